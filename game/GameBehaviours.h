@@ -1,0 +1,5 @@
+// Registers every game behaviour with the engine's factory, so scenes and
+// templates can name them.
+#pragma once
+
+void RegisterGameBehaviours();
