@@ -48,7 +48,7 @@ private:
 
 class Component {
 public:
-    Component() = default;
+    Component();
     // Copies settings only: the copy belongs to no object until attached.
     Component(const Component& other);
     Component& operator=(const Component&) = delete;
@@ -88,6 +88,7 @@ protected:
 private:
     friend class Object;
     friend class Runtime;
+    friend class Behaviour;
     void pUpdateLive();
 
     Object* pObject = nullptr;

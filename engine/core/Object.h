@@ -68,6 +68,7 @@ public:
     uint64_t writeCount() const { return pWriteCount; }
 
 private:
+    friend class Runtime;
     void pChanged();
 
     Object& pOwner;
@@ -107,6 +108,8 @@ public:
     // Becomes the last child of `parent` (null: a root of the current scene).
     void setParent(Object* parent, bool keepWorldPose = true);
     void detachChildren();
+    // Takes ownership of a parentless object (a new template object) as the last child.
+    Object* adoptChild(std::unique_ptr<Object> child);
     // Direct child by name, inactive ones included.
     Object* findChild(const std::string& name) const;
     // "a/b/c": each step a direct child.

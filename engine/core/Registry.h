@@ -65,20 +65,20 @@ void readField(const FieldValue& v, Handle<Object>& out, FieldContext& ctx);
 // A component reference: {"object": path, "type": class name} or just a path (first of type T).
 template <class T>
 void readField(const FieldValue& v, Handle<T>& out, FieldContext& ctx) {
-    std::string path = v.isMap() ? v.find("object")->asString() : v.asString();
-    Handle<T>* target = &out;
-    auto resolve = [target, path, &ctx]() {
-        Object* o = ctx.resolvePath(path);
-        *target = o ? Handle<T>(o->get<T>()) : Handle<T>();
+    if (v.isNull()) {
+        out.reset();
+        return;
+    }
+    std::string path = v.isMap() && v.find("object") ? v.find("object")->asString() : v.asString();
+    auto resolve = [&out, path](const FieldContext& c) {
+        Object* o = c.resolvePath(path);
+        out = o ? Handle<T>(o->get<T>()) : Handle<T>();
     };
     if (ctx.deferred) {
         FieldContext copy = ctx;
-        ctx.deferred->push_back([target, path, copy]() {
-            Object* o = copy.resolvePath(path);
-            *target = o ? Handle<T>(o->get<T>()) : Handle<T>();
-        });
+        ctx.deferred->push_back([resolve, copy]() { resolve(copy); });
     } else {
-        resolve();
+        resolve(ctx);
     }
 }
 // An asset reference by resource name.

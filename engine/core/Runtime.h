@@ -75,6 +75,8 @@ public:
     // Frames with a fixed real frame time (headless runs).
     void runFrames(int count, double realDelta = 1.0 / 90.0);
     bool quitRequested() const { return pQuit; }
+    // True once after a scene was built: the caller restarts its frame clock.
+    bool consumeClockRestart();
     void requestQuit() { pQuit = true; }
 
     // ---- sequences and delayed calls
