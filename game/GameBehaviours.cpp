@@ -1,3 +1,16 @@
 #include "game/GameBehaviours.h"
 
-void RegisterGameBehaviours() {}
+#include "engine/core/Registry.h"
+#include "engine/ui/Localization.h"
+#include "game/core/StartUpCode.h"
+
+void RegisterGameBehaviours() {
+    auto& r = engine::Registry::instance();
+    r.add<engine::Localization>("Localization").field("table", &engine::Localization::table);
+    r.add<StartUpCode>("StartUpCode")
+        .field("globalsText", &StartUpCode::globalsText)
+        .field("sharedText", &StartUpCode::sharedText)
+        .field("trafficPath", &StartUpCode::trafficPath)
+        .field("destructiblePath", &StartUpCode::destructiblePath);
+    r.add<DontDestroyMe>("DontDestroyMe");
+}

@@ -1,0 +1,26 @@
+#include "game/GameScenes.h"
+
+#include "engine/core/Object.h"
+#include "engine/core/Resources.h"
+#include "engine/core/Runtime.h"
+#include "engine/ui/Localization.h"
+#include "game/core/StartUpCode.h"
+
+namespace {
+
+void buildBoot(engine::Runtime& rt) {
+    engine::Object* loc = rt.createObject("Localization");
+    auto* table = loc->add<engine::Localization>();
+    table->table = rt.resources().load<engine::TextAsset>("Data/Localization");
+    // The table survives with the start-up object; later scenes bring their own.
+    rt.keepAcrossScenes(loc);
+
+    engine::Object* startUp = rt.createObject("StartUp");
+    auto* code = startUp->add<StartUpCode>();
+    code->globalsText = rt.resources().load<engine::TextAsset>("Data/Globals");
+    code->sharedText = rt.resources().load<engine::TextAsset>("Data/Shared");
+}
+
+} // namespace
+
+void RegisterGameScenes(engine::Runtime& runtime) { runtime.registerScene("Boot", buildBoot); }
