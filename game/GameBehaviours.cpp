@@ -2,6 +2,10 @@
 
 #include "engine/core/Registry.h"
 #include "engine/ui/Localization.h"
+#include "game/audio/GlobalAudio.h"
+#include "game/camera/CameraBehaviours.h"
+#include "game/race/RaceBehaviours.h"
+#include "game/vehicles/VehicleBehaviours.h"
 #include "game/core/StartUpCode.h"
 
 void RegisterGameBehaviours() {
@@ -13,4 +17,8 @@ void RegisterGameBehaviours() {
         .field("trafficPath", &StartUpCode::trafficPath)
         .field("destructiblePath", &StartUpCode::destructiblePath);
     r.add<DontDestroyMe>("DontDestroyMe");
+    RegisterAudioBehaviours();
+    RegisterRaceBehaviours();
+    RegisterVehicleBehaviours();
+    RegisterCameraBehaviours();
 }

@@ -12,8 +12,6 @@ void buildBoot(engine::Runtime& rt) {
     engine::Object* loc = rt.createObject("Localization");
     auto* table = loc->add<engine::Localization>();
     table->table = rt.resources().load<engine::TextAsset>("Data/Localization");
-    // The table survives with the start-up object; later scenes bring their own.
-    rt.keepAcrossScenes(loc);
 
     engine::Object* startUp = rt.createObject("StartUp");
     auto* code = startUp->add<StartUpCode>();

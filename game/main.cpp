@@ -1,5 +1,7 @@
 // pileup: the game. Windowed when there is a display; headless with
-// --headless (fixed frame time, deterministic for a seed).
+// --headless (fixed frame time, deterministic for a seed); offscreen for
+// --screenshot.
+#include "engine/app/App.h"
 #include "engine/core/Log.h"
 #include "engine/core/Prefs.h"
 #include "engine/core/Random.h"
@@ -13,63 +15,16 @@
 #include "game/core/StartUpCode.h"
 
 #include <chrono>
-#include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <iostream>
+#include <set>
 #include <string>
 #include <unistd.h>
 
 namespace {
 
-struct Options {
-    bool headless = false;
-    bool autopilot = false;
-    bool dev = false;
-    int frames = 270;
-    uint64_t seed = 0;
-    bool seedGiven = false;
-    std::string dataDir;
-    std::string assets;
-    std::string logFile;
-};
-
-void usage() {
-    std::cerr << "usage: pileup [--headless] [--autopilot] [--frames N] [--seed N] [--data-dir DIR]\n"
-                 "              [--assets DIR] [--log FILE] [--dev]\n";
-}
-
-bool parse(int argc, char** argv, Options& o) {
-    for (int i = 1; i < argc; ++i) {
-        std::string a = argv[i];
-        auto value = [&](std::string& out) {
-            if (i + 1 >= argc) {
-                return false;
-            }
-            out = argv[++i];
-            return true;
-        };
-        std::string v;
-        if (a == "--headless") {
-            o.headless = true;
-        } else if (a == "--autopilot") {
-            o.autopilot = true;
-        } else if (a == "--dev") {
-            o.dev = true;
-        } else if (a == "--frames" && value(v)) {
-            o.frames = std::stoi(v);
-        } else if (a == "--seed" && value(v)) {
-            o.seed = std::stoull(v);
-            o.seedGiven = true;
-        } else if (a == "--data-dir" && value(o.dataDir)) {
-        } else if (a == "--assets" && value(o.assets)) {
-        } else if (a == "--log" && value(o.logFile)) {
-        } else {
-            return false;
-        }
-    }
-    return true;
-}
+// Game options the engine passes through untouched.
+const std::set<std::string> kGameFlags = {"--autopilot"};
 
 std::string exeDirectory() {
     char buf[4096];
@@ -81,37 +36,64 @@ std::string exeDirectory() {
     return std::filesystem::path(buf).parent_path().string();
 }
 
+void printReport(engine::Runtime& rt, const std::string& dataDir) {
+    std::cout << "{\n  \"scene\": \"" << rt.sceneName() << "\",\n"
+              << "  \"frames\": " << rt.time().frameCount << ",\n"
+              << "  \"gameTime\": " << rt.time().time << ",\n"
+              << "  \"seed\": " << engine::Random::global().seed() << ",\n"
+              << "  \"playerCar\": \"" << Data::playerCar << "\",\n"
+              << "  \"coins\": " << Data::coins << ",\n"
+              << "  \"vehicleRecords\": " << Data::vehicles.size() << ",\n"
+              << "  \"warnings\": " << engine::log::warningCount() << ",\n"
+              << "  \"errors\": " << engine::log::errorCount() << ",\n"
+              << "  \"saveDirectory\": \"" << dataDir << "\"\n}\n";
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
-    Options opt;
-    try {
-        if (!parse(argc, argv, opt)) {
-            usage();
-            return 2;
-        }
-    } catch (const std::exception&) {
-        usage();
+    engine::App parsed(argc, argv);
+    if (!parsed.ok()) {
+        std::cerr << "pileup: " << parsed.error() << "\n" << engine::App::usage();
         return 2;
     }
-    if (!opt.logFile.empty()) {
-        engine::log::setFile(opt.logFile);
+    engine::AppOptions options = parsed.options();
+    if (options.mode == engine::AppOptions::Mode::Headless && options.frames < 0) {
+        // Until a run can end by itself, a headless run is three seconds long.
+        options.frames = 270;
     }
+    engine::App app(options);
+    for (const std::string& extra : app.options().extra) {
+        if (!kGameFlags.count(extra)) {
+            std::cerr << "pileup: unknown option " << extra << "\n" << engine::App::usage();
+            return 2;
+        }
+    }
+    const engine::AppOptions& opt = app.options();
+    bool headless = opt.mode == engine::AppOptions::Mode::Headless;
+    engine::log::setQuiet(headless && !opt.dev);
+
     std::string dataDir = engine::Prefs::defaultDirectory(opt.dataDir);
     std::error_code ec;
     std::filesystem::create_directories(dataDir, ec);
-    if (opt.logFile.empty()) {
-        engine::log::setFile(dataDir + "/pileup.log");
-    }
+    engine::log::setFile(opt.logFile.empty() ? dataDir + "/pileup.log" : opt.logFile);
     engine::Prefs::instance().open(dataDir + "/prefs.json");
-    engine::Random::global().setSeed(
-        opt.seedGiven ? opt.seed
-                      : static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()));
+    if (!opt.seed) {
+        engine::Random::global().setSeed(
+            static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()));
+    }
 
     engine::Runtime runtime;
-    runtime.devMode = opt.dev;
-    runtime.headless = true;
-    runtime.resources().addRoot(opt.assets.empty() ? exeDirectory() + "/assets" : opt.assets);
+    try {
+        app.start(runtime);
+    } catch (const std::exception& e) {
+        std::cerr << "pileup: " << e.what() << "\n";
+        return 1;
+    }
+    runtime.resources().addRoot(exeDirectory() + "/assets");
+    if (!opt.assets.empty()) {
+        runtime.resources().addRoot(opt.assets);
+    }
     engine::registerCoreLoaders(runtime);
     RegisterGameBehaviours();
     RegisterGameScenes(runtime);
@@ -119,22 +101,16 @@ int main(int argc, char** argv) {
     runtime.loadSceneNow("Boot");
     if (!StartUpCode::startUpError.empty()) {
         std::cerr << "pileup: start-up failed: " << StartUpCode::startUpError << "\n";
+        app.stop(runtime);
         return 1;
     }
     if (runtime.hasScene("Track")) {
         runtime.loadScene("Track");
     }
-    runtime.runFrames(opt.frames, 1.0 / 90.0);
+    int rc = app.run(runtime);
     engine::Prefs::instance().save();
-
-    std::cout << "{\n  \"scene\": \"" << runtime.sceneName() << "\",\n"
-              << "  \"frames\": " << runtime.time().frameCount << ",\n"
-              << "  \"gameTime\": " << runtime.time().time << ",\n"
-              << "  \"seed\": " << engine::Random::global().seed() << ",\n"
-              << "  \"playerCar\": \"" << Data::playerCar << "\",\n"
-              << "  \"coins\": " << Data::coins << ",\n"
-              << "  \"vehicleRecords\": " << Data::vehicles.size() << ",\n"
-              << "  \"errors\": " << engine::log::errorCount() << ",\n"
-              << "  \"saveDirectory\": \"" << dataDir << "\"\n}\n";
-    return engine::log::errorCount() == 0 ? 0 : 1;
+    if (headless) {
+        printReport(runtime, dataDir);
+    }
+    return rc;
 }

@@ -11,6 +11,7 @@ struct State {
     std::ofstream file;
     bool quiet = false;
     int errors = 0;
+    int warnings = 0;
     std::vector<Capture*> captures;
 };
 
@@ -37,6 +38,8 @@ void write(Level level, std::string_view message) {
     State& s = state();
     if (level == Level::Error) {
         ++s.errors;
+    } else if (level == Level::Warning) {
+        ++s.warnings;
     }
     if (!s.captures.empty()) {
         for (Capture* c : s.captures) {
@@ -70,6 +73,7 @@ void setFile(const std::string& path) {
 
 void setQuiet(bool quiet) { state().quiet = quiet; }
 int errorCount() { return state().errors; }
+int warningCount() { return state().warnings; }
 
 Capture::Capture() { state().captures.push_back(this); }
 

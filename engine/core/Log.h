@@ -27,6 +27,7 @@ void setFile(const std::string& path);
 void setQuiet(bool quiet);
 // Number of error lines written since start (the run report counts them).
 int errorCount();
+int warningCount();
 
 // Captures every line into a list while it lives; tests read the lines back.
 class Capture {

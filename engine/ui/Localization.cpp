@@ -22,7 +22,11 @@ std::vector<std::string> splitTabs(const std::string& line) {
 }
 } // namespace
 
-void Localization::onAttached() { pLoaded = false; }
+void Localization::onAttached() {
+    pLoaded = false;
+    // Every scene's table starts in the player's language.
+    pLanguage = Prefs::instance().getString("Language", kDefaultLanguage);
+}
 
 void Localization::pEnsureLoaded() const {
     if (pLoaded) {

@@ -1,10 +1,12 @@
 #include "game/core/StartUpCode.h"
 
+#include "engine/audio/AudioSource.h"
 #include "engine/core/Log.h"
 #include "engine/core/Object.h"
 #include "engine/core/Prefs.h"
 #include "engine/core/Runtime.h"
 #include "engine/ui/Localization.h"
+#include "game/audio/GlobalAudio.h"
 #include "game/core/CarData.h"
 #include "game/core/Data.h"
 #include "game/core/Scripts.h"
@@ -35,6 +37,8 @@ void StartUpCode::pRun() {
     Scripts::Init();
 
     engine::Object* audio = engine::Object::create("GameAudio");
+    audio->add<engine::AudioListener>();
+    Scripts::audioManager = audio->add<GlobalAudio>();
     runtime().keepAcrossScenes(audio);
     runtime().keepAcrossScenes(&object());
 

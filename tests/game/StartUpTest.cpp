@@ -72,7 +72,14 @@ TEST_F(StartUpFixture, BootRunsStartUpOnceWithDefaults) {
 }
 
 TEST_F(StartUpFixture, StoredLanguageIsUsedAndSecondStartUpLogsAnError) {
+    {
+        // A first start writes the save; the player then picks a language.
+        engine::Runtime first;
+        boot(first);
+    }
     engine::Prefs::instance().setString("Language", "Deutsch");
+    StartUpCode::pRanOnce = false;
+    Data::ResetToStartValues();
     engine::Runtime rt;
     engine::log::Capture cap;
     boot(rt);

@@ -1,0 +1,641 @@
+#include "engine/app/App.h"
+
+#include "engine/anim/Animation.h"
+#include "engine/assets/GltfLoader.h"
+#include "engine/audio/AudioSource.h"
+#include "engine/audio/AudioSystem.h"
+#include "engine/core/Log.h"
+#include "engine/core/Random.h"
+#include "engine/core/Runtime.h"
+#include "engine/input/InputSystem.h"
+#include "engine/render/Camera.h"
+#include "engine/render/Light.h"
+#include "engine/render/ParticleSystem.h"
+#include "engine/render/RenderSystem.h"
+#include "engine/render/Renderer.h"
+#include "engine/render/Texture.h"
+
+#include <SDL2/SDL.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <map>
+#include <stdexcept>
+#include <thread>
+
+namespace engine {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+bool parseInt(const std::string& text, long long lo, long long hi, long long& out) {
+    try {
+        size_t used = 0;
+        long long v = std::stoll(text, &used);
+        if (used != text.size() || v < lo || v > hi) {
+            return false;
+        }
+        out = v;
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+bool haveDisplay() {
+    const char* x = std::getenv("DISPLAY");
+    const char* w = std::getenv("WAYLAND_DISPLAY");
+    return (x && *x) || (w && *w);
+}
+
+} // namespace
+
+// SDL's window, GL context and game controllers, plus the event pump that
+// turns SDL events into input events.
+struct App::Platform : InputSource {
+    App* app = nullptr;
+    Runtime* runtime = nullptr;
+    bool sdlStarted = false;
+    SDL_Window* window = nullptr;
+    SDL_GLContext context = nullptr;
+    bool minimised = false;
+    std::map<SDL_JoystickID, SDL_GameController*> pads;
+    std::map<SDL_FingerID, int> fingers;
+    int nextFinger = 0;
+    // Pad sticks and triggers held past their threshold, as virtual keys.
+    std::map<std::string, bool> padAxisKeys;
+
+    ~Platform() override { close(); }
+
+    void close() {
+        for (auto& [id, pad] : pads) {
+            SDL_GameControllerClose(pad);
+        }
+        pads.clear();
+        if (context) {
+            SDL_GL_DeleteContext(context);
+            context = nullptr;
+        }
+        if (window) {
+            SDL_DestroyWindow(window);
+            window = nullptr;
+        }
+        if (sdlStarted) {
+            SDL_Quit();
+            sdlStarted = false;
+        }
+    }
+
+    void drawableSize(int& w, int& h) const { SDL_GL_GetDrawableSize(window, &w, &h); }
+
+    // Window coordinates to drawable pixels (high-DPI).
+    Vec2 toPixels(float x, float y) const {
+        int ww = 1, wh = 1, dw = 1, dh = 1;
+        SDL_GetWindowSize(window, &ww, &wh);
+        drawableSize(dw, dh);
+        return Vec2(x * dw / std::max(1, ww), y * dh / std::max(1, wh));
+    }
+
+    static std::string keyName(SDL_Keycode sym) {
+        return InputSystem::normalizeKeyName(SDL_GetKeyName(sym));
+    }
+
+    static void key(std::vector<InputEvent>& out, bool down, const std::string& name,
+                    InputDevice device) {
+        InputEvent e;
+        e.type = down ? InputEvent::Type::KeyDown : InputEvent::Type::KeyUp;
+        e.device = device;
+        e.key = name;
+        out.push_back(e);
+    }
+
+    // Pad controls drive the same keys the keyboard does.
+    static const char* padButtonKey(int button) {
+        switch (button) {
+        case SDL_CONTROLLER_BUTTON_A:
+            return "w";
+        case SDL_CONTROLLER_BUTTON_B:
+            return "s";
+        case SDL_CONTROLLER_BUTTON_X:
+            return "space";
+        case SDL_CONTROLLER_BUTTON_Y:
+            return "x";
+        case SDL_CONTROLLER_BUTTON_RIGHTSHOULDER:
+            return "right shift";
+        case SDL_CONTROLLER_BUTTON_LEFTSHOULDER:
+            return "c";
+        case SDL_CONTROLLER_BUTTON_DPAD_LEFT:
+            return "a";
+        case SDL_CONTROLLER_BUTTON_DPAD_RIGHT:
+            return "d";
+        case SDL_CONTROLLER_BUTTON_DPAD_UP:
+            return "up";
+        case SDL_CONTROLLER_BUTTON_DPAD_DOWN:
+            return "down";
+        case SDL_CONTROLLER_BUTTON_START:
+            return "escape";
+        case SDL_CONTROLLER_BUTTON_BACK:
+            return "return";
+        default:
+            return nullptr;
+        }
+    }
+
+    void padAxis(std::vector<InputEvent>& out, const char* name, bool held) {
+        bool& was = padAxisKeys[name];
+        if (held != was) {
+            was = held;
+            key(out, held, name, InputDevice::Gamepad);
+        }
+    }
+
+    void poll(std::vector<InputEvent>& out) override {
+        SDL_Event ev;
+        while (SDL_PollEvent(&ev)) {
+            switch (ev.type) {
+            case SDL_QUIT:
+                if (runtime) {
+                    runtime->requestQuit();
+                }
+                break;
+            case SDL_WINDOWEVENT:
+                if (ev.window.event == SDL_WINDOWEVENT_MINIMIZED) {
+                    minimised = true;
+                } else if (ev.window.event == SDL_WINDOWEVENT_RESTORED ||
+                           ev.window.event == SDL_WINDOWEVENT_SHOWN ||
+                           ev.window.event == SDL_WINDOWEVENT_MAXIMIZED) {
+                    minimised = false;
+                } else if (ev.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
+                    InputEvent e;
+                    e.type = InputEvent::Type::FocusLost;
+                    out.push_back(e);
+                }
+                break;
+            case SDL_KEYDOWN:
+            case SDL_KEYUP: {
+                if (ev.key.repeat) {
+                    break;
+                }
+                bool down = ev.type == SDL_KEYDOWN;
+                SDL_Keycode sym = ev.key.keysym.sym;
+                if (down && (sym == SDLK_F11 || ((sym == SDLK_RETURN || sym == SDLK_KP_ENTER) &&
+                                                 (ev.key.keysym.mod & KMOD_ALT)))) {
+                    app->setFullscreen(!app->fullscreen());
+                    break;
+                }
+                key(out, down, keyName(sym), InputDevice::Keyboard);
+                if (down && (sym == SDLK_RETURN || sym == SDLK_KP_ENTER || sym == SDLK_BACKSPACE)) {
+                    InputEvent t;
+                    t.type = InputEvent::Type::Text;
+                    t.device = InputDevice::Keyboard;
+                    t.text = sym == SDLK_BACKSPACE ? "\b" : "\n";
+                    out.push_back(t);
+                }
+                break;
+            }
+            case SDL_TEXTINPUT: {
+                InputEvent t;
+                t.type = InputEvent::Type::Text;
+                t.device = InputDevice::Keyboard;
+                t.text = ev.text.text;
+                out.push_back(t);
+                break;
+            }
+            case SDL_MOUSEBUTTONDOWN:
+            case SDL_MOUSEBUTTONUP: {
+                if (ev.button.which == SDL_TOUCH_MOUSEID) {
+                    break;
+                }
+                bool down = ev.type == SDL_MOUSEBUTTONDOWN;
+                int index = ev.button.button == SDL_BUTTON_LEFT    ? 0
+                            : ev.button.button == SDL_BUTTON_RIGHT ? 1
+                                                                   : 2;
+                key(out, down, "mouse " + std::to_string(index), InputDevice::Mouse);
+                if (index == 0) {
+                    InputEvent t;
+                    t.type = down ? InputEvent::Type::TouchDown : InputEvent::Type::TouchUp;
+                    t.device = InputDevice::Mouse;
+                    t.touchId = InputSystem::kMouseTouchId;
+                    t.position =
+                        toPixels(static_cast<float>(ev.button.x), static_cast<float>(ev.button.y));
+                    out.push_back(t);
+                }
+                break;
+            }
+            case SDL_MOUSEMOTION: {
+                if (ev.motion.which == SDL_TOUCH_MOUSEID) {
+                    break;
+                }
+                InputEvent t;
+                t.type = InputEvent::Type::TouchMove;
+                t.device = InputDevice::Mouse;
+                t.touchId = InputSystem::kMouseTouchId;
+                t.position =
+                    toPixels(static_cast<float>(ev.motion.x), static_cast<float>(ev.motion.y));
+                out.push_back(t);
+                break;
+            }
+            case SDL_FINGERDOWN:
+            case SDL_FINGERMOTION:
+            case SDL_FINGERUP: {
+                int w = 1, h = 1;
+                drawableSize(w, h);
+                InputEvent t;
+                t.device = InputDevice::Mouse;
+                if (ev.type == SDL_FINGERDOWN) {
+                    fingers[ev.tfinger.fingerId] = nextFinger++;
+                    t.type = InputEvent::Type::TouchDown;
+                } else {
+                    t.type = ev.type == SDL_FINGERUP ? InputEvent::Type::TouchUp
+                                                     : InputEvent::Type::TouchMove;
+                }
+                auto it = fingers.find(ev.tfinger.fingerId);
+                if (it == fingers.end()) {
+                    break;
+                }
+                t.touchId = it->second;
+                t.position = Vec2(ev.tfinger.x * w, ev.tfinger.y * h);
+                if (ev.type == SDL_FINGERUP) {
+                    fingers.erase(it);
+                }
+                out.push_back(t);
+                break;
+            }
+            case SDL_CONTROLLERDEVICEADDED:
+                if (SDL_GameController* pad = SDL_GameControllerOpen(ev.cdevice.which)) {
+                    pads[SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(pad))] = pad;
+                    log::info(std::string("gamepad connected: ") + SDL_GameControllerName(pad));
+                }
+                break;
+            case SDL_CONTROLLERDEVICEREMOVED: {
+                auto it = pads.find(ev.cdevice.which);
+                if (it != pads.end()) {
+                    SDL_GameControllerClose(it->second);
+                    pads.erase(it);
+                    InputEvent e;
+                    e.type = InputEvent::Type::FocusLost; // release whatever it held
+                    out.push_back(e);
+                    padAxisKeys.clear();
+                }
+                break;
+            }
+            case SDL_CONTROLLERBUTTONDOWN:
+            case SDL_CONTROLLERBUTTONUP:
+                if (const char* k = padButtonKey(ev.cbutton.button)) {
+                    key(out, ev.type == SDL_CONTROLLERBUTTONDOWN, k, InputDevice::Gamepad);
+                }
+                break;
+            case SDL_CONTROLLERAXISMOTION: {
+                const int threshold = 12000; // of 32767
+                int v = ev.caxis.value;
+                switch (ev.caxis.axis) {
+                case SDL_CONTROLLER_AXIS_LEFTX:
+                    padAxis(out, "a", v < -threshold);
+                    padAxis(out, "d", v > threshold);
+                    break;
+                case SDL_CONTROLLER_AXIS_TRIGGERRIGHT:
+                    padAxis(out, "w", v > threshold);
+                    break;
+                case SDL_CONTROLLER_AXIS_TRIGGERLEFT:
+                    padAxis(out, "s", v > threshold);
+                    break;
+                default:
+                    break;
+                }
+                break;
+            }
+            default:
+                break;
+            }
+        }
+    }
+};
+
+App::App(AppOptions options) : pOptions(std::move(options)) {}
+
+App::App(int argc, char** argv) {
+    AppOptions& o = pOptions;
+    bool headless = false, offscreen = false;
+    for (int i = 1; i < argc && pError.empty(); ++i) {
+        std::string a = argv[i];
+        auto next = [&](std::string& out) {
+            if (i + 1 >= argc) {
+                pError = "option " + a + " needs a value";
+                return false;
+            }
+            out = argv[++i];
+            return true;
+        };
+        auto number = [&](long long lo, long long hi, long long& out) {
+            std::string v;
+            if (!next(v)) {
+                return false;
+            }
+            if (!parseInt(v, lo, hi, out)) {
+                pError = "option " + a + " needs a whole number from " + std::to_string(lo) +
+                         " to " + std::to_string(hi) + ", not \"" + v + "\"";
+                return false;
+            }
+            return true;
+        };
+        long long n = 0;
+        if (a == "--headless") {
+            headless = true;
+        } else if (a == "--offscreen") {
+            offscreen = true;
+        } else if (a == "--fullscreen") {
+            o.fullscreen = true;
+        } else if (a == "--vsync") {
+            o.vsync = true;
+        } else if (a == "--dev") {
+            o.dev = true;
+        } else if (a == "--screenshot") {
+            next(o.screenshot);
+        } else if (a == "--frames") {
+            if (number(1, 100000000, n)) {
+                o.frames = static_cast<int>(n);
+            }
+        } else if (a == "--width") {
+            if (number(16, 16384, n)) {
+                o.width = static_cast<int>(n);
+            }
+        } else if (a == "--height") {
+            if (number(16, 16384, n)) {
+                o.height = static_cast<int>(n);
+            }
+        } else if (a == "--fps") {
+            if (number(1, 1000, n)) {
+                o.targetFps = static_cast<int>(n);
+            }
+        } else if (a == "--seed") {
+            std::string v;
+            if (next(v)) {
+                try {
+                    size_t used = 0;
+                    o.seed = std::stoull(v, &used);
+                    if (used != v.size()) {
+                        throw std::invalid_argument(v);
+                    }
+                } catch (const std::exception&) {
+                    pError = "option --seed needs a whole number, not \"" + v + "\"";
+                }
+            }
+        } else if (a == "--data-dir") {
+            next(o.dataDir);
+        } else if (a == "--assets") {
+            next(o.assets);
+        } else if (a == "--log") {
+            next(o.logFile);
+        } else if (a == "--audio") {
+            if (next(o.audio) && o.audio != "auto" && o.audio != "system" && o.audio != "none" &&
+                o.audio != "loopback") {
+                pError = "option --audio takes auto, system, none or loopback";
+            }
+        } else {
+            o.extra.push_back(a);
+        }
+    }
+    if (pError.empty() && headless && (offscreen || !o.screenshot.empty())) {
+        pError = "--headless draws nothing: it cannot take --offscreen or --screenshot";
+    }
+    if (headless) {
+        o.mode = AppOptions::Mode::Headless;
+    } else if (offscreen || !o.screenshot.empty()) {
+        o.mode = AppOptions::Mode::Offscreen;
+    } else if (!haveDisplay()) {
+        o.mode = AppOptions::Mode::Headless;
+    }
+    if (o.frames < 0 && !o.screenshot.empty()) {
+        o.frames = 1;
+    }
+}
+
+App::~App() = default;
+
+std::string App::usage() {
+    return "usage: pileup [--headless | --offscreen] [--screenshot FILE.png] [--frames N]\n"
+           "              [--width W] [--height H] [--fullscreen] [--vsync] [--fps N]\n"
+           "              [--seed N] [--data-dir DIR] [--assets DIR] [--log FILE]\n"
+           "              [--audio auto|system|none|loopback] [--dev]\n";
+}
+
+bool App::hasExtra(const std::string& flag) const {
+    return std::find(pOptions.extra.begin(), pOptions.extra.end(), flag) != pOptions.extra.end();
+}
+
+std::optional<std::string> App::extraValue(const std::string& option) const {
+    auto it = std::find(pOptions.extra.begin(), pOptions.extra.end(), option);
+    if (it == pOptions.extra.end() || it + 1 == pOptions.extra.end()) {
+        return std::nullopt;
+    }
+    return *(it + 1);
+}
+
+void registerPresentationTypes() {
+    AudioSource::registerType();
+    AudioListener::registerType();
+    MeshRenderer::registerType();
+    ParticleSystem::registerType();
+    Light::registerType();
+    Camera::registerType();
+    Animation::registerType();
+}
+
+void registerPresentationLoaders(Runtime& runtime) {
+    AudioSystem::registerLoaders(runtime.resources());
+    RenderSystem::registerLoaders(runtime.resources());
+    registerGltfLoaders(runtime);
+}
+
+void App::start(Runtime& runtime) {
+    registerPresentationTypes();
+    registerPresentationLoaders(runtime);
+    runtime.devMode = pOptions.dev;
+    runtime.headless = pOptions.mode == AppOptions::Mode::Headless;
+    if (pOptions.seed) {
+        Random::global().setSeed(*pOptions.seed);
+    }
+
+    auto* input = runtime.subsystem<InputSystem>();
+    if (!input) {
+        input = runtime.addSubsystem<InputSystem>();
+    }
+    if (!runtime.subsystem<AudioSystem>()) {
+        AudioSystem::Backend backend = AudioSystem::Backend::None;
+        if (pOptions.audio == "system" ||
+            (pOptions.audio == "auto" && pOptions.mode == AppOptions::Mode::Windowed)) {
+            backend = AudioSystem::Backend::System;
+        } else if (pOptions.audio == "loopback") {
+            backend = AudioSystem::Backend::Loopback;
+        }
+        if (backend == AudioSystem::Backend::None) {
+            log::info("audio: sound is off in this mode");
+        }
+        runtime.addSubsystem<AudioSystem>(backend);
+    }
+    auto* render = runtime.subsystem<RenderSystem>();
+    if (!render) {
+        render = runtime.addSubsystem<RenderSystem>();
+    }
+    if (!runtime.subsystem<AnimationSystem>()) {
+        runtime.addSubsystem<AnimationSystem>();
+    }
+    render->setTargetSize(pOptions.width, pOptions.height);
+    if (pOptions.mode == AppOptions::Mode::Headless) {
+        return;
+    }
+
+    auto platform = std::make_unique<Platform>();
+    platform->app = this;
+    platform->runtime = &runtime;
+    bool offscreen = pOptions.mode == AppOptions::Mode::Offscreen;
+    if (offscreen) {
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
+    }
+    SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
+    SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+    Uint32 subsystems = SDL_INIT_VIDEO | (offscreen ? 0 : SDL_INIT_GAMECONTROLLER);
+    std::string failure;
+    if (SDL_Init(subsystems) != 0) {
+        failure = std::string("cannot start video: ") + SDL_GetError();
+    } else {
+        platform->sdlStarted = true;
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+        SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+        SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+        Uint32 flags = SDL_WINDOW_OPENGL;
+        if (!offscreen) {
+            flags |= SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+            if (pOptions.fullscreen) {
+                flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+            }
+        }
+        platform->window =
+            SDL_CreateWindow("Pileup", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                             pOptions.width, pOptions.height, flags);
+        if (!platform->window) {
+            failure = std::string("cannot open a window: ") + SDL_GetError();
+        } else {
+            platform->context = SDL_GL_CreateContext(platform->window);
+            if (!platform->context) {
+                failure = std::string("cannot create an OpenGL ES 3.0 context: ") + SDL_GetError();
+            }
+        }
+    }
+    if (!failure.empty()) {
+        platform->close();
+        if (offscreen) {
+            throw std::runtime_error(failure);
+        }
+        // A desktop without working GL still runs the game, without a picture.
+        log::warning(failure + "; running headless");
+        pOptions.mode = AppOptions::Mode::Headless;
+        runtime.headless = true;
+        return;
+    }
+    // The frame limiter paces the game; vsync only when asked for.
+    SDL_GL_SetSwapInterval(pOptions.vsync ? 1 : 0);
+    int w = 0, h = 0;
+    platform->drawableSize(w, h);
+    try {
+        render->attachContext(w, h);
+    } catch (const std::exception& e) {
+        platform->close();
+        throw std::runtime_error(std::string("renderer: ") + e.what());
+    }
+    if (!offscreen) {
+        SDL_StartTextInput();
+    }
+    pPlatform = std::move(platform);
+    // The platform lives as long as the App; the input system only borrows it.
+    input->addSource(std::shared_ptr<InputSource>(pPlatform.get(), [](InputSource*) {}));
+}
+
+bool App::fullscreen() const {
+    return pPlatform && pPlatform->window &&
+           (SDL_GetWindowFlags(pPlatform->window) & SDL_WINDOW_FULLSCREEN_DESKTOP);
+}
+
+void App::setFullscreen(bool on) {
+    if (pPlatform && pPlatform->window && pOptions.mode == AppOptions::Mode::Windowed) {
+        SDL_SetWindowFullscreen(pPlatform->window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    }
+}
+
+bool App::saveScreenshot(Runtime& runtime, const std::string& path) {
+    auto* render = runtime.subsystem<RenderSystem>();
+    if (!render || !render->hasContext()) {
+        log::error("no picture to save in headless mode: " + path);
+        return false;
+    }
+    return writePng(path, render->targetWidth(), render->targetHeight(), render->readPixels());
+}
+
+int App::run(Runtime& runtime) {
+    const bool fixedStep = pOptions.mode != AppOptions::Mode::Windowed || !pPlatform;
+    const double fixedDelta = 1.0 / 90.0;
+    auto* render = runtime.subsystem<RenderSystem>();
+    int exitCode = 0;
+    int frame = 0;
+    Clock::time_point last = Clock::now();
+    while (!runtime.quitRequested() && (pOptions.frames < 0 || frame < pOptions.frames)) {
+        Clock::time_point begin = Clock::now();
+        double dt = fixedStep ? fixedDelta : std::chrono::duration<double>(begin - last).count();
+        last = begin;
+        if (pPlatform && render) {
+            int w = 0, h = 0;
+            pPlatform->drawableSize(w, h);
+            render->setTargetSize(w, h);
+            render->setSuspended(pPlatform->minimised);
+        }
+        runtime.frame(dt);
+        if (runtime.consumeClockRestart()) {
+            last = Clock::now();
+        }
+        ++frame;
+        bool lastFrame = pOptions.frames >= 0 && frame >= pOptions.frames;
+        if (lastFrame && !pOptions.screenshot.empty()) {
+            if (saveScreenshot(runtime, pOptions.screenshot)) {
+                log::info("screenshot written: " + pOptions.screenshot);
+            } else {
+                exitCode = 1;
+            }
+        }
+        if (pPlatform && !pPlatform->minimised) {
+            SDL_GL_SwapWindow(pPlatform->window);
+        }
+        if (!fixedStep && pOptions.targetFps > 0) {
+            // Hold the requested rate: many per-frame steps of the game are not scaled by time.
+            auto due = begin + std::chrono::duration_cast<Clock::duration>(
+                                   std::chrono::duration<double>(1.0 / pOptions.targetFps));
+            auto now = Clock::now();
+            if (due > now + std::chrono::milliseconds(2)) {
+                std::this_thread::sleep_for(due - now - std::chrono::milliseconds(1));
+            }
+            while (Clock::now() < due) {
+                std::this_thread::yield();
+            }
+        }
+    }
+    stop(runtime);
+    return exitCode;
+}
+
+void App::stop(Runtime& runtime) {
+    if (!pPlatform) {
+        return;
+    }
+    if (auto* render = runtime.subsystem<RenderSystem>()) {
+        render->detachContext();
+    }
+    if (auto* input = runtime.subsystem<InputSystem>()) {
+        input->removeSource(std::shared_ptr<InputSource>(pPlatform.get(), [](InputSource*) {}));
+    }
+    pPlatform.reset();
+}
+
+} // namespace engine

@@ -1,0 +1,87 @@
+// The application: parses the engine's command-line options and runs the
+// frame loop in one of three modes from one binary: windowed (SDL2 window,
+// OpenGL ES 3), offscreen (a real GL context with no display, for
+// screenshots) and headless (no GL at all, fixed frame time, for tests and
+// the autopilot). Not a game: scenes and behaviours come from the caller.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace engine {
+
+class Runtime;
+
+struct AppOptions {
+    enum class Mode { Windowed, Offscreen, Headless };
+    Mode mode = Mode::Windowed;
+    int width = 1280; // pixels (window or offscreen surface)
+    int height = 720;
+    bool fullscreen = false;
+    bool vsync = false;
+    bool dev = false;
+    int frames = -1;        // stop after this many frames; -1 runs until quit
+    int targetFps = 90;     // frame limiter (windowed)
+    std::string screenshot; // PNG of the last frame (offscreen)
+    std::optional<uint64_t> seed;
+    std::string dataDir;
+    std::string assets;         // extra asset root
+    std::string audio = "auto"; // auto, system, none, loopback
+    std::string logFile;
+    // Options the engine does not know, in order, for the game to read.
+    std::vector<std::string> extra;
+};
+
+class App {
+public:
+    // Parses argv; check ok() before going on.
+    App(int argc, char** argv);
+    explicit App(AppOptions options);
+    ~App();
+    App(const App&) = delete;
+    App& operator=(const App&) = delete;
+
+    bool ok() const { return pError.empty(); }
+    const std::string& error() const { return pError; }
+    static std::string usage();
+    const AppOptions& options() const { return pOptions; }
+    // True when the game's own flag ("--autopilot") was given.
+    bool hasExtra(const std::string& flag) const;
+    // The argument after a game option ("--report FILE"), if any.
+    std::optional<std::string> extraValue(const std::string& option) const;
+
+    // Opens the window and GL context (by mode), adds the input, audio, render
+    // and animation modules to the runtime, registers the engine's component
+    // types and asset loaders, and applies --dev and --seed. Throws
+    // std::runtime_error when offscreen rendering cannot start.
+    void start(Runtime& runtime);
+    // The frame loop until quit or --frames; writes --screenshot. Returns the exit code.
+    int run(Runtime& runtime);
+    // Closes the window and context (run() does it at its end).
+    void stop(Runtime& runtime);
+
+    void setTargetFrameRate(int fps) { pOptions.targetFps = fps; }
+    int targetFrameRate() const { return pOptions.targetFps; }
+    bool fullscreen() const;
+    void setFullscreen(bool on);
+    // Writes the current frame as PNG; false when there is no picture (headless).
+    bool saveScreenshot(Runtime& runtime, const std::string& path);
+
+    struct Platform;
+
+private:
+    AppOptions pOptions;
+    std::string pError;
+    std::unique_ptr<Platform> pPlatform;
+};
+
+// Registers the presentation modules' component types with the registry
+// (AudioSource, Camera, Light, MeshRenderer, ParticleSystem, Animation, ...).
+void registerPresentationTypes();
+// Registers the loaders for clips, textures, materials, animation clips and templates.
+void registerPresentationLoaders(Runtime& runtime);
+
+} // namespace engine

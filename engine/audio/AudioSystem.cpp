@@ -1,0 +1,367 @@
+#include "engine/audio/AudioSystem.h"
+
+#include "engine/audio/AudioClip.h"
+#include "engine/audio/AudioSource.h"
+#include "engine/core/Log.h"
+#include "engine/core/Resources.h"
+#include "engine/core/Runtime.h"
+
+#include <AL/al.h>
+#include <AL/alc.h>
+#include <AL/alext.h>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <stdexcept>
+
+namespace engine {
+
+namespace {
+
+struct Voice {
+    AudioSource* owner = nullptr;
+    std::shared_ptr<AudioClip> clip; // kept while its buffer is attached
+    ALuint source = 0;
+    int priority = 128;
+    uint64_t order = 0;
+    // The silent back-end keeps time itself (seconds into the clip).
+    double position = 0;
+    bool simPlaying = false;
+    bool simLoop = false;
+    float simPitch = 1;
+};
+
+struct Buffer {
+    std::weak_ptr<AudioClip> clip;
+    ALuint buffer = 0;
+};
+
+} // namespace
+
+struct AudioSystem::Impl {
+    ALCdevice* device = nullptr;
+    ALCcontext* context = nullptr;
+    bool directChannels = false;
+    LPALCRENDERSAMPLESSOFT renderSamples = nullptr;
+    std::vector<Voice> voices;
+    std::map<const AudioClip*, Buffer> buffers;
+    uint64_t nextOrder = 1;
+
+    bool hasAl() const { return context != nullptr; }
+
+    ALuint bufferFor(const std::shared_ptr<AudioClip>& clip) {
+        auto it = buffers.find(clip.get());
+        if (it != buffers.end()) {
+            if (it->second.clip.lock() == clip) {
+                return it->second.buffer;
+            }
+            alDeleteBuffers(1, &it->second.buffer);
+            buffers.erase(it);
+        }
+        ALuint b = 0;
+        alGetError();
+        alGenBuffers(1, &b);
+        ALenum format = clip->channels == 2 ? AL_FORMAT_STEREO16 : AL_FORMAT_MONO16;
+        alBufferData(b, format, clip->samples.data(),
+                     static_cast<ALsizei>(clip->samples.size() * sizeof(int16_t)),
+                     clip->sampleRate);
+        if (alGetError() != AL_NO_ERROR) {
+            log::error("audio: cannot make a buffer for clip " + clip->name);
+            if (b) {
+                alDeleteBuffers(1, &b);
+            }
+            return 0;
+        }
+        buffers[clip.get()] = Buffer{clip, b};
+        return b;
+    }
+
+    // Buffers of clips nobody holds any more.
+    void purgeBuffers() {
+        for (auto it = buffers.begin(); it != buffers.end();) {
+            if (it->second.clip.expired()) {
+                alDeleteBuffers(1, &it->second.buffer);
+                it = buffers.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+};
+
+AudioSystem::AudioSystem(Backend backend) : pBackend(backend), pImpl(std::make_unique<Impl>()) {
+    Impl& im = *pImpl;
+    if (backend == Backend::System) {
+        im.device = alcOpenDevice(nullptr);
+        if (!im.device) {
+            log::warning("audio: no sound device, the game runs silent");
+            pBackend = Backend::None;
+        } else {
+            im.context = alcCreateContext(im.device, nullptr);
+        }
+    } else if (backend == Backend::Loopback) {
+        if (!alcIsExtensionPresent(nullptr, "ALC_SOFT_loopback")) {
+            throw std::runtime_error("audio: the loopback device is not available");
+        }
+        auto openLoopback = reinterpret_cast<LPALCLOOPBACKOPENDEVICESOFT>(
+            alcGetProcAddress(nullptr, "alcLoopbackOpenDeviceSOFT"));
+        im.renderSamples = reinterpret_cast<LPALCRENDERSAMPLESSOFT>(
+            alcGetProcAddress(nullptr, "alcRenderSamplesSOFT"));
+        im.device = openLoopback ? openLoopback(nullptr) : nullptr;
+        if (!im.device || !im.renderSamples) {
+            throw std::runtime_error("audio: cannot open the loopback device");
+        }
+        // Plain stereo at a fixed rate, no limiter or HRTF, so the mix is exact.
+        ALCint attrs[] = {ALC_FORMAT_CHANNELS_SOFT,
+                          ALC_STEREO_SOFT,
+                          ALC_FORMAT_TYPE_SOFT,
+                          ALC_FLOAT_SOFT,
+                          ALC_FREQUENCY,
+                          kLoopbackRate,
+                          ALC_HRTF_SOFT,
+                          ALC_FALSE,
+                          ALC_OUTPUT_LIMITER_SOFT,
+                          ALC_FALSE,
+                          0};
+        im.context = alcCreateContext(im.device, attrs);
+    }
+    if (im.device && !im.context) {
+        log::warning("audio: cannot create a sound context, the game runs silent");
+        alcCloseDevice(im.device);
+        im.device = nullptr;
+        if (pBackend == Backend::Loopback) {
+            throw std::runtime_error("audio: cannot create the loopback context");
+        }
+        pBackend = Backend::None;
+    }
+    if (im.context) {
+        alcMakeContextCurrent(im.context);
+        im.directChannels = alIsExtensionPresent("AL_SOFT_direct_channels");
+        // 2D sound: no distance model at all.
+        alDistanceModel(AL_NONE);
+        alListenerf(AL_GAIN, 1.0f);
+    }
+}
+
+AudioSystem::~AudioSystem() {
+    Impl& im = *pImpl;
+    for (Voice& v : im.voices) {
+        if (v.owner) {
+            v.owner->pVoice = -1;
+        }
+        if (im.hasAl() && v.source) {
+            alSourceStop(v.source);
+            alDeleteSources(1, &v.source);
+        }
+    }
+    if (im.hasAl()) {
+        for (auto& [clip, b] : im.buffers) {
+            alDeleteBuffers(1, &b.buffer);
+        }
+        if (alcGetCurrentContext() == im.context) {
+            alcMakeContextCurrent(nullptr);
+        }
+        alcDestroyContext(im.context);
+    }
+    if (im.device) {
+        alcCloseDevice(im.device);
+    }
+}
+
+void AudioSystem::setMasterVolume(float v) {
+    pMasterVolume = std::clamp(v, 0.0f, 1.0f);
+    if (pImpl->hasAl()) {
+        alListenerf(AL_GAIN, pMasterVolume);
+    }
+}
+
+int AudioSystem::activeVoices() const {
+    int n = 0;
+    for (int i = 0; i < static_cast<int>(pImpl->voices.size()); ++i) {
+        if (pImpl->voices[i].owner && pIsPlaying(i)) {
+            ++n;
+        }
+    }
+    return n;
+}
+
+bool AudioSystem::pIsPlaying(int voice) const {
+    const Voice& v = pImpl->voices[voice];
+    if (!pImpl->hasAl()) {
+        return v.simPlaying;
+    }
+    ALint state = AL_STOPPED;
+    alGetSourcei(v.source, AL_SOURCE_STATE, &state);
+    return state == AL_PLAYING || state == AL_PAUSED;
+}
+
+float AudioSystem::pTime(int voice) const {
+    const Voice& v = pImpl->voices[voice];
+    if (!pImpl->hasAl()) {
+        return static_cast<float>(v.position);
+    }
+    ALfloat t = 0;
+    alGetSourcef(v.source, AL_SEC_OFFSET, &t);
+    return t;
+}
+
+int AudioSystem::pStart(AudioSource& source) {
+    Impl& im = *pImpl;
+    // A free voice: never used, or its sound has ended.
+    int chosen = -1;
+    for (int i = 0; i < static_cast<int>(im.voices.size()); ++i) {
+        if (!im.voices[i].owner || !pIsPlaying(i)) {
+            chosen = i;
+            break;
+        }
+    }
+    if (chosen < 0 && static_cast<int>(im.voices.size()) < kMaxVoices) {
+        Voice v;
+        if (im.hasAl()) {
+            alGetError();
+            alGenSources(1, &v.source);
+            if (alGetError() != AL_NO_ERROR) {
+                v.source = 0;
+            }
+        }
+        if (!im.hasAl() || v.source) {
+            im.voices.push_back(std::move(v));
+            chosen = static_cast<int>(im.voices.size()) - 1;
+        }
+    }
+    if (chosen < 0) {
+        // All voices busy: take the one of lowest priority (oldest first among equals),
+        // unless every playing sound matters more than this one.
+        for (int i = 0; i < static_cast<int>(im.voices.size()); ++i) {
+            const Voice& v = im.voices[i];
+            if (chosen < 0 || v.priority > im.voices[chosen].priority ||
+                (v.priority == im.voices[chosen].priority && v.order < im.voices[chosen].order)) {
+                chosen = i;
+            }
+        }
+        if (chosen < 0 || im.voices[chosen].priority < source.priority()) {
+            return -1;
+        }
+    }
+    Voice& v = im.voices[chosen];
+    if (v.owner && v.owner != &source) {
+        v.owner->pVoice = -1;
+    }
+    if (im.hasAl()) {
+        alSourceStop(v.source);
+        alSourcei(v.source, AL_BUFFER, 0);
+    }
+    v.owner = &source;
+    v.clip = source.clip;
+    v.priority = source.priority();
+    v.order = im.nextOrder++;
+    v.position = 0;
+    v.simPlaying = true;
+    pApply(chosen, source);
+    if (im.hasAl()) {
+        ALuint buffer = im.bufferFor(v.clip);
+        if (!buffer) {
+            v.owner = nullptr;
+            v.clip.reset();
+            return -1;
+        }
+        alSourcei(v.source, AL_BUFFER, static_cast<ALint>(buffer));
+        alSourcei(v.source, AL_SOURCE_RELATIVE, AL_TRUE);
+        alSource3f(v.source, AL_POSITION, 0, 0, 0);
+        alSourcef(v.source, AL_ROLLOFF_FACTOR, 0);
+        if (im.directChannels) {
+            alSourcei(v.source, AL_DIRECT_CHANNELS_SOFT, AL_TRUE);
+        }
+        alSourcePlay(v.source);
+    }
+    return chosen;
+}
+
+void AudioSystem::pApply(int voice, const AudioSource& source) {
+    Voice& v = pImpl->voices[voice];
+    v.priority = source.priority();
+    v.simLoop = source.loop();
+    v.simPitch = source.pitch();
+    if (!pImpl->hasAl()) {
+        return;
+    }
+    float gain = source.mute() ? 0.0f : source.volume();
+    alSourcef(v.source, AL_GAIN, gain);
+    alSourcef(v.source, AL_PITCH, source.pitch());
+    alSourcei(v.source, AL_LOOPING, source.loop() ? AL_TRUE : AL_FALSE);
+}
+
+void AudioSystem::pStop(int voice) {
+    Voice& v = pImpl->voices[voice];
+    if (pImpl->hasAl()) {
+        alSourceStop(v.source);
+        alSourcei(v.source, AL_BUFFER, 0);
+    }
+    v.simPlaying = false;
+    v.owner = nullptr;
+    v.clip.reset();
+}
+
+void AudioSystem::pRelease(AudioSource& source) {
+    if (source.pVoice >= 0 && source.pVoice < static_cast<int>(pImpl->voices.size()) &&
+        pImpl->voices[source.pVoice].owner == &source) {
+        pStop(source.pVoice);
+    }
+    source.pVoice = -1;
+}
+
+void AudioSystem::endFrame() {
+    Impl& im = *pImpl;
+    double dt = Runtime::exists() ? Runtime::current().time().realDeltaTime : 0.0;
+    for (int i = 0; i < static_cast<int>(im.voices.size()); ++i) {
+        Voice& v = im.voices[i];
+        if (!v.owner) {
+            continue;
+        }
+        if (!im.hasAl() && v.simPlaying && v.clip) {
+            // Real time: slow motion and pause do not touch sound.
+            v.position += dt * v.simPitch;
+            double len = v.clip->length();
+            if (v.position >= len) {
+                if (v.simLoop && len > 0) {
+                    v.position = std::fmod(v.position, len);
+                } else {
+                    v.simPlaying = false;
+                }
+            }
+        }
+        if (!pIsPlaying(i)) {
+            // Ended by itself: free the voice and let go of the clip.
+            v.owner->pVoice = -1;
+            pStop(i);
+        }
+    }
+    if (im.hasAl()) {
+        im.purgeBuffers();
+    }
+}
+
+std::vector<float> AudioSystem::renderLoopback(int frames) {
+    if (pBackend != Backend::Loopback) {
+        throw std::logic_error("audio: renderLoopback needs the loopback back-end");
+    }
+    std::vector<float> out(static_cast<size_t>(frames) * 2);
+    alcMakeContextCurrent(pImpl->context);
+    pImpl->renderSamples(pImpl->device, out.data(), frames);
+    return out;
+}
+
+void AudioSystem::registerLoaders(Resources& resources) {
+    resources.registerLoader<AudioClip>({".wav", ".ogg"},
+                                        [](const std::string& file, const std::string& name) {
+                                            try {
+                                                return AudioClip::loadFile(file, clipNameOf(name));
+                                            } catch (const std::exception& e) {
+                                                log::error(std::string("audio: ") + e.what());
+                                                return std::shared_ptr<AudioClip>();
+                                            }
+                                        });
+}
+
+} // namespace engine

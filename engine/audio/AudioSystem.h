@@ -1,0 +1,64 @@
+// The audio module: an OpenAL Soft device with a fixed set of voices, the
+// decoded clips' buffers, and the master volume. Three back-ends: the system's
+// sound device, none (no device: silent, but sources keep their state), and a
+// loopback device whose samples are computed on request (tests).
+#pragma once
+
+#include "engine/core/Subsystem.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace engine {
+
+class AudioSource;
+struct AudioClip;
+class Resources;
+
+class AudioSystem : public Subsystem {
+public:
+    enum class Backend { System, None, Loopback };
+    static constexpr int kMaxVoices = 32;
+    static constexpr int kLoopbackRate = 44100; // frames per second, stereo float
+
+    // System falls back to None (logged once) when there is no device.
+    explicit AudioSystem(Backend backend = Backend::System);
+    ~AudioSystem() override;
+    AudioSystem(const AudioSystem&) = delete;
+    AudioSystem& operator=(const AudioSystem&) = delete;
+
+    Backend backend() const { return pBackend; }
+    float masterVolume() const { return pMasterVolume; }
+    void setMasterVolume(float v);
+
+    // Voices in use (playing or paused).
+    int activeVoices() const;
+
+    // Loopback only: mixes `frames` stereo frames now (interleaved L, R).
+    std::vector<float> renderLoopback(int frames);
+
+    void endFrame() override;
+    int order() const override { return 100; }
+
+    // Registers the clip loader (".wav", ".ogg") with a resource store.
+    static void registerLoaders(Resources& resources);
+
+    struct Impl;
+
+private:
+    friend class AudioSource;
+    int pStart(AudioSource& source);
+    void pStop(int voice);
+    void pApply(int voice, const AudioSource& source);
+    bool pIsPlaying(int voice) const;
+    float pTime(int voice) const;
+    void pRelease(AudioSource& source);
+
+    Backend pBackend;
+    float pMasterVolume = 1;
+    std::unique_ptr<Impl> pImpl;
+};
+
+} // namespace engine

@@ -1,0 +1,2 @@
+// The OGG Vorbis decoder's implementation, compiled once for the whole engine.
+#include <stb_vorbis.h>

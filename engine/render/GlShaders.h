@@ -1,0 +1,100 @@
+// GLSL ES 3.00 sources of the renderer's programs (private to engine/render).
+#pragma once
+
+namespace engine::gl {
+
+inline constexpr const char* kVertexShader = R"(
+layout(location = 0) in vec3 aPos;
+layout(location = 1) in vec3 aNormal;
+layout(location = 2) in vec4 aTangent;
+layout(location = 3) in vec4 aColor;
+layout(location = 4) in vec2 aUv;
+uniform mat4 uModel;
+uniform mat4 uViewProj;
+uniform mat4 uView;
+uniform mat3 uNormalMat;
+out vec3 vWorldPos;
+out vec3 vNormal;
+out vec4 vColor;
+out vec2 vUv;
+out float vDepth;
+void main() {
+    vec4 wp = uModel * vec4(aPos, 1.0);
+    vWorldPos = wp.xyz;
+    vNormal = uNormalMat * aNormal;
+    vColor = aColor;
+    vUv = aUv;
+    vDepth = (uView * wp).z;
+    gl_Position = uViewProj * wp;
+}
+)";
+
+inline constexpr const char* kFragmentShader = R"(
+precision highp float;
+in vec3 vWorldPos;
+in vec3 vNormal;
+in vec4 vColor;
+in vec2 vUv;
+in float vDepth;
+out vec4 fragColor;
+uniform sampler2D uMainTex;
+uniform vec4 uMainST;
+uniform vec4 uColor;
+uniform vec3 uAmbient;
+uniform vec3 uSunDir;
+uniform vec3 uSunColor;
+uniform int uPointCount;
+uniform vec4 uPointPosRange[8];
+uniform vec3 uPointColor[8];
+uniform vec3 uFogColor;
+uniform vec4 uFog; // start, end, density, mode (0 off, 1 linear, 2 exp, 3 exp2)
+uniform vec3 uCameraPos;
+uniform float uSpecular;
+uniform float uAdditive;
+#ifdef BODY
+uniform sampler2D uDamageTex;
+uniform vec4 uDamageST;
+uniform samplerCube uCube;
+uniform float uReflect;
+#endif
+void main() {
+    vec4 base = texture(uMainTex, vUv * uMainST.xy + uMainST.zw) * uColor * vColor;
+#ifdef BODY
+    vec4 dmg = texture(uDamageTex, vUv * uDamageST.xy + uDamageST.zw);
+    base.rgb = mix(base.rgb, dmg.rgb, dmg.a);
+#endif
+    vec3 col = base.rgb;
+#ifdef LIT
+    vec3 n = normalize(vNormal);
+    if (!gl_FrontFacing) n = -n;
+    vec3 v = normalize(uCameraPos - vWorldPos);
+    vec3 light = uAmbient + uSunColor * max(dot(n, -uSunDir), 0.0);
+    for (int i = 0; i < 8; ++i) {
+        if (i >= uPointCount) break;
+        vec3 d = uPointPosRange[i].xyz - vWorldPos;
+        float dist = max(length(d), 1e-4);
+        float q = dist / uPointPosRange[i].w;
+        float att = clamp(1.0 - q * q, 0.0, 1.0);
+        light += uPointColor[i] * att * att * max(dot(n, d / dist), 0.0);
+    }
+    col = base.rgb * light;
+    vec3 h = normalize(v - uSunDir);
+    col += uSunColor * pow(max(dot(n, h), 0.0), 32.0) * uSpecular;
+#ifdef BODY
+    vec3 env = texture(uCube, reflect(-v, n)).rgb;
+    float fres = uReflect * (0.3 + 0.7 * pow(1.0 - max(dot(n, v), 0.0), 3.0));
+    col = mix(col, env, clamp(fres, 0.0, 1.0));
+#endif
+#endif
+    float f = 1.0;
+    float d = max(vDepth, 0.0);
+    if (uFog.w == 1.0) f = clamp((uFog.y - d) / max(uFog.y - uFog.x, 1e-4), 0.0, 1.0);
+    else if (uFog.w == 2.0) f = exp(-uFog.z * d);
+    else if (uFog.w == 3.0) f = exp(-(uFog.z * d) * (uFog.z * d));
+    // Additive effects fade to nothing in fog instead of to the fog colour.
+    col = mix(uFogColor * (1.0 - uAdditive), col, f);
+    fragColor = vec4(col, base.a);
+}
+)";
+
+} // namespace engine::gl

@@ -1,0 +1,261 @@
+#include "engine/render/ParticleSystem.h"
+
+#include "engine/core/Object.h"
+#include "engine/core/Registry.h"
+#include "engine/core/Runtime.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace engine {
+
+namespace {
+constexpr float kGravity = 9.81f; // m/s^2
+} // namespace
+
+float ParticleSystem::pRandom() {
+    // xorshift64*: deterministic per system, independent of the game's generator.
+    pRng ^= pRng >> 12;
+    pRng ^= pRng << 25;
+    pRng ^= pRng >> 27;
+    return static_cast<float>((pRng * 2685821657736338717ull) >> 40) / 16777216.0f;
+}
+
+void ParticleSystem::play(bool withChildren) {
+    auto start = [](ParticleSystem& ps) {
+        if (!ps.pPlaying) {
+            ps.pTime = 0;
+            ps.pNextBurst = 0;
+            ps.pEmitCarry = 0;
+        }
+        ps.pPlaying = true;
+        ps.pEmitting = true;
+    };
+    if (withChildren) {
+        for (ParticleSystem* ps : object().getInSelfAndDescendants<ParticleSystem>(true)) {
+            start(*ps);
+        }
+    } else {
+        start(*this);
+    }
+}
+
+void ParticleSystem::stop(bool withChildren) {
+    auto halt = [](ParticleSystem& ps) {
+        ps.pPlaying = false;
+        ps.pEmitting = false;
+    };
+    if (withChildren) {
+        for (ParticleSystem* ps : object().getInSelfAndDescendants<ParticleSystem>(true)) {
+            halt(*ps);
+        }
+    } else {
+        halt(*this);
+    }
+}
+
+void ParticleSystem::clear(bool withChildren) {
+    if (withChildren) {
+        for (ParticleSystem* ps : object().getInSelfAndDescendants<ParticleSystem>(true)) {
+            ps->pParticles.clear();
+        }
+    } else {
+        pParticles.clear();
+    }
+}
+
+void ParticleSystem::emit(int count) {
+    pEmit(count);
+}
+
+void ParticleSystem::pEmit(int count) {
+    const Mat4 world = transform().localToWorld();
+    const Quat rot = transform().rotation();
+    for (int i = 0; i < count && static_cast<int>(pParticles.size()) < maxParticles; ++i) {
+        auto vary = [&](float v) { return v * (1 + startVariation * (pRandom() * 2 - 1)); };
+        Vec3 localPos(0), dir(0, 0, 1);
+        // Uniform direction on the sphere.
+        float z = pRandom() * 2 - 1, a = pRandom() * 2 * kPi;
+        float rxy = std::sqrt(std::max(0.0f, 1 - z * z));
+        Vec3 sphereDir(rxy * std::cos(a), rxy * std::sin(a), z);
+        switch (shape) {
+        case Shape::Point:
+            dir = sphereDir;
+            break;
+        case Shape::Sphere:
+            dir = sphereDir;
+            localPos = sphereDir * shapeRadius * std::cbrt(pRandom());
+            break;
+        case Shape::Hemisphere:
+            dir = Vec3(sphereDir.x, sphereDir.y, std::abs(sphereDir.z));
+            localPos = dir * shapeRadius * std::cbrt(pRandom());
+            break;
+        case Shape::Cone: {
+            // Directions within the cone around +Z, starting on a disc of the radius.
+            float r = shapeRadius * std::sqrt(pRandom()), phi = pRandom() * 2 * kPi;
+            localPos = Vec3(r * std::cos(phi), r * std::sin(phi), 0);
+            float spread = std::tan(coneAngle * kDeg2Rad);
+            Vec3 radial = shapeRadius > 0 ? localPos / shapeRadius : Vec3(0);
+            dir = glm::normalize(Vec3(radial.x * spread, radial.y * spread, 1));
+            break;
+        }
+        case Shape::Box:
+            localPos = (Vec3(pRandom(), pRandom(), pRandom()) - 0.5f) * boxSize;
+            dir = Vec3(0, 0, 1);
+            break;
+        }
+        Particle p;
+        p.position = Vec3(world * Vec4(localPos, 1));
+        p.velocity = rot * dir * vary(startSpeed);
+        p.lifetime = std::max(0.001f, vary(startLifetime));
+        p.size = vary(startSize);
+        p.color = startColor;
+        pParticles.push_back(p);
+    }
+}
+
+Color ParticleSystem::pColorAt(float t) const {
+    Color c = startColor;
+    if (colorOverLifetime.empty()) {
+        return c;
+    }
+    Color k = colorOverLifetime.front().color;
+    for (size_t i = 1; i < colorOverLifetime.size(); ++i) {
+        const ColorKey& a = colorOverLifetime[i - 1];
+        const ColorKey& b = colorOverLifetime[i];
+        if (t <= a.t) {
+            k = a.color;
+            break;
+        }
+        k = b.color;
+        if (t < b.t) {
+            k = lerp(a.color, b.color, (t - a.t) / std::max(1e-6f, b.t - a.t));
+            break;
+        }
+    }
+    return Color(c.r * k.r, c.g * k.g, c.b * k.b, c.a * k.a);
+}
+
+float ParticleSystem::pSizeAt(float t) const {
+    if (sizeOverLifetime.empty()) {
+        return 1;
+    }
+    float k = sizeOverLifetime.front().size;
+    for (size_t i = 1; i < sizeOverLifetime.size(); ++i) {
+        const SizeKey& a = sizeOverLifetime[i - 1];
+        const SizeKey& b = sizeOverLifetime[i];
+        if (t <= a.t) {
+            k = a.size;
+            break;
+        }
+        k = b.size;
+        if (t < b.t) {
+            k = lerpUnclamped(a.size, b.size, (t - a.t) / std::max(1e-6f, b.t - a.t));
+            break;
+        }
+    }
+    return k;
+}
+
+void ParticleSystem::simulate(float dt) {
+    if (dt <= 0) {
+        return;
+    }
+    // Age and move what is alive.
+    for (Particle& p : pParticles) {
+        p.age += dt;
+        p.velocity.y -= gravityModifier * kGravity * dt;
+        p.position += p.velocity * dt;
+    }
+    std::erase_if(pParticles, [](const Particle& p) { return p.age >= p.lifetime; });
+    for (Particle& p : pParticles) {
+        float t = p.age / p.lifetime;
+        p.color = pColorAt(t);
+    }
+    if (!pPlaying) {
+        return;
+    }
+    float before = pTime;
+    pTime += dt;
+    if (pEmitting) {
+        float end = std::min(pTime, duration);
+        if (emissionEnabled && rateOverTime > 0 && end > before) {
+            pEmitCarry += (end - before) * rateOverTime;
+            int n = static_cast<int>(pEmitCarry);
+            pEmitCarry -= static_cast<float>(n);
+            pEmit(n);
+        }
+        while (pNextBurst < bursts.size() && bursts[pNextBurst].time <= pTime &&
+               bursts[pNextBurst].time <= duration) {
+            if (emissionEnabled) {
+                pEmit(bursts[pNextBurst].count);
+            }
+            ++pNextBurst;
+        }
+    }
+    if (pTime >= duration) {
+        if (looping) {
+            pTime = duration > 0 ? std::fmod(pTime, duration) : 0;
+            pNextBurst = 0;
+            // Bursts of the new cycle that are already due.
+            while (pNextBurst < bursts.size() && bursts[pNextBurst].time <= pTime) {
+                if (emissionEnabled && pEmitting) {
+                    pEmit(bursts[pNextBurst].count);
+                }
+                ++pNextBurst;
+            }
+        } else {
+            pEmitting = false;
+            if (pParticles.empty()) {
+                pPlaying = false;
+            }
+        }
+    }
+}
+
+float ParticleSystem::size(const Particle& p) const {
+    return p.size * pSizeAt(p.age / p.lifetime);
+}
+
+void ParticleSystem::destroyAfterDuration(float factor) {
+    runtime().destroy(&object(), duration * factor);
+}
+
+Bounds ParticleSystem::bounds() const {
+    Bounds b(transform().position(), Vec3(0));
+    for (const Particle& p : pParticles) {
+        b.encapsulate(Bounds(p.position, Vec3(size(p))));
+    }
+    return b;
+}
+
+void ParticleSystem::onLiveChanged(bool live) {
+    if (live && playOnAwake && !pAutoPlayed) {
+        pAutoPlayed = true;
+        play(false);
+    }
+}
+
+void ParticleSystem::registerType() {
+    Registry::instance()
+        .add<ParticleSystem>("ParticleSystem")
+        .base("Renderer")
+        .field("duration", &ParticleSystem::duration)
+        .field("looping", &ParticleSystem::looping)
+        .field("playOnAwake", &ParticleSystem::playOnAwake)
+        .field("startLifetime", &ParticleSystem::startLifetime)
+        .field("startSpeed", &ParticleSystem::startSpeed)
+        .field("startSize", &ParticleSystem::startSize)
+        .field("startVariation", &ParticleSystem::startVariation)
+        .field("startColor", &ParticleSystem::startColor)
+        .field("gravityModifier", &ParticleSystem::gravityModifier)
+        .field("maxParticles", &ParticleSystem::maxParticles)
+        .field("emissionEnabled", &ParticleSystem::emissionEnabled)
+        .field("rateOverTime", &ParticleSystem::rateOverTime)
+        .field("shape", &ParticleSystem::shape)
+        .field("shapeRadius", &ParticleSystem::shapeRadius)
+        .field("coneAngle", &ParticleSystem::coneAngle)
+        .field("boxSize", &ParticleSystem::boxSize);
+}
+
+} // namespace engine

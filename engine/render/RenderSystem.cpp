@@ -1,0 +1,939 @@
+#include "engine/render/RenderSystem.h"
+
+#include "engine/core/Log.h"
+#include "engine/core/Mesh.h"
+#include "engine/core/Object.h"
+#include "engine/core/Resources.h"
+#include "engine/core/Runtime.h"
+#include "engine/render/Camera.h"
+#include "engine/render/GlShaders.h"
+#include "engine/render/Light.h"
+#include "engine/render/Material.h"
+#include "engine/render/ParticleSystem.h"
+#include "engine/render/Renderer.h"
+#include "engine/render/Texture.h"
+
+#include <GLES3/gl3.h>
+#include <glm/gtc/matrix_transform.hpp>
+#include <glm/gtc/type_ptr.hpp>
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <fstream>
+#include <map>
+#include <stdexcept>
+
+namespace engine {
+
+namespace {
+
+// Owns one GL object name; deletes it with the matching call.
+template <class Tag> class GlName {
+public:
+    GlName() = default;
+    explicit GlName(GLuint id) : pId(id) {}
+    GlName(GlName&& o) noexcept : pId(o.pId) { o.pId = 0; }
+    GlName& operator=(GlName&& o) noexcept {
+        if (this != &o) {
+            reset();
+            pId = o.pId;
+            o.pId = 0;
+        }
+        return *this;
+    }
+    GlName(const GlName&) = delete;
+    GlName& operator=(const GlName&) = delete;
+    ~GlName() { reset(); }
+    GLuint get() const { return pId; }
+    void reset() {
+        if (pId) {
+            Tag::destroy(pId);
+        }
+        pId = 0;
+    }
+
+private:
+    GLuint pId = 0;
+};
+struct BufferTag {
+    static void destroy(GLuint id) { glDeleteBuffers(1, &id); }
+    static GLuint create() {
+        GLuint id = 0;
+        glGenBuffers(1, &id);
+        return id;
+    }
+};
+struct VertexArrayTag {
+    static void destroy(GLuint id) { glDeleteVertexArrays(1, &id); }
+    static GLuint create() {
+        GLuint id = 0;
+        glGenVertexArrays(1, &id);
+        return id;
+    }
+};
+struct TextureTag {
+    static void destroy(GLuint id) { glDeleteTextures(1, &id); }
+    static GLuint create() {
+        GLuint id = 0;
+        glGenTextures(1, &id);
+        return id;
+    }
+};
+struct FramebufferTag {
+    static void destroy(GLuint id) { glDeleteFramebuffers(1, &id); }
+    static GLuint create() {
+        GLuint id = 0;
+        glGenFramebuffers(1, &id);
+        return id;
+    }
+};
+struct RenderbufferTag {
+    static void destroy(GLuint id) { glDeleteRenderbuffers(1, &id); }
+    static GLuint create() {
+        GLuint id = 0;
+        glGenRenderbuffers(1, &id);
+        return id;
+    }
+};
+struct ProgramTag {
+    static void destroy(GLuint id) { glDeleteProgram(id); }
+};
+template <class Tag> GlName<Tag> make() {
+    return GlName<Tag>(Tag::create());
+}
+
+using GlBuffer = GlName<BufferTag>;
+using GlVertexArray = GlName<VertexArrayTag>;
+using GlTexture = GlName<TextureTag>;
+using GlFramebuffer = GlName<FramebufferTag>;
+using GlRenderbuffer = GlName<RenderbufferTag>;
+using GlProgram = GlName<ProgramTag>;
+
+constexpr int kFloatsPerVertex = 16; // pos 3, normal 3, tangent 4, colour 4, uv 2
+
+GLuint compile(GLenum type, const std::string& source) {
+    GLuint s = glCreateShader(type);
+    const char* src = source.c_str();
+    glShaderSource(s, 1, &src, nullptr);
+    glCompileShader(s);
+    GLint ok = 0;
+    glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
+    if (!ok) {
+        char info[2048] = {};
+        glGetShaderInfoLog(s, sizeof info, nullptr, info);
+        glDeleteShader(s);
+        throw std::runtime_error(std::string("shader does not compile: ") + info);
+    }
+    return s;
+}
+
+struct Program {
+    GlProgram id;
+    GLint model = -1, viewProj = -1, view = -1, normalMat = -1;
+    GLint mainTex = -1, mainST = -1, color = -1, ambient = -1, sunDir = -1, sunColor = -1;
+    GLint pointCount = -1, pointPosRange = -1, pointColor = -1, fogColor = -1, fog = -1;
+    GLint cameraPos = -1, specular = -1, additive = -1;
+    GLint damageTex = -1, damageST = -1, cube = -1, reflect = -1;
+
+    explicit Program(const std::string& defines) {
+        std::string head = "#version 300 es\n" + defines;
+        GLuint vs = compile(GL_VERTEX_SHADER, head + gl::kVertexShader);
+        GLuint fs = compile(GL_FRAGMENT_SHADER, head + gl::kFragmentShader);
+        id = GlProgram(glCreateProgram());
+        glAttachShader(id.get(), vs);
+        glAttachShader(id.get(), fs);
+        glLinkProgram(id.get());
+        glDeleteShader(vs);
+        glDeleteShader(fs);
+        GLint ok = 0;
+        glGetProgramiv(id.get(), GL_LINK_STATUS, &ok);
+        if (!ok) {
+            char info[2048] = {};
+            glGetProgramInfoLog(id.get(), sizeof info, nullptr, info);
+            throw std::runtime_error(std::string("shader program does not link: ") + info);
+        }
+        auto u = [&](const char* n) { return glGetUniformLocation(id.get(), n); };
+        model = u("uModel"), viewProj = u("uViewProj"), view = u("uView");
+        normalMat = u("uNormalMat"), mainTex = u("uMainTex"), mainST = u("uMainST");
+        color = u("uColor"), ambient = u("uAmbient"), sunDir = u("uSunDir");
+        sunColor = u("uSunColor"), pointCount = u("uPointCount");
+        pointPosRange = u("uPointPosRange"), pointColor = u("uPointColor");
+        fogColor = u("uFogColor"), fog = u("uFog"), cameraPos = u("uCameraPos");
+        specular = u("uSpecular"), additive = u("uAdditive"), damageTex = u("uDamageTex");
+        damageST = u("uDamageST"), cube = u("uCube"), reflect = u("uReflect");
+        glUseProgram(id.get());
+        glUniform1i(mainTex, 0);
+        glUniform1i(damageTex, 1);
+        glUniform1i(cube, 2);
+    }
+};
+
+struct GpuMesh {
+    std::weak_ptr<Mesh> mesh;
+    uint64_t version = 0;
+    GlVertexArray vao;
+    GlBuffer vbo, ibo;
+    GLsizei indexCount = 0;
+};
+
+struct GpuTexture {
+    std::weak_ptr<Texture> texture;
+    uint64_t version = 0;
+    GlTexture tex;
+    // Cube targets.
+    GlRenderbuffer depth;
+    std::array<GlFramebuffer, 6> faces;
+};
+
+// Everything the frame's passes share for one camera.
+struct View {
+    Mat4 view{1}, proj{1}, viewProj{1};
+    Vec3 position{0};
+    Vec3 right{1, 0, 0}, up{0, 1, 0};
+    uint32_t mask = 0xFFFFFFFFu;
+    std::array<Vec4, 6> planes;
+};
+
+struct Draw {
+    const Renderer* renderer = nullptr;
+    const Material* material = nullptr;
+    GpuMesh* mesh = nullptr; // null for particles
+    GLsizei first = 0, count = 0;
+    float depth = 0;
+};
+
+bool visible(const View& v, const Bounds& b) {
+    for (const Vec4& p : v.planes) {
+        Vec3 n(p);
+        float r = glm::dot(glm::abs(n), b.extents);
+        if (glm::dot(n, b.center) + p.w + r < 0) {
+            return false;
+        }
+    }
+    return true;
+}
+
+void extractPlanes(View& v) {
+    const Mat4& m = v.viewProj;
+    auto row = [&](int i) { return Vec4(m[0][i], m[1][i], m[2][i], m[3][i]); };
+    Vec4 r0 = row(0), r1 = row(1), r2 = row(2), r3 = row(3);
+    v.planes = {r3 + r0, r3 - r0, r3 + r1, r3 - r1, r3 + r2, r3 - r2};
+    for (Vec4& p : v.planes) {
+        float l = glm::length(Vec3(p));
+        if (l > 0) {
+            p /= l;
+        }
+    }
+}
+
+} // namespace
+
+struct RenderSystem::Gl {
+    std::unique_ptr<Program> lit, body, unlit;
+    std::map<const Mesh*, GpuMesh> meshes;
+    std::map<const Texture*, GpuTexture> textures;
+    std::shared_ptr<Texture> white, clearDamage, particleDot, blackCube;
+    std::shared_ptr<Material> defaultMaterial, defaultParticleMaterial;
+    GlVertexArray particleVao;
+    GlBuffer particleVbo, particleIbo;
+    size_t particleCapacity = 0;
+    RenderStats stats;
+    std::vector<float> scratch;
+
+    Gl() {
+        lit = std::make_unique<Program>("#define LIT\n");
+        body = std::make_unique<Program>("#define LIT\n#define BODY\n");
+        unlit = std::make_unique<Program>("");
+        white = Texture::solid(255, 255, 255);
+        clearDamage = Texture::solid(0, 0, 0, 0);
+        // A soft round dot for particles without a texture.
+        const int n = 32;
+        std::vector<uint8_t> px(n * n * 4);
+        for (int y = 0; y < n; ++y) {
+            for (int x = 0; x < n; ++x) {
+                float dx = (x + 0.5f) / n * 2 - 1, dy = (y + 0.5f) / n * 2 - 1;
+                float a = std::clamp(1 - std::sqrt(dx * dx + dy * dy), 0.0f, 1.0f);
+                uint8_t* p = &px[(y * n + x) * 4];
+                p[0] = p[1] = p[2] = 255;
+                p[3] = static_cast<uint8_t>(a * a * 255);
+            }
+        }
+        particleDot = Texture::fromPixels(n, n, std::move(px), "ParticleDot");
+        particleDot->wrap = Texture::Wrap::Clamp;
+        defaultMaterial = std::make_shared<Material>("Default");
+        defaultParticleMaterial = std::make_shared<Material>("DefaultParticle");
+        defaultParticleMaterial->shader = Material::Shader::Unlit;
+        defaultParticleMaterial->blend = Material::Blend::Additive;
+        defaultParticleMaterial->setTexture("_MainTex", particleDot);
+        particleVao = make<VertexArrayTag>();
+        particleVbo = make<BufferTag>();
+        particleIbo = make<BufferTag>();
+    }
+
+    static void setupAttributes() {
+        const GLsizei stride = kFloatsPerVertex * sizeof(float);
+        const int offsets[] = {0, 3, 6, 10, 14};
+        const int sizes[] = {3, 3, 4, 4, 2};
+        for (int i = 0; i < 5; ++i) {
+            glEnableVertexAttribArray(i);
+            glVertexAttribPointer(i, sizes[i], GL_FLOAT, GL_FALSE, stride,
+                                  reinterpret_cast<void*>(offsets[i] * sizeof(float)));
+        }
+    }
+
+    GpuMesh* mesh(const std::shared_ptr<Mesh>& m) {
+        GpuMesh& g = meshes[m.get()];
+        if (g.mesh.lock() == m && g.version == m->version) {
+            return &g;
+        }
+        if (g.mesh.lock() != m) {
+            g = GpuMesh{};
+        }
+        g.mesh = m;
+        g.version = m->version;
+        if (!g.vao.get()) {
+            g.vao = make<VertexArrayTag>();
+            g.vbo = make<BufferTag>();
+            g.ibo = make<BufferTag>();
+        }
+        size_t n = m->positions.size();
+        scratch.assign(n * kFloatsPerVertex, 0.0f);
+        for (size_t i = 0; i < n; ++i) {
+            float* v = &scratch[i * kFloatsPerVertex];
+            Vec3 p = m->positions[i];
+            Vec3 nn = i < m->normals.size() ? m->normals[i] : Vec3(0, 1, 0);
+            Vec4 t = i < m->tangents.size() ? m->tangents[i] : Vec4(1, 0, 0, 1);
+            Color c = i < m->colors.size() ? m->colors[i] : Color();
+            Vec2 uv = i < m->uvs.size() ? m->uvs[i] : Vec2(0);
+            float vals[kFloatsPerVertex] = {p.x, p.y, p.z, nn.x, nn.y, nn.z, t.x,  t.y,
+                                            t.z, t.w, c.r, c.g,  c.b,  c.a,  uv.x, uv.y};
+            std::copy(vals, vals + kFloatsPerVertex, v);
+        }
+        // Indices beyond the vertex list would read out of bounds: drop those triangles.
+        std::vector<uint32_t> idx;
+        idx.reserve(m->triangles.size());
+        for (size_t i = 0; i + 2 < m->triangles.size(); i += 3) {
+            if (m->triangles[i] < n && m->triangles[i + 1] < n && m->triangles[i + 2] < n) {
+                idx.insert(idx.end(), m->triangles.begin() + i, m->triangles.begin() + i + 3);
+            }
+        }
+        glBindVertexArray(g.vao.get());
+        glBindBuffer(GL_ARRAY_BUFFER, g.vbo.get());
+        glBufferData(GL_ARRAY_BUFFER, scratch.size() * sizeof(float), scratch.data(),
+                     GL_STATIC_DRAW);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ibo.get());
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, idx.size() * sizeof(uint32_t), idx.data(),
+                     GL_STATIC_DRAW);
+        setupAttributes();
+        glBindVertexArray(0);
+        g.indexCount = static_cast<GLsizei>(idx.size());
+        return &g;
+    }
+
+    GpuTexture* texture(const std::shared_ptr<Texture>& t, bool mipmapsAllowed) {
+        GpuTexture& g = textures[t.get()];
+        if (g.texture.lock() == t && g.version == t->version()) {
+            return &g;
+        }
+        if (g.texture.lock() != t) {
+            g = GpuTexture{};
+        }
+        g.texture = t;
+        g.version = t->version();
+        if (!g.tex.get()) {
+            g.tex = make<TextureTag>();
+        }
+        if (t->kind() == Texture::Kind::CubeTarget) {
+            glBindTexture(GL_TEXTURE_CUBE_MAP, g.tex.get());
+            for (int f = 0; f < 6; ++f) {
+                glTexImage2D(GL_TEXTURE_CUBE_MAP_POSITIVE_X + f, 0, GL_RGBA8, t->width(),
+                             t->height(), 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+            }
+            glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+            glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+            glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+            glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+            g.depth = make<RenderbufferTag>();
+            glBindRenderbuffer(GL_RENDERBUFFER, g.depth.get());
+            glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT16, t->width(), t->height());
+            for (int f = 0; f < 6; ++f) {
+                g.faces[f] = make<FramebufferTag>();
+                glBindFramebuffer(GL_FRAMEBUFFER, g.faces[f].get());
+                glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0,
+                                       GL_TEXTURE_CUBE_MAP_POSITIVE_X + f, g.tex.get(), 0);
+                glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER,
+                                          g.depth.get());
+                // Start black rather than undefined.
+                glClearColor(0, 0, 0, 1);
+                glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+            }
+            glBindFramebuffer(GL_FRAMEBUFFER, 0);
+            return &g;
+        }
+        glBindTexture(GL_TEXTURE_2D, g.tex.get());
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        // Texture coordinates have their origin at the bottom left of the picture, and
+        // pictures are stored top row first: upload the bottom row first.
+        const std::vector<uint8_t>& src = t->pixels();
+        std::vector<uint8_t> rows(src.size());
+        size_t rowBytes = static_cast<size_t>(t->width()) * 4;
+        for (int y = 0; y < t->height(); ++y) {
+            std::copy_n(&src[y * rowBytes], rowBytes, &rows[(t->height() - 1 - y) * rowBytes]);
+        }
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, t->width(), t->height(), 0, GL_RGBA,
+                     GL_UNSIGNED_BYTE, rows.data());
+        bool mips = t->mipmaps && mipmapsAllowed;
+        if (mips) {
+            glGenerateMipmap(GL_TEXTURE_2D);
+        }
+        GLint mag = t->linearFilter ? GL_LINEAR : GL_NEAREST;
+        GLint min =
+            mips ? (t->linearFilter ? GL_LINEAR_MIPMAP_LINEAR : GL_NEAREST_MIPMAP_NEAREST) : mag;
+        GLint wrap = t->wrap == Texture::Wrap::Repeat ? GL_REPEAT : GL_CLAMP_TO_EDGE;
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, min);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, mag);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
+        return &g;
+    }
+
+    void purge() {
+        std::erase_if(meshes, [](const auto& e) { return e.second.mesh.expired(); });
+        std::erase_if(textures, [](const auto& e) { return e.second.texture.expired(); });
+    }
+};
+
+RenderSystem::RenderSystem() = default;
+RenderSystem::~RenderSystem() = default;
+
+const std::vector<QualityLevel>& RenderSystem::qualityLevels() {
+    static const std::vector<QualityLevel> levels = {
+        {"Low", 0, false, false, false},
+        {"Medium", 4, true, false, true},
+        {"High", 8, true, true, true},
+    };
+    return levels;
+}
+
+void RenderSystem::setQualityLevel(int level) {
+    pQuality = std::clamp(level, 0, static_cast<int>(qualityLevels().size()) - 1);
+}
+
+const QualityLevel& RenderSystem::quality() const {
+    return qualityLevels()[pQuality];
+}
+
+void RenderSystem::attachContext(int width, int height) {
+    pGl = std::make_unique<Gl>();
+    setTargetSize(width, height);
+}
+
+void RenderSystem::detachContext() {
+    pGl.reset();
+}
+
+void RenderSystem::setTargetSize(int width, int height) {
+    pWidth = std::max(1, width);
+    pHeight = std::max(1, height);
+}
+
+std::vector<uint8_t> RenderSystem::readPixels() const {
+    std::vector<uint8_t> px(static_cast<size_t>(pWidth) * pHeight * 4);
+    if (!pGl) {
+        return px;
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, pWidth, pHeight, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+    // GL rows run bottom-up; pictures top-down.
+    std::vector<uint8_t> flipped(px.size());
+    size_t row = static_cast<size_t>(pWidth) * 4;
+    for (int y = 0; y < pHeight; ++y) {
+        std::copy_n(&px[y * row], row, &flipped[(pHeight - 1 - y) * row]);
+    }
+    return flipped;
+}
+
+void RenderSystem::animate(float dt) {
+    if (!Runtime::exists()) {
+        return;
+    }
+    for (Object* o : Runtime::current().allObjects()) {
+        for (ParticleSystem* ps : o->getAll<ParticleSystem>()) {
+            if (ps->isActiveAndEnabled()) {
+                ps->simulate(dt);
+            }
+        }
+    }
+}
+
+namespace {
+
+struct SceneLists {
+    std::vector<Renderer*> renderers;
+    const Light* sun = nullptr;
+    std::vector<const Light*> points;
+    std::vector<Camera*> cameras;
+};
+
+SceneLists collect(Runtime& rt) {
+    SceneLists s;
+    for (Object* o : rt.allObjects()) {
+        for (size_t i = 0; i < o->componentCount(); ++i) {
+            Component* c = o->component(i);
+            if (!c->isActiveAndEnabled()) {
+                continue;
+            }
+            if (auto* r = dynamic_cast<Renderer*>(c)) {
+                s.renderers.push_back(r);
+            } else if (auto* l = dynamic_cast<Light*>(c)) {
+                if (l->type == Light::Type::Directional) {
+                    if (!s.sun) {
+                        s.sun = l;
+                    }
+                } else {
+                    s.points.push_back(l);
+                }
+            } else if (auto* cam = dynamic_cast<Camera*>(c)) {
+                s.cameras.push_back(cam);
+            }
+        }
+    }
+    std::stable_sort(s.cameras.begin(), s.cameras.end(),
+                     [](const Camera* a, const Camera* b) { return a->depth < b->depth; });
+    return s;
+}
+
+View makeView(const Camera& cam, const Mat4& view, float aspect) {
+    View v;
+    v.view = view;
+    v.proj = cam.projection(aspect);
+    v.viewProj = v.proj * v.view;
+    v.position = cam.transform().position();
+    Mat4 inv = glm::inverse(view);
+    v.right = Vec3(inv[0]);
+    v.up = Vec3(inv[1]);
+    v.mask = cam.cullingMask;
+    extractPlanes(v);
+    return v;
+}
+
+} // namespace
+
+// Draws the scene lists for one view into the bound framebuffer.
+static void drawView(RenderSystem::Gl& gl, const RenderSystem& rs, const SceneLists& scene,
+                     const View& view, const Camera& cam, int width, int height) {
+    const RenderSettings& st = rs.settings();
+    const QualityLevel& q = rs.quality();
+    glViewport(0, 0, width, height);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glDepthMask(GL_TRUE);
+    if (cam.clear == Camera::Clear::SolidColor) {
+        Color c = cam.clearColor;
+        glClearColor(c.r, c.g, c.b, c.a);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    } else if (cam.clear == Camera::Clear::Depth) {
+        glClear(GL_DEPTH_BUFFER_BIT);
+    }
+
+    // Nearest point lights to the camera, up to the quality's limit.
+    std::vector<const Light*> points = scene.points;
+    std::sort(points.begin(), points.end(), [&](const Light* a, const Light* b) {
+        return glm::distance(a->transform().position(), view.position) - a->range <
+               glm::distance(b->transform().position(), view.position) - b->range;
+    });
+    points.resize(std::min<size_t>(points.size(), q.maxPointLights));
+    Vec4 pointPos[8];
+    Vec3 pointCol[8];
+    for (size_t i = 0; i < points.size(); ++i) {
+        pointPos[i] = Vec4(points[i]->transform().position(), std::max(points[i]->range, 1e-3f));
+        pointCol[i] = points[i]->finalColor();
+    }
+    Vec3 sunDir = scene.sun ? scene.sun->transform().forward() : Vec3(0, -1, 0);
+    Vec3 sunCol = scene.sun ? scene.sun->finalColor() : Vec3(0);
+    float fogMode = 0;
+    if (st.fog) {
+        fogMode = st.fogMode == RenderSettings::FogMode::Linear        ? 1.0f
+                  : st.fogMode == RenderSettings::FogMode::Exponential ? 2.0f
+                                                                       : 3.0f;
+    }
+
+    for (Program* p : {gl.lit.get(), gl.body.get(), gl.unlit.get()}) {
+        glUseProgram(p->id.get());
+        glUniformMatrix4fv(p->viewProj, 1, GL_FALSE, glm::value_ptr(view.viewProj));
+        glUniformMatrix4fv(p->view, 1, GL_FALSE, glm::value_ptr(view.view));
+        glUniform3f(p->ambient, st.ambient.r, st.ambient.g, st.ambient.b);
+        glUniform3fv(p->sunDir, 1, glm::value_ptr(sunDir));
+        glUniform3fv(p->sunColor, 1, glm::value_ptr(sunCol));
+        glUniform1i(p->pointCount, static_cast<GLint>(points.size()));
+        if (!points.empty()) {
+            glUniform4fv(p->pointPosRange, static_cast<GLsizei>(points.size()),
+                         glm::value_ptr(pointPos[0]));
+            glUniform3fv(p->pointColor, static_cast<GLsizei>(points.size()),
+                         glm::value_ptr(pointCol[0]));
+        }
+        glUniform3f(p->fogColor, st.fogColor.r, st.fogColor.g, st.fogColor.b);
+        glUniform4f(p->fog, st.fogStart, st.fogEnd, st.fogDensity, fogMode);
+        glUniform3fv(p->cameraPos, 1, glm::value_ptr(view.position));
+        glUniform1f(p->specular, q.specular ? 0.5f : 0.0f);
+    }
+
+    RenderStats& stats = gl.stats;
+    std::vector<Draw> opaque, transparent;
+    for (Renderer* r : scene.renderers) {
+        if (!(view.mask & (1u << (r->object().layer() & 31)))) {
+            continue;
+        }
+        Bounds b = r->bounds();
+        auto* ps = dynamic_cast<ParticleSystem*>(r);
+        if (ps ? ps->particleCount() == 0 : !visible(view, b)) {
+            ++stats.culledRenderers;
+            continue;
+        }
+        if (ps && !visible(view, b)) {
+            ++stats.culledRenderers;
+            continue;
+        }
+        ++stats.visibleRenderers;
+        float depth = glm::dot(b.center - view.position, Vec3(glm::inverse(view.view)[2]));
+        if (ps) {
+            const Material* m =
+                r->sharedMaterial() ? r->sharedMaterial().get() : gl.defaultParticleMaterial.get();
+            transparent.push_back(Draw{r, m, nullptr, 0, 0, depth});
+            continue;
+        }
+        auto* mr = static_cast<MeshRenderer*>(r);
+        std::shared_ptr<Mesh> mesh = mr->mesh();
+        if (!mesh || mesh->triangles.empty()) {
+            continue;
+        }
+        GpuMesh* g = gl.mesh(mesh);
+        std::vector<std::pair<uint32_t, uint32_t>> ranges = mesh->submeshes;
+        if (ranges.empty()) {
+            ranges.push_back({0, static_cast<uint32_t>(g->indexCount)});
+        }
+        for (size_t i = 0; i < ranges.size(); ++i) {
+            const Material* m = nullptr;
+            if (!r->materials.empty()) {
+                m = r->materials[std::min(i, r->materials.size() - 1)].get();
+            }
+            if (!m) {
+                m = gl.defaultMaterial.get();
+            }
+            GLsizei first = static_cast<GLsizei>(ranges[i].first);
+            GLsizei count = std::min(static_cast<GLsizei>(ranges[i].second), g->indexCount - first);
+            if (count <= 0) {
+                continue;
+            }
+            Draw d{r, m, g, first, count, depth};
+            (m->blend == Material::Blend::Opaque ? opaque : transparent).push_back(d);
+        }
+    }
+    // Fewer program switches for the opaque pass; back to front for the rest.
+    std::stable_sort(opaque.begin(), opaque.end(), [](const Draw& a, const Draw& b) {
+        return a.material->shader < b.material->shader;
+    });
+    std::stable_sort(transparent.begin(), transparent.end(),
+                     [](const Draw& a, const Draw& b) { return a.depth > b.depth; });
+
+    auto bindMaterial = [&](const Material& m) -> Program& {
+        Program* p = m.shader == Material::Shader::Body    ? gl.body.get()
+                     : m.shader == Material::Shader::Unlit ? gl.unlit.get()
+                                                           : gl.lit.get();
+        glUseProgram(p->id.get());
+        Color c = m.mainColor();
+        glUniform4f(p->color, c.r, c.g, c.b, c.a);
+        const Material::TextureSlot* main = m.mainSlot();
+        std::shared_ptr<Texture> tex = main ? main->texture : gl.white;
+        if (tex->kind() != Texture::Kind::Image) {
+            tex = gl.white;
+        }
+        glActiveTexture(GL_TEXTURE0);
+        glBindTexture(GL_TEXTURE_2D, gl.texture(tex, q.mipmaps)->tex.get());
+        Vec2 sc = main ? main->scale : Vec2(1), of = main ? main->offset : Vec2(0);
+        glUniform4f(p->mainST, sc.x, sc.y, of.x, of.y);
+        glUniform1f(p->additive, m.blend == Material::Blend::Additive ? 1.0f : 0.0f);
+        if (p == gl.body.get()) {
+            std::shared_ptr<Texture> dmg = m.texture("_Damage");
+            if (!dmg || dmg->kind() != Texture::Kind::Image) {
+                dmg = gl.clearDamage;
+            }
+            glActiveTexture(GL_TEXTURE1);
+            glBindTexture(GL_TEXTURE_2D, gl.texture(dmg, q.mipmaps)->tex.get());
+            Vec2 ds = m.textureScale("_Damage"), dof = m.textureOffset("_Damage");
+            glUniform4f(p->damageST, ds.x, ds.y, dof.x, dof.y);
+            std::shared_ptr<Texture> cube = m.texture("_CubeMap");
+            bool reflect = q.reflections && cube && cube->kind() == Texture::Kind::CubeTarget;
+            glActiveTexture(GL_TEXTURE2);
+            if (reflect) {
+                glBindTexture(GL_TEXTURE_CUBE_MAP, gl.texture(cube, false)->tex.get());
+            } else {
+                if (!gl.blackCube) {
+                    gl.blackCube = Texture::cubeTarget(1, "Black");
+                }
+                glBindTexture(GL_TEXTURE_CUBE_MAP, gl.texture(gl.blackCube, false)->tex.get());
+            }
+            glUniform1f(p->reflect, reflect ? m.number("_Reflectivity", 0.35f) : 0.0f);
+            glActiveTexture(GL_TEXTURE0);
+        }
+        if (m.doubleSided) {
+            glDisable(GL_CULL_FACE);
+        } else {
+            glEnable(GL_CULL_FACE);
+        }
+        switch (m.blend) {
+        case Material::Blend::Opaque:
+            glDisable(GL_BLEND);
+            glDepthMask(GL_TRUE);
+            break;
+        case Material::Blend::Alpha:
+            glEnable(GL_BLEND);
+            glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+            glDepthMask(GL_FALSE);
+            break;
+        case Material::Blend::Additive:
+            glEnable(GL_BLEND);
+            glBlendFunc(GL_SRC_ALPHA, GL_ONE);
+            glDepthMask(GL_FALSE);
+            break;
+        }
+        return *p;
+    };
+
+    auto drawMesh = [&](const Draw& d) {
+        Program& p = bindMaterial(*d.material);
+        Mat4 model = d.renderer->transform().localToWorld();
+        glm::mat3 nm = glm::transpose(glm::inverse(glm::mat3(model)));
+        glUniformMatrix4fv(p.model, 1, GL_FALSE, glm::value_ptr(model));
+        glUniformMatrix3fv(p.normalMat, 1, GL_FALSE, glm::value_ptr(nm));
+        glBindVertexArray(d.mesh->vao.get());
+        glDrawElements(GL_TRIANGLES, d.count, GL_UNSIGNED_INT,
+                       reinterpret_cast<void*>(static_cast<uintptr_t>(d.first) * 4));
+        ++stats.drawCalls;
+        stats.triangles += d.count / 3;
+    };
+
+    auto drawParticles = [&](const Draw& d) {
+        const auto& ps = static_cast<const ParticleSystem&>(*d.renderer);
+        const auto& parts = ps.particles();
+        // Farthest first inside the system too.
+        std::vector<const ParticleSystem::Particle*> order;
+        order.reserve(parts.size());
+        for (const auto& pt : parts) {
+            order.push_back(&pt);
+        }
+        Vec3 fwd = Vec3(glm::inverse(view.view)[2]);
+        std::sort(order.begin(), order.end(), [&](auto* a, auto* b) {
+            return glm::dot(a->position - view.position, fwd) >
+                   glm::dot(b->position - view.position, fwd);
+        });
+        std::vector<float>& v = gl.scratch;
+        v.assign(order.size() * 4 * kFloatsPerVertex, 0.0f);
+        const Vec2 corners[4] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
+        const Vec2 uvs[4] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+        Vec3 n = -fwd;
+        for (size_t i = 0; i < order.size(); ++i) {
+            const auto& pt = *order[i];
+            float h = ps.size(pt) * 0.5f;
+            for (int k = 0; k < 4; ++k) {
+                Vec3 pos = pt.position + (view.right * corners[k].x + view.up * corners[k].y) * h;
+                float vals[kFloatsPerVertex] = {
+                    pos.x, pos.y,      pos.z,      n.x,        n.y,        n.z,      1,       0, 0,
+                    1,     pt.color.r, pt.color.g, pt.color.b, pt.color.a, uvs[k].x, uvs[k].y};
+                std::copy(vals, vals + kFloatsPerVertex, &v[(i * 4 + k) * kFloatsPerVertex]);
+            }
+        }
+        glBindVertexArray(gl.particleVao.get());
+        glBindBuffer(GL_ARRAY_BUFFER, gl.particleVbo.get());
+        glBufferData(GL_ARRAY_BUFFER, v.size() * sizeof(float), v.data(), GL_STREAM_DRAW);
+        if (gl.particleCapacity < order.size()) {
+            gl.particleCapacity = std::max<size_t>(order.size(), 256);
+            std::vector<uint32_t> idx;
+            // Clockwise as seen from the camera (right, up on screen).
+            for (uint32_t i = 0; i < gl.particleCapacity; ++i) {
+                uint32_t b = i * 4;
+                idx.insert(idx.end(), {b, b + 3, b + 2, b, b + 2, b + 1});
+            }
+            glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, gl.particleIbo.get());
+            glBufferData(GL_ELEMENT_ARRAY_BUFFER, idx.size() * 4, idx.data(), GL_STATIC_DRAW);
+            RenderSystem::Gl::setupAttributes();
+        }
+        Program& p = bindMaterial(*d.material);
+        Mat4 id(1);
+        glm::mat3 nm(1);
+        glUniformMatrix4fv(p.model, 1, GL_FALSE, glm::value_ptr(id));
+        glUniformMatrix3fv(p.normalMat, 1, GL_FALSE, glm::value_ptr(nm));
+        glDisable(GL_CULL_FACE);
+        GLsizei count = static_cast<GLsizei>(order.size() * 6);
+        glDrawElements(GL_TRIANGLES, count, GL_UNSIGNED_INT, nullptr);
+        ++stats.drawCalls;
+        stats.triangles += count / 3;
+    };
+
+    for (const Draw& d : opaque) {
+        drawMesh(d);
+    }
+    for (const Draw& d : transparent) {
+        if (d.mesh) {
+            drawMesh(d);
+        } else {
+            drawParticles(d);
+        }
+    }
+    glBindVertexArray(0);
+    glDepthMask(GL_TRUE);
+    glDisable(GL_BLEND);
+}
+
+void RenderSystem::render() {
+    if (!pGl || pSuspended || !Runtime::exists()) {
+        return;
+    }
+    Gl& gl = *pGl;
+    gl.stats = RenderStats{};
+    SceneLists scene = collect(Runtime::current());
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glFrontFace(GL_CW);
+    glCullFace(GL_BACK);
+    bool any = false;
+    float aspect = static_cast<float>(pWidth) / static_cast<float>(pHeight);
+    for (Camera* cam : scene.cameras) {
+        if (!cam->renderEveryFrame) {
+            continue;
+        }
+        View v = makeView(*cam, cam->view(), aspect);
+        drawView(gl, *this, scene, v, *cam, pWidth, pHeight);
+        any = true;
+    }
+    if (!any) {
+        glViewport(0, 0, pWidth, pHeight);
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    }
+    pLastStats = gl.stats;
+    gl.purge();
+}
+
+bool RenderSystem::renderCube(Camera& camera, const std::shared_ptr<Texture>& cube, int faceMask) {
+    if (!pGl || !Runtime::exists() || cube->kind() != Texture::Kind::CubeTarget) {
+        return false;
+    }
+    Gl& gl = *pGl;
+    RenderStats saved = gl.stats;
+    SceneLists scene = collect(Runtime::current());
+    GpuTexture* target = gl.texture(cube, false);
+    // The fixed cube-face orientations; faces come out mirrored in this world by design.
+    static const Vec3 fwd[6] = {{1, 0, 0},  {-1, 0, 0}, {0, 1, 0},
+                                {0, -1, 0}, {0, 0, 1},  {0, 0, -1}};
+    static const Vec3 up[6] = {{0, -1, 0}, {0, -1, 0}, {0, 0, 1},
+                               {0, 0, -1}, {0, -1, 0}, {0, -1, 0}};
+    Vec3 pos = camera.transform().position();
+    float savedFov = camera.fieldOfView;
+    camera.fieldOfView = 90;
+    glFrontFace(GL_CCW);
+    for (int f = 0; f < 6; ++f) {
+        if (!(faceMask & (1 << f))) {
+            continue;
+        }
+        glBindFramebuffer(GL_FRAMEBUFFER, target->faces[f].get());
+        Mat4 view = glm::lookAtLH(pos, pos + fwd[f], up[f]);
+        View v = makeView(camera, view, 1.0f);
+        drawView(gl, *this, scene, v, camera, cube->width(), cube->height());
+    }
+    camera.fieldOfView = savedFov;
+    glFrontFace(GL_CW);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    // Cube faces count in the frame's totals.
+    RenderStats cubeStats = gl.stats;
+    gl.stats = saved;
+    gl.stats.drawCalls += cubeStats.drawCalls - saved.drawCalls;
+    gl.stats.triangles += cubeStats.triangles - saved.triangles;
+    return true;
+}
+
+namespace {
+
+Color jsonColor(const nlohmann::json& j) {
+    Color c;
+    if (j.is_array() && j.size() >= 3) {
+        c = Color(j[0].get<float>(), j[1].get<float>(), j[2].get<float>(),
+                  j.size() > 3 ? j[3].get<float>() : 1.0f);
+    }
+    return c;
+}
+
+Vec2 jsonVec2(const nlohmann::json& j, Vec2 fallback) {
+    if (j.is_array() && j.size() == 2) {
+        return Vec2(j[0].get<float>(), j[1].get<float>());
+    }
+    return fallback;
+}
+
+} // namespace
+
+void RenderSystem::registerLoaders(Resources& resources) {
+    resources.registerLoader<Texture>({".png", ".jpg", ".tga"},
+                                      [](const std::string& file, const std::string& name) {
+                                          try {
+                                              return Texture::fromFile(file, name);
+                                          } catch (const std::exception& e) {
+                                              log::error(e.what());
+                                              return std::shared_ptr<Texture>();
+                                          }
+                                      });
+    // Materials as small JSON files:
+    // {"shader": "Lit"|"Body"|"Unlit", "blend": "Opaque"|"Alpha"|"Additive",
+    //  "colors": {"_BaseColor": [r, g, b, a]},
+    //  "textures": {"_MainTex": {"texture": "Textures/X", "scale": [1, 1], "offset": [0, 0]}}}
+    Resources* res = &resources;
+    resources.registerLoader<Material>({".mat"}, [res](const std::string& file,
+                                                       const std::string& name) {
+        try {
+            std::ifstream in(file);
+            nlohmann::json j = nlohmann::json::parse(in);
+            auto m = std::make_shared<Material>(name.substr(name.find_last_of('/') + 1));
+            std::string shader = j.value("shader", "Lit");
+            m->shader = shader == "Body"    ? Material::Shader::Body
+                        : shader == "Unlit" ? Material::Shader::Unlit
+                                            : Material::Shader::Lit;
+            std::string blend = j.value("blend", "Opaque");
+            m->blend = blend == "Alpha"      ? Material::Blend::Alpha
+                       : blend == "Additive" ? Material::Blend::Additive
+                                             : Material::Blend::Opaque;
+            m->doubleSided = j.value("doubleSided", false);
+            if (j.contains("colors")) {
+                for (auto& [k, v] : j["colors"].items()) {
+                    m->setColor(k, jsonColor(v));
+                }
+            }
+            if (j.contains("numbers")) {
+                for (auto& [k, v] : j["numbers"].items()) {
+                    m->setNumber(k, v.get<float>());
+                }
+            }
+            if (j.contains("textures")) {
+                for (auto& [k, v] : j["textures"].items()) {
+                    if (v.contains("texture")) {
+                        auto t = res->load<Texture>(v["texture"].get<std::string>());
+                        if (!t) {
+                            log::warning("material " + name + ": no texture " +
+                                         v["texture"].get<std::string>());
+                        }
+                        m->setTexture(k, t);
+                    }
+                    m->setTextureScale(k, jsonVec2(v.value("scale", nlohmann::json()), Vec2(1)));
+                    m->setTextureOffset(k, jsonVec2(v.value("offset", nlohmann::json()), Vec2(0)));
+                }
+            }
+            return m;
+        } catch (const std::exception& e) {
+            log::error("material " + name + ": " + e.what());
+            return std::shared_ptr<Material>();
+        }
+    });
+}
+
+} // namespace engine

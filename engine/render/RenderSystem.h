@@ -1,0 +1,102 @@
+// The renderer (OpenGL ES 3): draws every camera's view of the scene with
+// frustum culling, opaque objects first and transparent ones back to front.
+// Without a GL context (headless) it draws nothing but still keeps the
+// settings, the quality level and the particles' simulation.
+#pragma once
+
+#include "engine/core/Math.h"
+#include "engine/core/Subsystem.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace engine {
+
+class Camera;
+class Texture;
+class Resources;
+
+struct RenderSettings {
+    Color ambient{0.2f, 0.2f, 0.2f, 1};
+    bool fog = false;
+    enum class FogMode { Linear, Exponential, ExponentialSquared };
+    FogMode fogMode = FogMode::Linear;
+    Color fogColor{0.5f, 0.5f, 0.5f, 1};
+    float fogStart = 0;       // m of view depth
+    float fogEnd = 300;       // m
+    float fogDensity = 0.01f; // the exponential modes only
+};
+
+struct QualityLevel {
+    std::string name;
+    int maxPointLights = 0;
+    bool reflections = false; // cube-map reflections on car bodies
+    bool specular = false;
+    bool mipmaps = false;
+};
+
+struct RenderStats {
+    int drawCalls = 0;
+    int triangles = 0;
+    int visibleRenderers = 0;
+    int culledRenderers = 0;
+};
+
+class RenderSystem : public Subsystem {
+public:
+    RenderSystem();
+    ~RenderSystem() override;
+    RenderSystem(const RenderSystem&) = delete;
+    RenderSystem& operator=(const RenderSystem&) = delete;
+
+    RenderSettings& settings() { return pSettings; }
+    const RenderSettings& settings() const { return pSettings; }
+
+    // "Low", "Medium", "High".
+    static const std::vector<QualityLevel>& qualityLevels();
+    int qualityLevel() const { return pQuality; }
+    void setQualityLevel(int level); // clamped to the list
+    const QualityLevel& quality() const;
+
+    // Draw calls and triangles of the last rendered frame.
+    const RenderStats& stats() const { return pLastStats; }
+
+    // A GL ES 3 context is current: from now on render() draws into the default
+    // framebuffer of that size (pixels).
+    void attachContext(int width, int height);
+    void detachContext();
+    bool hasContext() const { return pGl != nullptr; }
+    void setTargetSize(int width, int height);
+    int targetWidth() const { return pWidth; }
+    int targetHeight() const { return pHeight; }
+    // Skips drawing (minimised window) while set.
+    void setSuspended(bool suspended) { pSuspended = suspended; }
+
+    // The default framebuffer's pixels, rows top to bottom (RGBA8).
+    std::vector<uint8_t> readPixels() const;
+
+    // One camera's view into a cube target's faces (see Camera::renderToCube).
+    bool renderCube(Camera& camera, const std::shared_ptr<Texture>& cube, int faceMask);
+
+    void animate(float dt) override; // particles
+    void render() override;
+    int order() const override { return 50; }
+
+    // Registers texture (".png") and material (".mat") loaders.
+    static void registerLoaders(Resources& resources);
+
+    struct Gl;
+
+private:
+    RenderSettings pSettings;
+    int pQuality = 2;
+    RenderStats pLastStats;
+    int pWidth = 1280;
+    int pHeight = 720;
+    bool pSuspended = false;
+    std::unique_ptr<Gl> pGl;
+};
+
+} // namespace engine

@@ -1,0 +1,55 @@
+// Pictures for materials: RGBA8 pixels kept on the CPU (so headless runs and
+// tests can read them) and uploaded by the renderer when first drawn, or a
+// cube render target that cameras draw into face by face.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace engine {
+
+class Texture {
+public:
+    enum class Kind { Image, CubeTarget };
+    enum class Wrap { Repeat, Clamp };
+
+    std::string name;
+    Wrap wrap = Wrap::Repeat;
+    bool mipmaps = true;
+    bool linearFilter = true;
+
+    Kind kind() const { return pKind; }
+    int width() const { return pWidth; }
+    int height() const { return pHeight; }
+    // Rows top to bottom, 4 bytes a pixel.
+    const std::vector<uint8_t>& pixels() const { return pPixels; }
+    // Writes a pixel; upload happens before the next draw.
+    void setPixel(int x, int y, uint8_t r, uint8_t g, uint8_t b, uint8_t a = 255);
+    void setPixels(int width, int height, std::vector<uint8_t> rgba);
+    uint64_t version() const { return pVersion; }
+
+    // PNG (or another common format) from a file or from bytes in memory;
+    // throw std::runtime_error when the data cannot be decoded.
+    static std::shared_ptr<Texture> fromFile(const std::string& path, const std::string& name);
+    static std::shared_ptr<Texture> fromMemory(const uint8_t* data, size_t size,
+                                               const std::string& name);
+    static std::shared_ptr<Texture> fromPixels(int width, int height, std::vector<uint8_t> rgba,
+                                               const std::string& name = "");
+    static std::shared_ptr<Texture> solid(uint8_t r, uint8_t g, uint8_t b, uint8_t a = 255);
+    // A cube render target of size x size per face with a 16-bit depth buffer.
+    static std::shared_ptr<Texture> cubeTarget(int size, const std::string& name = "Cubemap");
+
+private:
+    Kind pKind = Kind::Image;
+    int pWidth = 0;
+    int pHeight = 0;
+    std::vector<uint8_t> pPixels;
+    uint64_t pVersion = 1;
+};
+
+// Writes rows top to bottom, 4 bytes a pixel, as PNG; false (logged) on failure.
+bool writePng(const std::string& path, int width, int height, const std::vector<uint8_t>& rgba);
+
+} // namespace engine

@@ -1,0 +1,3 @@
+#include "game/camera/CameraBehaviours.h"
+
+void RegisterCameraBehaviours() {}

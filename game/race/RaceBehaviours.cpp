@@ -1,0 +1,3 @@
+#include "game/race/RaceBehaviours.h"
+
+void RegisterRaceBehaviours() {}

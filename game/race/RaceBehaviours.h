@@ -1,0 +1,4 @@
+// Registers this folder's behaviours with the engine's factory.
+#pragma once
+
+void RegisterRaceBehaviours();

@@ -1,0 +1,3 @@
+#include "game/vehicles/VehicleBehaviours.h"
+
+void RegisterVehicleBehaviours() {}

@@ -1,0 +1,193 @@
+// A small known scene drawn offscreen (real GLES 3 on Mesa, no display) and
+// checked by its pixels: a lit red box on a ground plane in dark fog, a
+// half-transparent blue quad, and a burst of particles.
+#include "engine/app/App.h"
+#include "engine/core/Mesh.h"
+#include "engine/core/Object.h"
+#include "engine/core/Runtime.h"
+#include "engine/render/Camera.h"
+#include "engine/render/Light.h"
+#include "engine/render/ParticleSystem.h"
+#include "engine/render/RenderSystem.h"
+#include "engine/render/Renderer.h"
+#include "engine/render/Texture.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <set>
+
+using namespace engine;
+
+namespace {
+
+constexpr int kW = 320, kH = 240;
+
+struct Rgb {
+    float r, g, b;
+};
+
+Object* box(Runtime& rt, const std::string& name, Vec3 pos, Vec3 size, Color c,
+            Material::Blend blend = Material::Blend::Opaque) {
+    Object* o = rt.createObject(name);
+    o->transform().setPosition(pos);
+    o->add<MeshHolder>()->mesh = Mesh::box(size);
+    auto m = std::make_shared<Material>(name + "Mat");
+    m->setMainColor(c);
+    m->blend = blend;
+    o->add<MeshRenderer>()->materials = {m};
+    return o;
+}
+
+struct OffscreenScene : ::testing::Test {
+    Runtime rt;
+    std::unique_ptr<App> app;
+    RenderSystem* render = nullptr;
+    Camera* cam = nullptr;
+    std::vector<uint8_t> px;
+
+    void SetUp() override {
+        AppOptions o;
+        o.mode = AppOptions::Mode::Offscreen;
+        o.width = kW;
+        o.height = kH;
+        o.audio = "none";
+        app = std::make_unique<App>(o);
+        app->start(rt);
+        render = rt.subsystem<RenderSystem>();
+        ASSERT_TRUE(render->hasContext());
+
+        Object* camObj = rt.createObject("Main Camera");
+        camObj->transform().setPosition({0, 3, -10});
+        camObj->transform().setRotation(lookRotation(Vec3(0, 1, 0) - Vec3(0, 3, -10)));
+        cam = camObj->add<Camera>();
+        cam->clearColor = Color(0.05f, 0.05f, 0.08f, 1);
+        Object* sun = rt.createObject("Sun");
+        sun->transform().setRotation(euler(50, 30, 0));
+        sun->add<Light>()->intensity = 1.0f;
+        RenderSettings& s = render->settings();
+        s.ambient = Color(0.3f, 0.3f, 0.3f, 1);
+        s.fog = true;
+        s.fogColor = cam->clearColor;
+        s.fogStart = 5;
+        s.fogEnd = 80;
+
+        box(rt, "Ground", {0, -0.1f, 30}, {100, 0.2f, 100}, Color(0.9f, 0.9f, 0.9f, 1));
+        box(rt, "RedBox", {0, 1, 0}, {2, 2, 2}, Color(1, 0.1f, 0.1f, 1));
+        Object* quad = rt.createObject("Glass");
+        quad->transform().setPosition({-3, 1.5f, -3});
+        quad->add<MeshHolder>()->mesh = Mesh::quad({2, 2});
+        auto glass = std::make_shared<Material>("Glass");
+        glass->shader = Material::Shader::Unlit;
+        glass->blend = Material::Blend::Alpha;
+        glass->setMainColor(Color(0.1f, 0.2f, 1, 0.5f));
+        quad->add<MeshRenderer>()->materials = {glass};
+        // Behind the camera: culled.
+        box(rt, "Behind", {0, 1, -20}, {1, 1, 1}, Color(0, 1, 0, 1));
+
+        Object* fx = rt.createObject("Sparks_PS");
+        fx->transform().setPosition({3.5f, 1, -2});
+        auto* ps = fx->add<ParticleSystem>();
+        ps->playOnAwake = false;
+        ps->shape = ParticleSystem::Shape::Sphere;
+        ps->shapeRadius = 0.5f;
+        ps->startSpeed = 0.2f;
+        ps->startSize = 0.4f;
+        ps->startLifetime = 10;
+        ps->rateOverTime = 0;
+        ps->startColor = Color(1, 0.8f, 0.2f, 1);
+        ps->bursts = {{0, 60}};
+        ps->looping = false;
+        ps->play();
+
+        rt.runFrames(3);
+        px = render->readPixels();
+        std::filesystem::create_directories(std::string(PILEUP_BUILD_DIR) + "/tests");
+        writePng(std::string(PILEUP_BUILD_DIR) + "/tests/offscreen_scene.png", kW, kH, px);
+    }
+    void TearDown() override {
+        if (app) {
+            app->stop(rt);
+        }
+    }
+
+    // Pixel under a world point (rows of px run top to bottom).
+    Rgb at(Vec3 world) const {
+        Vec3 s = cam->worldToScreen(world);
+        int x = std::clamp(static_cast<int>(s.x), 0, kW - 1);
+        int y = std::clamp(kH - 1 - static_cast<int>(s.y), 0, kH - 1);
+        const uint8_t* p = &px[(static_cast<size_t>(y) * kW + x) * 4];
+        return {p[0] / 255.0f, p[1] / 255.0f, p[2] / 255.0f};
+    }
+};
+
+} // namespace
+
+TEST_F(OffscreenScene, DrawsTheSceneItWasGiven) {
+    // Not one flat colour.
+    std::set<uint32_t> colours;
+    for (size_t i = 0; i < px.size(); i += 4) {
+        colours.insert(px[i] | (px[i + 1] << 8) | (px[i + 2] << 16));
+    }
+    EXPECT_GT(colours.size(), 50u);
+
+    // The box's face towards the camera is red, lit by sun and ambient.
+    Rgb face = at({0, 1, -1.01f});
+    EXPECT_GT(face.r, 0.35f);
+    EXPECT_GT(face.r, face.g + 0.2f);
+    EXPECT_GT(face.r, face.b + 0.2f);
+    // +X is on the right of the picture: the sparks at +X show right of centre.
+    EXPECT_GT(cam->worldToScreen({3.5f, 1, -2}).x, kW / 2.0f);
+
+    // Fog: the same ground gets darker (towards the dark fog) with distance.
+    Rgb nearGround = at({0, 0, -4});
+    Rgb farGround = at({0, 0, 60});
+    EXPECT_GT(nearGround.g, farGround.g + 0.2f);
+    EXPECT_NEAR(farGround.b, 0.08f, 0.12f);
+
+    // The glass lets the ground through, tinted blue.
+    Rgb glass = at({-3, 1.5f, -3});
+    EXPECT_GT(glass.b, glass.r + 0.2f);
+    EXPECT_GT(glass.g, 0.15f); // not the pure glass colour: something shows through
+
+    // Sparks are drawn as additive billboards: bright over the dark background.
+    Rgb sparks = at({3.5f, 1, -2});
+    Rgb beside = at({3.5f, 2.5f, -2});
+    EXPECT_GT(sparks.r, 0.5f);
+    EXPECT_GT(sparks.r, beside.r + 0.3f);
+
+    const RenderStats& st = render->stats();
+    EXPECT_EQ(st.drawCalls, 4); // ground, box, glass, sparks
+    EXPECT_EQ(st.culledRenderers, 1);
+    EXPECT_EQ(st.triangles, 12 + 12 + 2 + 60 * 2);
+}
+
+TEST_F(OffscreenScene, LayersOutsideTheMaskAndDisabledRenderersAreNotDrawn) {
+    rt.find("RedBox")->setLayer(5);
+    cam->cullingMask = ~(1u << 5);
+    rt.find("Glass")->get<MeshRenderer>()->setEnabled(false);
+    rt.runFrames(1);
+    EXPECT_EQ(render->stats().drawCalls, 2);
+    px = render->readPixels();
+    Rgb face = at({0, 1, -1.01f});
+    EXPECT_LT(face.r, face.g + 0.1f); // the ground behind, not red
+}
+
+TEST_F(OffscreenScene, RendersIntoACubeFaceByFace) {
+    auto cube = Texture::cubeTarget(32);
+    Object* probe = rt.createObject("Probe");
+    probe->transform().setPosition({0, 1, -3});
+    auto* pc = probe->add<Camera>();
+    pc->renderEveryFrame = false;
+    pc->farClip = 200;
+    EXPECT_TRUE(pc->renderToCube(cube, 1 << 4)); // +Z only: faces the red box
+    EXPECT_FALSE(pc->renderToCube(Texture::fromPixels(1, 1, {0, 0, 0, 0}), 63));
+    // A body material reading the cube draws without errors.
+    auto body = std::make_shared<Material>("Body");
+    body->shader = Material::Shader::Body;
+    body->setTexture("_CubeMap", cube);
+    body->setTexture("_Damage", Texture::solid(0, 0, 0, 0));
+    rt.find("RedBox")->get<MeshRenderer>()->materials = {body};
+    rt.runFrames(1);
+    EXPECT_EQ(render->stats().drawCalls, 4);
+}
