@@ -3,6 +3,7 @@
 #include "engine/core/Object.h"
 #include "engine/core/Resources.h"
 #include "engine/core/Runtime.h"
+#include "engine/physics/PhysicsWorld.h"
 #include "engine/ui/Localization.h"
 #include "game/core/StartUpCode.h"
 
@@ -21,4 +22,8 @@ void buildBoot(engine::Runtime& rt) {
 
 } // namespace
 
-void RegisterGameScenes(engine::Runtime& runtime) { runtime.registerScene("Boot", buildBoot); }
+void RegisterGameScenes(engine::Runtime& runtime) {
+    // The physics world first: scene and template data name its components.
+    engine::PhysicsWorld::of(runtime);
+    runtime.registerScene("Boot", buildBoot);
+}

@@ -67,9 +67,17 @@ bool Localization::loadTable(const std::string& text) {
         std::vector<std::string> texts(cells.begin() + 1, cells.end());
         // Text cells may carry "\n" for a line break.
         for (std::string& t : texts) {
-            for (size_t p = t.find("\\n"); p != std::string::npos; p = t.find("\\n", p + 1)) {
-                t.replace(p, 2, "\n");
+            std::string out;
+            out.reserve(t.size());
+            for (size_t i = 0; i < t.size(); ++i) {
+                if (t[i] == '\\' && i + 1 < t.size() && t[i + 1] == 'n') {
+                    out.push_back('\n');
+                    ++i;
+                } else {
+                    out.push_back(t[i]);
+                }
             }
+            t = std::move(out);
         }
         pTexts[cells[0]] = std::move(texts);
     }

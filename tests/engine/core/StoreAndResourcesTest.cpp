@@ -194,9 +194,10 @@ TEST(Localization, MissingKeyGivesKeyAndLanguageIsStored) {
     Runtime rt;
     Prefs::instance().openInMemory();
     auto* loc = rt.createObject("Localization")->add<Localization>();
-    loc->loadTable("Key\tEnglish (US)\tDeutsch\r\nStart\tStart!\tLos!\r\nOnly\tEnglish only\t\r\n");
+    loc->loadTable("Key\tEnglish (US)\tDeutsch\r\nStart\tStart!\tLos!\r\nOnly\tEnglish only\t\r\nTwo\tLine one\\nLine two\t\r\n");
     EXPECT_EQ(loc->Get("Start"), "Start!");
     EXPECT_EQ(loc->Get("Nope"), "Nope");
+    EXPECT_EQ(loc->Get("Two"), "Line one\nLine two");
     loc->setLanguage("Deutsch");
     EXPECT_EQ(loc->Get("Start"), "Los!");
     EXPECT_EQ(loc->Get("Only"), "English only");
