@@ -520,10 +520,6 @@ struct Builder {
             }
             for (const auto& [field, value] : fields->asMap()) {
                 try {
-                    if (auto* cam = dynamic_cast<Camera*>(target); cam && field == "cullingMask") {
-                        cam->cullingMask = static_cast<uint32_t>(value.asNumber());
-                        continue;
-                    }
                     Registry::instance().setField(*target, field, value, ctx);
                 } catch (const std::exception& e) {
                     fail("node " + o.name() + ": " + typeName + "." + field + ": " + e.what());
@@ -591,15 +587,35 @@ struct Builder {
         if (model.animations.empty()) {
             return;
         }
-        Animation* anim = root.get<Animation>();
-        if (!anim) {
-            anim = root.add<Animation>();
-        }
         for (const tinygltf::Animation& a : model.animations) {
+            // The clip plays on the node its extras name ("node"), else on the root;
+            // curve paths are relative to that node.
+            Object* owner = &root;
+            std::string prefix;
+            FieldValue x;
+            if (!a.extras_json_string.empty()) {
+                x = FieldValue::parseJson(a.extras_json_string);
+            }
+            if (const FieldValue* n = x.find("node"); n && n->isString() && n->asString() != root.name()) {
+                Object* target = root.findInDescendants(n->asString());
+                if (!target) {
+                    log::warning("animation " + a.name + ": node " + n->asString() + " not found; played on the root");
+                } else {
+                    owner = target;
+                    for (Object* o = target; o && o != &root; o = o->parent()) {
+                        prefix = o->name() + (prefix.empty() ? "" : "/") + prefix;
+                    }
+                    prefix += "/";
+                }
+            }
+            fprintf(stderr, "DEBUG anim %s extras [%s] owner %s root %s\n", a.name.c_str(), a.extras_json_string.c_str(), owner->name().c_str(), root.name().c_str());
+            Animation* anim = owner->get<Animation>();
+            if (!anim) {
+                anim = owner->add<Animation>();
+            }
             auto clip = std::make_shared<AnimationClip>();
             clip->name = a.name.empty() ? "Take " + std::to_string(anim->clips.size()) : a.name;
-            if (!a.extras_json_string.empty()) {
-                FieldValue x = FieldValue::parseJson(a.extras_json_string);
+            if (!x.isNull()) {
                 if (const FieldValue* w = x.find("wrapMode")) {
                     const std::string& v = w->asString();
                     clip->wrapMode = v == "Loop"           ? WrapMode::Loop
@@ -619,8 +635,19 @@ struct Builder {
                 int tc = 0, vc = 0;
                 std::vector<float> times = readFloats(model, s.input, tc);
                 std::vector<float> vals = readFloats(model, s.output, vc);
+                std::string curvePath = path->second;
+                if (!prefix.empty()) {
+                    std::string ownerPath = prefix.substr(0, prefix.size() - 1);
+                    if (curvePath == ownerPath) {
+                        curvePath.clear();
+                    } else if (curvePath.rfind(prefix, 0) == 0) {
+                        curvePath = curvePath.substr(prefix.size());
+                    } else {
+                        continue; // outside the clip's node
+                    }
+                }
                 AnimationCurve& c = curves[ch.target_node];
-                c.path = path->second;
+                c.path = curvePath;
                 c.step = s.interpolation == "STEP";
                 // Cubic splines carry in/out tangents around each value: keep the values.
                 bool cubic = s.interpolation == "CUBICSPLINE";

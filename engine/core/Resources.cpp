@@ -3,7 +3,9 @@
 #include "engine/core/Log.h"
 #include "engine/core/Object.h"
 
+#include <algorithm>
 #include <filesystem>
+#include <set>
 
 namespace fs = std::filesystem;
 
@@ -53,6 +55,51 @@ std::optional<std::string> Resources::locate(const std::string& name,
         }
     }
     return std::nullopt;
+}
+
+std::vector<std::string> Resources::listNames() const {
+    std::vector<std::string> extensions;
+    for (const auto& [type, entries] : pLoaders) {
+        for (const LoaderEntry& e : entries) {
+            for (const std::string& ext : e.extensions) {
+                if (!ext.empty()) {
+                    extensions.push_back(ext);
+                }
+            }
+        }
+    }
+    // Longest first, so ".prefab.json" wins over ".json".
+    std::sort(extensions.begin(), extensions.end(),
+              [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
+    std::set<std::string> names;
+    for (const std::string& root : pRoots) {
+        std::error_code ec;
+        if (!fs::is_directory(root, ec)) {
+            continue;
+        }
+        for (auto it = fs::recursive_directory_iterator(root, ec); it != fs::recursive_directory_iterator();
+             it.increment(ec)) {
+            if (ec || !it->is_regular_file(ec)) {
+                continue;
+            }
+            std::string rel = fs::relative(it->path(), root, ec).generic_string();
+            for (const std::string& ext : extensions) {
+                if (rel.size() > ext.size() && rel.compare(rel.size() - ext.size(), ext.size(), ext) == 0) {
+                    std::string name = rel.substr(0, rel.size() - ext.size());
+                    if (isSafeName(name)) {
+                        names.insert(name);
+                    }
+                    break;
+                }
+            }
+        }
+    }
+    for (const auto& [key, asset] : pCache) {
+        if (asset) {
+            names.insert(key.second);
+        }
+    }
+    return {names.begin(), names.end()};
 }
 
 std::shared_ptr<void> Resources::pLoad(std::type_index type, const std::string& name) {

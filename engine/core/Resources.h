@@ -71,6 +71,9 @@ public:
     // Full path of the file for a name with one of the extensions, if any.
     std::optional<std::string> locate(const std::string& name,
                                       const std::vector<std::string>& extensions) const;
+    // Every resource name the index knows (files under the roots with a
+    // registered extension, and assets added in code), sorted, no duplicates.
+    std::vector<std::string> listNames() const;
     // Forgets what was loaded (tests).
     void clearCache() { pCache.clear(); }
 

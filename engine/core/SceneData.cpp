@@ -154,7 +154,7 @@ void buildScene(Runtime& rt, const FieldValue& d) {
 
 void registerCoreLoaders(Runtime& rt) {
     Resources& res = rt.resources();
-    res.registerLoader<TextAsset>({".txt", ".json", ""}, [](const std::string& file, const std::string& name) {
+    res.registerLoader<TextAsset>({".txt", ".tsv", ""}, [](const std::string& file, const std::string& name) {
         auto t = std::make_shared<TextAsset>();
         t->name = name;
         t->text = readFile(file);

@@ -1,0 +1,169 @@
+#include "game/PreviewScene.h"
+
+#include "engine/core/Log.h"
+#include "engine/core/Object.h"
+#include "engine/core/Resources.h"
+#include "engine/core/Runtime.h"
+#include "engine/render/Camera.h"
+#include "engine/render/Light.h"
+#include "engine/render/RenderSystem.h"
+#include "game/core/Data.h"
+#include "game/core/DicEntry.h"
+
+#include <cctype>
+#include <vector>
+
+namespace {
+
+bool endsWithSerial(const std::string& name) {
+    return name.size() > 3 && std::isdigit(static_cast<unsigned char>(name[name.size() - 1])) &&
+           std::isdigit(static_cast<unsigned char>(name[name.size() - 2])) &&
+           std::isdigit(static_cast<unsigned char>(name[name.size() - 3]));
+}
+
+// The template a track marker stands for, as the run manager will place it.
+std::string templateForMarker(const std::string& name) {
+    if (!endsWithSerial(name)) {
+        size_t b = name.find("_Building");
+        if (b != std::string::npos && b > 0) {
+            return name.substr(0, b) + "_Prefab";
+        }
+        return "";
+    }
+    std::string base = name.substr(0, name.size() - 3);
+    if (base.rfind("PickUp_Coin", 0) == 0) {
+        return "PickUp_Coin";
+    }
+    if (base.rfind("PickUp_SecretCrate", 0) == 0) {
+        return "PickUp_SecretCrate";
+    }
+    if (base.rfind("PickUp_ExplosionTrigger", 0) == 0) {
+        return "PickUp_ExplosionTrigger";
+    }
+    if (base.rfind("PickUp_", 0) == 0) {
+        return base;
+    }
+    if (base.rfind("Destructible_C4", 0) == 0) {
+        return "Prefabs/Destructibles/Destructible_C4";
+    }
+    if (base.rfind("Destructible_", 0) == 0) {
+        return "Prefabs/Destructibles/" + base;
+    }
+    if (base.rfind("TrafficStatic_", 0) == 0) {
+        return "Prefabs/Traffic/Traffic_" + base.substr(14);
+    }
+    if (base.rfind("Traffic_", 0) == 0) {
+        return "Prefabs/Traffic/" + base;
+    }
+    if (base.rfind("Object_", 0) == 0) {
+        return base;
+    }
+    return "";
+}
+
+void applyTrackLighting(engine::Runtime& rt, const std::string& templateName) {
+    auto* render = rt.subsystem<engine::RenderSystem>();
+    if (!render) {
+        return;
+    }
+    engine::RenderSettings& s = render->settings();
+    s.ambient = engine::Color(0.45f, 0.47f, 0.52f, 0);
+    s.fog = true;
+    // "Track1_Prefab" is lit by "TrackSettings"/"Track1" when the data has it.
+    std::string key = templateName.substr(0, templateName.find("_Prefab"));
+    try {
+        const DicEntry* ts = Data::Shared.find("TrackSettings");
+        const DicEntry* t = ts ? ts->d().find(key) : nullptr;
+        if (!t) {
+            return;
+        }
+        const EntryDict& d = t->d();
+        auto floats = [](const DicEntry* e) {
+            std::vector<float> v;
+            for (const auto& x : e->l()) {
+                v.push_back(x->f());
+            }
+            return v;
+        };
+        if (const DicEntry* al = d.find("AL")) {
+            auto v = floats(al);
+            s.ambient = engine::Color(v.at(0), v.at(1), v.at(2), 0);
+        }
+        if (const DicEntry* fc = d.find("FC")) {
+            auto v = floats(fc);
+            s.fogColor = engine::Color(v.at(0), v.at(1), v.at(2), 1);
+        }
+        if (const DicEntry* e = d.find("FSD")) {
+            s.fogStart = e->f();
+        }
+        if (const DicEntry* e = d.find("FED")) {
+            s.fogEnd = e->f();
+        }
+    } catch (const std::exception& e) {
+        engine::log::warning(std::string("Preview: track lighting not applied: ") + e.what());
+    }
+}
+
+} // namespace
+
+bool RegisterPreviewScene(engine::Runtime& runtime, const std::string& templateName,
+                          const std::string& viewDummy) {
+    if (!runtime.resources().load<engine::Template>(templateName)) {
+        engine::log::error("Preview: no template named " + templateName);
+        return false;
+    }
+    runtime.registerScene("Preview", [templateName, viewDummy](engine::Runtime& rt) {
+        auto tpl = rt.resources().load<engine::Template>(templateName);
+        engine::Object* placed = rt.instantiate(*tpl->root);
+
+        // A track shows what its markers will become.
+        std::vector<engine::Object*> markers;
+        placed->visit([&](engine::Object& o) {
+            if (&o != placed && !templateForMarker(o.name()).empty()) {
+                markers.push_back(&o);
+            }
+            return true;
+        });
+        for (engine::Object* m : markers) {
+            std::string name = templateForMarker(m->name());
+            if (auto t = rt.resources().load<engine::Template>(name)) {
+                rt.instantiate(*t->root, m->transform().position(), m->transform().rotation());
+            }
+        }
+
+        engine::Object* sun = rt.createObject("Directional light");
+        auto* light = sun->add<engine::Light>();
+        light->type = engine::Light::Type::Directional;
+        light->intensity = 1.1f;
+        sun->transform().setRotation(engine::euler(50, -30, 0));
+        applyTrackLighting(rt, templateName);
+
+        engine::Object* camObj = rt.createObject("Main Camera");
+        auto* cam = camObj->add<engine::Camera>();
+        cam->fieldOfView = Data::carFoV;
+        cam->farClip = 2000;
+        engine::Object* dummy = viewDummy.empty() ? nullptr : placed->findInDescendants(viewDummy);
+        if (!viewDummy.empty() && !dummy) {
+            engine::log::warning("Preview: no dummy named " + viewDummy + "; showing an overview");
+        }
+        if (dummy) {
+            // Ride the dummy, so an animated view moves as it will in the game.
+            engine::Object* mount = dummy->childCount() > 0 ? dummy->child(0) : dummy;
+            camObj->setParent(mount, false);
+            camObj->transform().setLocalPosition(engine::Vec3(0));
+            camObj->transform().setLocalRotation(engine::identityQuat());
+        } else {
+            // Three-quarter view over the template's extent.
+            engine::Bounds b(placed->transform().position(), engine::Vec3(0));
+            placed->visit([&](engine::Object& o) {
+                b.encapsulate(o.transform().position());
+                return true;
+            });
+            float r = std::max(engine::length(b.extents), 3.0f);
+            engine::Vec3 eye = b.center + engine::Vec3(r * 0.9f, r * 0.7f, r * 0.9f);
+            camObj->transform().setPosition(eye);
+            camObj->transform().lookAt(b.center);
+        }
+    });
+    return true;
+}
