@@ -4,6 +4,7 @@
 #include "engine/core/Object.h"
 #include "engine/core/Resources.h"
 #include "engine/core/Runtime.h"
+#include "engine/anim/Animation.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Light.h"
 #include "engine/render/RenderSystem.h"
@@ -23,6 +24,9 @@ bool endsWithSerial(const std::string& name) {
 
 // The template a track marker stands for, as the run manager will place it.
 std::string templateForMarker(const std::string& name) {
+    if (name.find("StartPos") != std::string::npos) {
+        return Data::playerCar + "_Prefab"; // the player's car waits at the start
+    }
     if (!endsWithSerial(name)) {
         size_t b = name.find("_Building");
         if (b != std::string::npos && b > 0) {
@@ -67,8 +71,13 @@ void applyTrackLighting(engine::Runtime& rt, const std::string& templateName) {
         return;
     }
     engine::RenderSettings& s = render->settings();
+    // A clear day until the track's own settings say otherwise.
     s.ambient = engine::Color(0.45f, 0.47f, 0.52f, 0);
     s.fog = true;
+    s.fogMode = engine::RenderSettings::FogMode::Linear;
+    s.fogColor = engine::Color(0.72f, 0.82f, 0.95f, 1);
+    s.fogStart = 150;
+    s.fogEnd = 700;
     // "Track1_Prefab" is lit by "TrackSettings"/"Track1" when the data has it.
     std::string key = templateName.substr(0, templateName.find("_Prefab"));
     try {
@@ -142,16 +151,28 @@ bool RegisterPreviewScene(engine::Runtime& runtime, const std::string& templateN
         auto* cam = camObj->add<engine::Camera>();
         cam->fieldOfView = Data::carFoV;
         cam->farClip = 2000;
+        if (auto* render = rt.subsystem<engine::RenderSystem>()) {
+            cam->clearColor = render->settings().fogColor; // the horizon melts into the fog
+        }
         engine::Object* dummy = viewDummy.empty() ? nullptr : placed->findInDescendants(viewDummy);
         if (!viewDummy.empty() && !dummy) {
             engine::log::warning("Preview: no dummy named " + viewDummy + "; showing an overview");
         }
         if (dummy) {
+            // Views are posed by the track's camera animation: play it.
+            for (engine::Object* o = dummy; o; o = o->parent()) {
+                if (auto* anim = o->get<engine::Animation>()) {
+                    anim->play();
+                    anim->sample();
+                    break;
+                }
+            }
             // Ride the dummy, so an animated view moves as it will in the game.
             engine::Object* mount = dummy->childCount() > 0 ? dummy->child(0) : dummy;
             camObj->setParent(mount, false);
             camObj->transform().setLocalPosition(engine::Vec3(0));
-            camObj->transform().setLocalRotation(engine::identityQuat());
+            // The race camera hangs on its dummies turned half round.
+            camObj->transform().setLocalRotation(engine::euler(0, 180, 0));
         } else {
             // Three-quarter view over the template's extent.
             engine::Bounds b(placed->transform().position(), engine::Vec3(0));
