@@ -12,19 +12,43 @@
 #include "game/GameScenes.h"
 #include "game/core/CarData.h"
 #include "game/core/Data.h"
+#include "game/core/GameError.h"
 #include "game/core/StartUpCode.h"
+#include "game/race/Autopilot.h"
+#include "game/race/RaceScenes.h"
 
+#include <charconv>
 #include <chrono>
 #include <filesystem>
 #include <iostream>
+#include <optional>
 #include <set>
 #include <string>
 #include <unistd.h>
 
 namespace {
 
-// Game options the engine passes through untouched.
+// Game options the engine passes through untouched: flags, and options with a value.
 const std::set<std::string> kGameFlags = {"--autopilot"};
+const std::set<std::string> kGameOptions = {"--track", "--vehicle", "--runs", "--report"};
+
+const char* const kGameUsage =
+    "game options:\n"
+    "  --autopilot            play whole runs with the built-in driver and print a report\n"
+    "  --track N              the track the autopilot drives (default: the player's)\n"
+    "  --vehicle NAME         the vehicle it drives (default: the player's)\n"
+    "  --runs K               runs in a row; run i uses seed + i\n"
+    "  --report FILE          write the report to FILE instead of printing it\n";
+
+std::optional<int> parseCount(const std::string& aText) {
+    int value = 0;
+    const char* end = aText.data() + aText.size();
+    auto [ptr, ec] = std::from_chars(aText.data(), end, value);
+    if (ec != std::errc() || ptr != end) {
+        return std::nullopt;
+    }
+    return value;
+}
 
 std::string exeDirectory() {
     char buf[4096];
@@ -58,17 +82,52 @@ int main(int argc, char** argv) {
         return 2;
     }
     engine::AppOptions options = parsed.options();
-    if (options.mode == engine::AppOptions::Mode::Headless && options.frames < 0) {
-        // Until a run can end by itself, a headless run is three seconds long.
+    // The game's own options: flags stand alone, the others take the next word.
+    const std::vector<std::string>& extras = options.extra;
+    for (size_t i = 0; i < extras.size(); ++i) {
+        if (kGameFlags.count(extras[i])) {
+            continue;
+        }
+        if (kGameOptions.count(extras[i]) && i + 1 < extras.size()) {
+            ++i;
+            continue;
+        }
+        std::cerr << "pileup: "
+                  << (kGameOptions.count(extras[i]) ? "missing value for " : "unknown option ")
+                  << extras[i] << "\n"
+                  << engine::App::usage() << kGameUsage;
+        return 2;
+    }
+    const bool autopilot = parsed.hasExtra("--autopilot");
+    Autopilot::Options pilot;
+    if (auto track = parsed.extraValue("--track")) {
+        auto n = parseCount(*track);
+        if (!n || *n < 0) {
+            std::cerr << "pileup: --track needs a track number, not " << *track << "\n";
+            return 2;
+        }
+        pilot.track = *n;
+    }
+    if (auto runs = parsed.extraValue("--runs")) {
+        auto n = parseCount(*runs);
+        if (!n || *n < 1) {
+            std::cerr << "pileup: --runs needs a count of 1 or more, not " << *runs << "\n";
+            return 2;
+        }
+        pilot.runs = *n;
+    }
+    pilot.vehicle = parsed.extraValue("--vehicle").value_or("");
+    const std::string reportPath = parsed.extraValue("--report").value_or("");
+    if (!autopilot &&
+        (pilot.track >= 0 || pilot.runs != 1 || !pilot.vehicle.empty() || !reportPath.empty())) {
+        std::cerr << "pileup: --track, --vehicle, --runs and --report go with --autopilot\n";
+        return 2;
+    }
+    if (!autopilot && options.mode == engine::AppOptions::Mode::Headless && options.frames < 0) {
+        // Without the driver nothing ends a run: a headless run is three seconds long.
         options.frames = 270;
     }
     engine::App app(options);
-    for (const std::string& extra : app.options().extra) {
-        if (!kGameFlags.count(extra)) {
-            std::cerr << "pileup: unknown option " << extra << "\n" << engine::App::usage();
-            return 2;
-        }
-    }
     const engine::AppOptions& opt = app.options();
     bool headless = opt.mode == engine::AppOptions::Mode::Headless;
     engine::log::setQuiet(headless && !opt.dev);
@@ -76,7 +135,8 @@ int main(int argc, char** argv) {
     std::string dataDir = engine::Prefs::defaultDirectory(opt.dataDir);
     std::error_code ec;
     std::filesystem::create_directories(dataDir, ec);
-    engine::log::setFile(opt.logFile.empty() ? dataDir + "/pileup.log" : opt.logFile);
+    const std::string logFile = opt.logFile.empty() ? dataDir + "/pileup.log" : opt.logFile;
+    engine::log::setFile(logFile);
     engine::Prefs::instance().open(dataDir + "/prefs.json");
     if (!opt.seed) {
         engine::Random::global().setSeed(
@@ -97,6 +157,9 @@ int main(int argc, char** argv) {
     engine::registerCoreLoaders(runtime);
     RegisterGameBehaviours();
     RegisterGameScenes(runtime);
+    if (!runtime.hasScene("Track")) {
+        RegisterRaceScenes(runtime);
+    }
 
     runtime.loadSceneNow("Boot");
     if (!StartUpCode::startUpError.empty()) {
@@ -104,12 +167,32 @@ int main(int argc, char** argv) {
         app.stop(runtime);
         return 1;
     }
-    if (runtime.hasScene("Track")) {
+    Autopilot* driver = nullptr;
+    if (autopilot) {
+        pilot.seed = engine::Random::global().seed();
+        pilot.logFile = logFile;
+        try {
+            driver = Autopilot::Create(runtime, pilot);
+        } catch (const GameError& e) {
+            std::cerr << "pileup: " << e.what() << "\n";
+            app.stop(runtime);
+            return 2;
+        }
+        driver->BeginRun();
+    } else if (runtime.hasScene("Track")) {
         runtime.loadScene("Track");
     }
     int rc = app.run(runtime);
     engine::Prefs::instance().save();
-    if (headless) {
+    if (driver != nullptr) {
+        driver->Finish();
+        if (reportPath.empty()) {
+            std::cout << driver->report().ToJson();
+        } else if (!driver->report().Write(reportPath)) {
+            std::cerr << "pileup: cannot write the report to " << reportPath << "\n";
+            rc = rc == 0 ? 1 : rc;
+        }
+    } else if (headless) {
         printReport(runtime, dataDir);
     }
     return rc;

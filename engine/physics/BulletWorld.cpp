@@ -145,6 +145,11 @@ struct SweepCallback : btCollisionWorld::ClosestConvexResultCallback {
         if (r.m_hitCollisionObject == pMe || !r.m_hitCollisionObject->hasContactResponse()) {
             return 1;
         }
+        // Already touching at the start: the solver deals with it, the sweep must
+        // not freeze the body where it stands.
+        if (r.m_hitFraction <= 0) {
+            return 1;
+        }
         if (const ObjectTag* t = tagOf(r.m_hitCollisionObject)) {
             int child = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
             ColliderProxy* c = t->world->colliderOf(r.m_hitCollisionObject, child);
@@ -892,6 +897,16 @@ void WorldImpl::pRebuildBody(BodyProxy& b) {
     if (std::isfinite(smallest) && smallest > 0) {
         b.ccdRadius = 0.6f * smallest;
         b.ccdThreshold = 0.3f * smallest;
+        // The swept sphere sits at the centre of mass and must stay inside the
+        // body: a car whose centre rides low would otherwise sweep into the road.
+        if (!b.children.empty() && b.compound) {
+            btVector3 lo, hi;
+            b.compound->getAabb(btTransform::getIdentity(), lo, hi);
+            float inside = std::min({-lo.x(), -lo.y(), -lo.z(), hi.x(), hi.y(), hi.z()});
+            if (inside > 0) {
+                b.ccdRadius = std::min(b.ccdRadius, 0.9f * inside);
+            }
+        }
     } else {
         b.ccdRadius = b.ccdThreshold = 0;
     }

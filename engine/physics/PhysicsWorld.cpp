@@ -143,6 +143,12 @@ void PhysicsWorld::resetLayerCollisionMatrix() {
 
 void PhysicsWorld::sceneChanging() {
     resetLayerCollisionMatrix();
+    // A fresh world for a fresh scene: the solver's order then depends only on
+    // the new scene, so the same seed replays the same run after a reload.
+    if (pImpl->colliders.empty() && pImpl->bodies.empty()) {
+        pImpl.reset();
+        pImpl = std::make_unique<physics::WorldImpl>(*this);
+    }
 }
 
 // ---- ignored pairs

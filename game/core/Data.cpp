@@ -369,6 +369,9 @@ void Data::ResetToStartValues() {
     clickLinks = true;
     debug = false;
     cheats = false;
+    playerCarScript.reset();
+    trackPhysicMaterial.reset();
+    sharedTrafficMaterial.reset();
     skipStart = false;
     lastPlayerSelectVehicle = "Mustang";
     firstRun = true;

@@ -6,9 +6,11 @@
 // managers (Scripts).
 #pragma once
 
+#include "engine/core/Handle.h"
 #include "engine/core/Math.h"
 #include "game/core/DicEntry.h"
 #include "game/core/OrderedMap.h"
+#include "game/progression/ScoreEntry.h"
 
 #include <memory>
 #include <string>
@@ -17,7 +19,12 @@
 #include <vector>
 
 class CarData;
+class CarScript;
 class RunConfiguration;
+namespace engine {
+struct PhysicsMaterial;
+class Material;
+} // namespace engine
 
 class Data {
 public:
@@ -64,11 +71,15 @@ public:
 
     // ---- run state and other state (never saved) ----
     // Not declared yet (their types come with the race, score and mission code): stringToBundle and
-    // sharedAssetBundle (content packages), trackPhysicMaterial and
-    // sharedTrafficMaterial (engine materials), playerCarScript (CarScript), scoreMission / wreckMission / miscMission and
+    // sharedAssetBundle (content packages), scoreMission / wreckMission / miscMission and
     // completedMissions, missionRewards / levelUpRewards /
-    // newRewardFromCrate (Reward), the five score-entry lists
-    // (ScoreEntry).
+    // newRewardFromCrate (Reward).
+    // The player's vehicle of the current track (reads none once its scene is gone).
+    inline static engine::Handle<CarScript> playerCarScript;
+    // Surface of the track's roads and walls, published by the track flow.
+    inline static std::shared_ptr<engine::PhysicsMaterial> trackPhysicMaterial;
+    // Loaded by the first track and kept across tracks.
+    inline static std::shared_ptr<engine::Material> sharedTrafficMaterial;
     inline static bool skipStart = false;
     inline static std::string lastPlayerSelectVehicle = "Mustang";
     inline static bool firstRun = true;
@@ -103,6 +114,12 @@ public:
     inline static int extraScore = 0;
     inline static int scoreMultiplier = 1;
     inline static int totalScore = 0;
+    // The run's score lists, in the order the events happened (ScoreManager fills them).
+    inline static std::vector<ScoreEntry> destroyedTrafficList;
+    inline static std::vector<ScoreEntry> destroyedDestructiblesList;
+    inline static std::vector<ScoreEntry> destroyedBuildingsList;
+    inline static std::vector<ScoreEntry> obtainedCashList;
+    inline static std::vector<ScoreEntry> obtainedExtrasList;
 
     // Reads both texts, copies the player data, loads the save when
     // "LoadUserData" is set, builds the run state. Raises GameError for a

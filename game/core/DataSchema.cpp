@@ -1,6 +1,8 @@
 #include "game/core/DataSchema.h"
 
+#include <algorithm>
 #include <set>
+#include <string_view>
 
 namespace {
 
@@ -68,6 +70,444 @@ void pCheckAll(std::vector<std::string>& aProblems, const std::string& aPath,
     }
 }
 
+// What the player's vehicle reads at run start and from its pick-ups and gadgets.
+void pCheckVehicleExtras(std::vector<std::string>& aProblems, const EntryDict& aShared) {
+    if (const EntryDict* pickUps = pCheckDict(aProblems, "", aShared, "PickUps")) {
+        if (const EntryDict* nitro = pCheckDict(aProblems, "PickUps", *pickUps, "InstantNitro")) {
+            pCheck(aProblems, "PickUps/InstantNitro", *nitro, {"Duration", E::FLOAT});
+        }
+        for (const char* power : {"Shield", "QuadDamage"}) {
+            if (const EntryDict* p = pCheckDict(aProblems, "PickUps", *pickUps, power)) {
+                const std::string path = std::string("PickUps/") + power;
+                pCheckAll(aProblems, path, *p,
+                          {{"Duration", E::FLOAT},
+                           {"StartBlink", E::FLOAT},
+                           {"BlinkInterval", E::FLOAT}});
+                const DicEntry* color = pCheck(aProblems, path, *p, {"Color", E::LIST, E::FLOAT});
+                if (color != nullptr && color->l().size() != 3) {
+                    aProblems.push_back(path + "/Color: expected 3 numbers, found " +
+                                        std::to_string(color->l().size()));
+                }
+            }
+        }
+        if (const EntryDict* det = pCheckDict(aProblems, "PickUps", *pickUps, "Detonator")) {
+            pCheck(aProblems, "PickUps/Detonator", *det, {"DetonatorInc", E::FLOAT});
+        }
+    }
+    if (const EntryDict* gadgets = pCheckDict(aProblems, "", aShared, "Gadgets")) {
+        for (const char* gadget : {"FullForceNitro", "UltraDamage", "PulseBursts"}) {
+            if (const EntryDict* g = pCheckDict(aProblems, "Gadgets", *gadgets, gadget)) {
+                pCheck(aProblems, std::string("Gadgets/") + gadget, *g, {"Duration", E::FLOAT});
+                if (std::string_view(gadget) == "PulseBursts") {
+                    pCheck(aProblems, "Gadgets/PulseBursts", *g, {"PulseInterval", E::FLOAT});
+                }
+            }
+        }
+        if (gadgets->contains("SuperShield")) {
+            if (const EntryDict* g = pCheckDict(aProblems, "Gadgets", *gadgets, "SuperShield")) {
+                pCheck(aProblems, "Gadgets/SuperShield", *g, {"Duration", E::FLOAT});
+            }
+        }
+    }
+    // Every upgrade has its five prices and its five values; the vehicle looks up seven of them.
+    if (const EntryDict* upgrades = pCheckDict(aProblems, "", aShared, "Upgrades")) {
+        for (const char* key : {"ArmorStrength", "Speed", "Handling", "NitroLength", "ShieldLength",
+                                "QuadDamageLength", "AirControlStrength"}) {
+            if (!upgrades->contains(key)) {
+                aProblems.push_back(std::string("Upgrades/") + key + ": missing");
+            }
+        }
+        for (const auto& [name, entry] : *upgrades) {
+            if (const EntryDict* u = pCheckDict(aProblems, "Upgrades", *upgrades, name.c_str())) {
+                for (int level = 1; level <= 5; ++level) {
+                    const std::string value = "Upgrade" + std::to_string(level);
+                    const std::string cost = "Cost" + std::to_string(level);
+                    pCheck(aProblems, "Upgrades/" + name, *u, {value.c_str(), E::FLOAT});
+                    pCheck(aProblems, "Upgrades/" + name, *u, {cost.c_str(), E::INT});
+                }
+            }
+        }
+    }
+    // The damage stages shed the parts listed for them.
+    const DicEntry* cars = aShared.find("Car");
+    const DicEntry* all = aShared.find("CarDamageDebris");
+    if (cars != nullptr && cars->type == E::DICT && all != nullptr && all->type == E::DICT) {
+        for (const auto& [vehicle, car] : cars->d()) {
+            const DicEntry* debris = all->d().find(vehicle);
+            if (debris == nullptr || debris->type != E::DICT) {
+                continue;
+            }
+            pCheckAll(aProblems, "CarDamageDebris/" + vehicle, debris->d(),
+                      {{"DamageDebris1", E::LIST, E::STRING},
+                       {"DamageDebris2", E::LIST, E::STRING},
+                       {"DamageDebris3", E::LIST, E::STRING}});
+        }
+    }
+}
+
+// The race's tables: the run clock and phases, gadgets, upgrades, pick-ups,
+// secret crates and the lighting of each track.
+void pCheckRaceTables(std::vector<std::string>& aProblems, const EntryDict& aShared) {
+    static const std::vector<SchemaKey> kMisc{
+        {"StartTimeDetonator", E::INT},    {"CrashTimeDuration", E::FLOAT},
+        {"CrashTimeSlowMotion", E::FLOAT}, {"PlayOutDuration", E::FLOAT},
+        {"AirTimeSlowMotion", E::FLOAT},   {"MusicVolume", E::FLOAT},
+        {"MusicPauseVolume", E::FLOAT},    {"ReqBonusSpeedTime", E::FLOAT},
+        {"ReqBonusJumpheight", E::FLOAT},  {"ReqBonusJumpdistance", E::FLOAT},
+        {"NumCoinSets", E::INT},
+    };
+    const DicEntry* miscEntry = aShared.find("Misc");
+    if (const EntryDict* misc = miscEntry != nullptr && miscEntry->type == E::DICT
+                                    ? &miscEntry->d()
+                                    : nullptr) {
+        pCheckAll(aProblems, "Misc", *misc, kMisc);
+        for (const char* chain : {"ChainReactionSmall", "ChainReactionMedium", "ChainReactionBig"}) {
+            if (const EntryDict* c = pCheckDict(aProblems, "Misc", *misc, chain)) {
+                pCheck(aProblems, std::string("Misc/") + chain, *c, SchemaKey{"MinVehicles", E::INT});
+            }
+        }
+        const DicEntry* sets = misc->find("NumCoinSets");
+        if (sets != nullptr && sets->type == E::INT && (sets->i() < 1 || sets->i() > 9)) {
+            aProblems.push_back("Misc/NumCoinSets: must be 1 to 9 (the set is one digit of a "
+                                "marker name), found " + std::to_string(sets->i()));
+        }
+    }
+    if (const EntryDict* gadgets = pCheckDict(aProblems, "", aShared, "Gadgets")) {
+        if (const EntryDict* g = pCheckDict(aProblems, "Gadgets", *gadgets, "TimerFreeze")) {
+            pCheck(aProblems, "Gadgets/TimerFreeze", *g, SchemaKey{"Duration", E::FLOAT});
+        }
+        if (const EntryDict* g = pCheckDict(aProblems, "Gadgets", *gadgets, "CoinMagnet")) {
+            pCheckAll(aProblems, "Gadgets/CoinMagnet", *g,
+                      {{"PullInRange", E::FLOAT}, {"PullForce", E::FLOAT}});
+        }
+    }
+    if (const EntryDict* upgrades = pCheckDict(aProblems, "", aShared, "Upgrades")) {
+        for (const char* upgrade : {"CoinMagnetRadius", "TimerUpgrade"}) {
+            if (const EntryDict* u = pCheckDict(aProblems, "Upgrades", *upgrades, upgrade)) {
+                for (int level = 1; level <= 5; ++level) {
+                    const std::string key = "Upgrade" + std::to_string(level);
+                    pCheck(aProblems, std::string("Upgrades/") + upgrade, *u,
+                           SchemaKey{key.c_str(), E::FLOAT});
+                }
+            }
+        }
+    }
+    if (const EntryDict* pickUps = pCheckDict(aProblems, "", aShared, "PickUps")) {
+        if (const EntryDict* p = pCheckDict(aProblems, "PickUps", *pickUps, "TimeBonus")) {
+            pCheck(aProblems, "PickUps/TimeBonus", *p, SchemaKey{"Time", E::INT});
+        }
+        if (const EntryDict* p = pCheckDict(aProblems, "PickUps", *pickUps, "InstantExplosion")) {
+            pCheck(aProblems, "PickUps/InstantExplosion", *p, SchemaKey{"Range", E::FLOAT});
+        }
+    }
+    if (const EntryDict* crates = pCheckDict(aProblems, "", aShared, "SecretCrate")) {
+        // Numbered from 1 with no gaps: the count of entries caps the next crate.
+        for (size_t n = 1; n <= crates->size(); ++n) {
+            const std::string key = "SecretCrate" + std::to_string(n);
+            pCheck(aProblems, "SecretCrate", *crates, SchemaKey{key.c_str(), E::STRING});
+        }
+    }
+    if (const EntryDict* tracks = pCheckDict(aProblems, "", aShared, "TrackSettings")) {
+        for (const auto& [name, entry] : *tracks) {
+            const EntryDict* t = pCheckDict(aProblems, "TrackSettings", *tracks, name.c_str());
+            if (t == nullptr) {
+                continue;
+            }
+            const std::string path = "TrackSettings/" + name;
+            for (const char* colour : {"AL", "FC"}) {
+                const DicEntry* c = pCheck(aProblems, path, *t, SchemaKey{colour, E::LIST, E::FLOAT});
+                if (c != nullptr && c->l().size() != 3) {
+                    aProblems.push_back(path + "/" + colour + ": expected 3 numbers, found " +
+                                        std::to_string(c->l().size()));
+                }
+            }
+            pCheckAll(aProblems, path, *t, {{"FSD", E::FLOAT}, {"FED", E::FLOAT}, {"FD", E::FLOAT}});
+        }
+    }
+}
+
+// What the race reads across the two files: the track's lighting and the
+// upgrade levels of the magnet and the timer.
+void pCheckRaceAcross(std::vector<std::string>& aProblems, const EntryDict& aGlobals,
+                      const EntryDict& aShared) {
+    const DicEntry* track = aGlobals.find("Track");
+    const DicEntry* tracks = aShared.find("TrackSettings");
+    if (track != nullptr && track->type == E::INT && tracks != nullptr &&
+        tracks->type == E::DICT && !tracks->d().contains("Track" + std::to_string(track->i()))) {
+        aProblems.push_back("Track: TrackSettings has no Track" + std::to_string(track->i()));
+    }
+    const DicEntry* levels = aGlobals.find("UpgradedLevels");
+    if (levels != nullptr && levels->type == E::DICT) {
+        for (const char* upgrade : {"CoinMagnetRadius", "TimerUpgrade"}) {
+            if (!levels->d().contains(upgrade)) {
+                aProblems.push_back(std::string("UpgradedLevels/") + upgrade + ": missing");
+            }
+        }
+    }
+}
+
+// What the score keeping, the props and the collapsing buildings read: points,
+// the chain window, every prop type, the buildings' timed effects and the
+// trail and shatter settings those effects name.
+void pCheckWorldProps(std::vector<std::string>& aProblems, const EntryDict& aShared) {
+    const DicEntry* miscEntry = aShared.find("Misc");
+    if (miscEntry != nullptr && miscEntry->type == E::DICT) {
+        const EntryDict& misc = miscEntry->d();
+        pCheckAll(aProblems, "Misc", misc,
+                  {{"BonusSpeed", E::INT},
+                   {"BonusJumpheight", E::INT},
+                   {"BonusJumpdistance", E::INT},
+                   {"ChainReactionTimeLeft", E::FLOAT}});
+        for (const char* chain :
+             {"ChainReactionSmall", "ChainReactionMedium", "ChainReactionBig"}) {
+            const DicEntry* c = misc.find(chain);
+            if (c != nullptr && c->type == E::DICT) {
+                pCheck(aProblems, std::string("Misc/") + chain, c->d(), SchemaKey{"Score", E::INT});
+            }
+        }
+    }
+    const DicEntry* pickUps = aShared.find("PickUps");
+    if (pickUps != nullptr && pickUps->type == E::DICT) {
+        for (const char* cash : {"CashBonusSmall", "CashBonusBig"}) {
+            if (const EntryDict* c = pCheckDict(aProblems, "PickUps", pickUps->d(), cash)) {
+                pCheck(aProblems, std::string("PickUps/") + cash, *c, SchemaKey{"Score", E::INT});
+            }
+        }
+    }
+    if (const EntryDict* props = pCheckDict(aProblems, "", aShared, "Destructible")) {
+        for (const auto& [type, entry] : *props) {
+            const EntryDict* prop = pCheckDict(aProblems, "Destructible", *props, type.c_str());
+            if (prop == nullptr) {
+                continue;
+            }
+            const std::string path = "Destructible/" + type;
+            pCheckAll(aProblems, path, *prop,
+                      {{"ReqVelocity", E::FLOAT},
+                       {"SpeedReduc", E::FLOAT},
+                       {"PartSys", E::STRING},
+                       {"Sound", E::STRING},
+                       {"Score", E::INT}});
+            const DicEntry* offset =
+                pCheck(aProblems, path, *prop, SchemaKey{"PartSysOffset", E::LIST, E::FLOAT});
+            if (offset != nullptr && offset->l().size() != 3) {
+                aProblems.push_back(path + "/PartSysOffset: expected 3 numbers, found " +
+                                    std::to_string(offset->l().size()));
+            }
+            if (prop->contains("InstantDestroy")) {
+                pCheck(aProblems, path, *prop, SchemaKey{"InstantDestroy", E::BOOL});
+            }
+        }
+    }
+    const EntryDict* trails = nullptr;
+    if (aShared.contains("DebrisTrail")) {
+        trails = pCheckDict(aProblems, "", aShared, "DebrisTrail");
+        for (const auto& [key, entry] : trails ? *trails : EntryDict()) {
+            if (const EntryDict* t = pCheckDict(aProblems, "DebrisTrail", *trails, key.c_str())) {
+                pCheckAll(
+                    aProblems, "DebrisTrail/" + key, *t,
+                    {{"ParticleSystem", E::STRING}, {"Scale", E::FLOAT}, {"Duration", E::FLOAT}});
+            }
+        }
+    }
+    const EntryDict* debris = nullptr;
+    if (aShared.contains("BuildingDebris")) {
+        debris = pCheckDict(aProblems, "", aShared, "BuildingDebris");
+        for (const auto& [key, entry] : debris ? *debris : EntryDict()) {
+            if (const EntryDict* b =
+                    pCheckDict(aProblems, "BuildingDebris", *debris, key.c_str())) {
+                pCheckAll(
+                    aProblems, "BuildingDebris/" + key, *b,
+                    {{"Pieces", E::FLOAT}, {"Prefab", E::STRING}, {"ParticleSystem", E::STRING}});
+            }
+        }
+    }
+    static const char* const kBuildings[] = {"OfficeBuilding", "CarDealer", "Crane",
+                                             "Bridge",         "Warehouse", "Kiosk",
+                                             "PoliceHangar",   "Parking"};
+    for (const char* name : kBuildings) {
+        const DicEntry* buildingEntry = aShared.find(name);
+        if (buildingEntry == nullptr || buildingEntry->type != E::DICT) {
+            continue; // a building without an entry is never built
+        }
+        const EntryDict& building = buildingEntry->d();
+        pCheckAll(aProblems, name, building, {{"MainSound", E::STRING}, {"Score", E::INT}});
+        for (const auto& [key, entry] : building) {
+            if (key.find("Effect") == std::string::npos) {
+                continue;
+            }
+            const EntryDict* effect = pCheckDict(aProblems, name, building, key.c_str());
+            if (effect == nullptr) {
+                continue;
+            }
+            const std::string path = std::string(name) + "/" + key;
+            pCheckAll(aProblems, path, *effect,
+                      {{"Name", E::STRING},
+                       {"Sound", E::STRING},
+                       {"ParticleSystem", E::STRING},
+                       {"DebrisTrail", E::STRING},
+                       {"Force", E::INT}});
+            const DicEntry* time = effect->find("Time");
+            if (time == nullptr) {
+                aProblems.push_back(path + "/Time: missing");
+            } else if (time->type == E::LIST) {
+                pCheck(aProblems, path, *effect, SchemaKey{"Time", E::LIST, E::FLOAT});
+                if (time->l().size() != 2) {
+                    aProblems.push_back(path + "/Time: expected 2 numbers, found " +
+                                        std::to_string(time->l().size()));
+                }
+            } else if (time->type != E::FLOAT) {
+                aProblems.push_back(path + "/Time: expected FLOAT or LIST, found " +
+                                    pKind(time->type));
+            }
+            if (effect->contains("Saturation")) {
+                pCheck(aProblems, path, *effect, SchemaKey{"Saturation", E::FLOAT});
+            }
+            const DicEntry* trail = effect->find("DebrisTrail");
+            if (trail != nullptr && trail->type == E::STRING && trail->s() != "None" &&
+                (trails == nullptr || !trails->contains(trail->s()))) {
+                aProblems.push_back(path + "/DebrisTrail: " + trail->s() +
+                                    " is not a key of DebrisTrail");
+            }
+            if (effect->contains("BuildingDebris")) {
+                const DicEntry* shatter =
+                    pCheck(aProblems, path, *effect, SchemaKey{"BuildingDebris", E::STRING});
+                if (shatter != nullptr && (debris == nullptr || !debris->contains(shatter->s()))) {
+                    aProblems.push_back(path + "/BuildingDebris: " + shatter->s() +
+                                        " is not a key of BuildingDebris");
+                }
+            }
+        }
+    }
+}
+
+// What the traffic reads: every type's settings, the layouts "TrafficSetting" +
+// k with their lanes, gaps, trigger lines and light lanes, and the burst fade.
+void pCheckTraffic(std::vector<std::string>& aProblems, const EntryDict& aShared) {
+    const DicEntry* miscEntry = aShared.find("Misc");
+    if (miscEntry != nullptr && miscEntry->type == E::DICT) {
+        pCheck(aProblems, "Misc", miscEntry->d(), SchemaKey{"ParticleSysDestroyTime", E::FLOAT});
+    }
+    const EntryDict* types = pCheckDict(aProblems, "", aShared, "Traffic");
+    for (const auto& [type, entry] : types ? *types : EntryDict()) {
+        if (const EntryDict* t = pCheckDict(aProblems, "Traffic", *types, type.c_str())) {
+            pCheckAll(aProblems, "Traffic/" + type, *t,
+                      {{"Spacing", E::FLOAT},
+                       {"Mass", E::INT},
+                       {"HornSound", E::STRING},
+                       {"LoopSound", E::INT},
+                       {"SpawnCoins", E::INT},
+                       {"SpawnCoinRadius", E::FLOAT},
+                       {"Score", E::INT}});
+        }
+    }
+    // Layouts are counted from 1 up to the first missing number.
+    int count = 0;
+    while (aShared.contains("TrafficSetting" + std::to_string(count + 1))) {
+        ++count;
+    }
+    if (count == 0) {
+        aProblems.push_back("TrafficSetting1: missing (a track needs at least one traffic layout)");
+    }
+    for (const auto& [key, entry] : aShared) {
+        if (key.rfind("TrafficSetting", 0) == 0 && key.size() > 14 &&
+            std::all_of(key.begin() + 14, key.end(), [](char c) { return c >= '0' && c <= '9'; }) &&
+            std::stoi(key.substr(14)) > count) {
+            aProblems.push_back(key + ": never used, TrafficSetting" + std::to_string(count + 1) +
+                                " is missing");
+        }
+    }
+    auto isLane = [](const std::string& aKey) {
+        if (aKey == "BridgeLane_E1" || aKey == "BridgeLane_W1") {
+            return true;
+        }
+        return aKey.size() == 7 && aKey.rfind("Lane_", 0) == 0 &&
+               std::string_view("SENW").find(aKey[5]) != std::string_view::npos &&
+               aKey[6] >= '1' && aKey[6] <= '8';
+    };
+    for (int k = 1; k <= count; ++k) {
+        const std::string name = "TrafficSetting" + std::to_string(k);
+        const EntryDict* layout = pCheckDict(aProblems, "", aShared, name.c_str());
+        if (layout == nullptr) {
+            continue;
+        }
+        std::set<std::string> started{"BridgeLane_E1", "BridgeLane_W1"};
+        if (const EntryDict* light = pCheckDict(aProblems, name, *layout, "TrafficLight")) {
+            if (const DicEntry* lanes =
+                    pCheck(aProblems, name + "/TrafficLight", *light,
+                           SchemaKey{"Lanes", E::LIST, E::STRING})) {
+                for (const DicEntryPtr& lane : lanes->l()) {
+                    started.insert(lane->s());
+                    if (!layout->contains(lane->s())) {
+                        aProblems.push_back(name + "/TrafficLight/Lanes: " + lane->s() +
+                                            " is not a lane of this layout");
+                    }
+                }
+            }
+        }
+        if (const EntryDict* trigger = pCheckDict(aProblems, name, *layout, "TrafficTrigger")) {
+            pCheckEntry(aProblems, name + "/TrafficTrigger", layout->find("TrafficTrigger"),
+                        SchemaKey{"TrafficTrigger", E::DICT, E::FLOAT});
+            if (!trigger->contains("Mustang")) {
+                aProblems.push_back(name + "/TrafficTrigger/Mustang: missing");
+            }
+        }
+        for (const auto& [key, entry] : *layout) {
+            if (key.find("Lane_") == std::string::npos) {
+                continue;
+            }
+            const std::string path = name + "/" + key;
+            if (!isLane(key)) {
+                aProblems.push_back(path + ": not a lane of the track (Lane_ + S, E, N or W + 1 "
+                                           "to 8, BridgeLane_E1 or BridgeLane_W1)");
+            }
+            const EntryDict* lane = pCheckDict(aProblems, name, *layout, key.c_str());
+            if (lane == nullptr) {
+                continue;
+            }
+            const DicEntry* cars = pCheck(aProblems, path, *lane, SchemaKey{"Cars", E::LIST, E::STRING});
+            const bool moving = started.count(key) > 0;
+            if (moving) {
+                pCheck(aProblems, path, *lane, SchemaKey{"Speed", E::FLOAT});
+                if (cars != nullptr && cars->l().empty()) {
+                    aProblems.push_back(path + "/Cars: empty, but the lane is started");
+                }
+            }
+            for (std::size_t n = 0; cars != nullptr && n < cars->l().size(); ++n) {
+                const std::string& car = cars->l()[n]->s();
+                if (car.find("Space") != std::string::npos) {
+                    const std::string number = car.size() > 5 ? car.substr(5) : std::string();
+                    const std::size_t digits = number.rfind('-', 0) == 0 ? 1 : 0;
+                    if (number.size() <= digits ||
+                        !std::all_of(number.begin() + static_cast<std::ptrdiff_t>(digits),
+                                     number.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+                        aProblems.push_back(path + "/Cars/" + std::to_string(n) + ": " + car +
+                                            " is not Space followed by a whole number");
+                    }
+                } else if (types != nullptr && !types->contains(car)) {
+                    aProblems.push_back(path + "/Cars/" + std::to_string(n) + ": " + car +
+                                        " is not a key of Traffic");
+                }
+            }
+        }
+    }
+}
+
+// Every unlocked traffic kind needs its settings.
+void pCheckTrafficAcross(std::vector<std::string>& aProblems, const EntryDict& aGlobals,
+                         const EntryDict& aShared) {
+    const DicEntry* unlocked = aGlobals.find("UnlockedTraffic");
+    const DicEntry* types = aShared.find("Traffic");
+    if (unlocked == nullptr || unlocked->type != E::LIST || types == nullptr ||
+        types->type != E::DICT) {
+        return;
+    }
+    for (const DicEntryPtr& kind : unlocked->l()) {
+        if (kind->type == E::STRING && !types->d().contains(kind->s())) {
+            aProblems.push_back("UnlockedTraffic: " + kind->s() + " is not a key of Traffic");
+        }
+    }
+}
+
 } // namespace
 
 const std::vector<SchemaKey>& DataSchema::PlayerDataKeys() {
@@ -118,7 +558,7 @@ const SchemaKey* DataSchema::FindPlayerDataKey(std::string_view aKey) {
 }
 
 const std::vector<SchemaKey>& DataSchema::MiscKeys() {
-    static const std::vector<SchemaKey> keys{{"CarFoV", E::FLOAT}};
+    static const std::vector<SchemaKey> keys{{"CarFoV", E::FLOAT}, {"BuildingCamFoV", E::FLOAT}};
     return keys;
 }
 
@@ -255,6 +695,34 @@ std::vector<std::string> DataSchema::CheckShared(const EntryDict& aShared) {
             }
         }
     }
+    pCheckRaceTables(problems, aShared);
+    // The building view places the camera from <building>/CameraOffSets/<vehicle>: three numbers.
+    static const char* const kBuildings[] = {"OfficeBuilding", "CarDealer", "Crane",
+                                             "Bridge",         "Warehouse", "Kiosk",
+                                             "PoliceHangar",   "Parking"};
+    for (const char* building : kBuildings) {
+        if (!aShared.contains(building)) {
+            continue;
+        }
+        const EntryDict* entry = pCheckDict(problems, "", aShared, building);
+        const EntryDict* offsets =
+            entry != nullptr ? pCheckDict(problems, building, *entry, "CameraOffSets") : nullptr;
+        if (offsets == nullptr || cars == nullptr) {
+            continue;
+        }
+        const std::string path = std::string(building) + "/CameraOffSets";
+        for (const auto& [vehicle, car] : *cars) {
+            const DicEntry* offset =
+                pCheck(problems, path, *offsets, SchemaKey{vehicle.c_str(), E::LIST, E::FLOAT});
+            if (offset != nullptr && offset->l().size() != 3) {
+                problems.push_back(path + "/" + vehicle + ": expected 3 numbers, found " +
+                                   std::to_string(offset->l().size()));
+            }
+        }
+    }
+    pCheckVehicleExtras(problems, aShared);
+    pCheckWorldProps(problems, aShared);
+    pCheckTraffic(problems, aShared);
     return problems;
 }
 
@@ -262,6 +730,8 @@ std::vector<std::string> DataSchema::Check(const EntryDict& aGlobals, const Entr
     std::vector<std::string> problems = CheckGlobals(aGlobals);
     std::vector<std::string> shared = CheckShared(aShared);
     problems.insert(problems.end(), shared.begin(), shared.end());
+    pCheckRaceAcross(problems, aGlobals, aShared);
+    pCheckTrafficAcross(problems, aGlobals, aShared);
 
     const DicEntry* cars = aShared.find("Car");
     const DicEntry* playerCar = aGlobals.find("PlayerCar");

@@ -24,7 +24,7 @@ public:
     // The 32 player-data keys, in copy order.
     static const std::vector<SchemaKey>& PlayerDataKeys();
     static const SchemaKey* FindPlayerDataKey(std::string_view aKey);
-    // Shared "Misc" keys read at start-up.
+    // Shared "Misc" keys.
     static const std::vector<SchemaKey>& MiscKeys();
     // Shared "Car"/<vehicle> keys.
     static const std::vector<SchemaKey>& CarKeys();

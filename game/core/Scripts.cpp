@@ -1,6 +1,7 @@
 #include "game/core/Scripts.h"
 
 void Scripts::Init() {
-    // The score and medal managers (and the level recomputation on loaded
-    // progress) join here once they exist.
+    scoreManager = std::make_unique<ScoreManager>();
+    // The medal manager (and the level recomputation on loaded progress)
+    // join here once they exist.
 }

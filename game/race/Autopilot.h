@@ -1,0 +1,90 @@
+// Autopilot: a simple driver that plays whole runs through the same keys a
+// player presses (injected into the input, so the input manager writes the
+// vehicle's key flags as it does for a person). It starts the run, holds the
+// throttle, steers along the road to the ramp, takes the nitro it passes,
+// keeps clear of explosion triggers, steers into traffic after landing, and
+// detonates when stuck or out of time. It watches each run and keeps a
+// RunRecord; with several runs, run i uses seed + i and the track scene is
+// loaded again between runs. Lives on its own object across scene loads.
+// Not a racing AI and not a test harness of its own.
+#pragma once
+
+#include "engine/core/Component.h"
+#include "engine/core/Math.h"
+#include "game/race/RunReport.h"
+
+#include <cstdint>
+#include <memory>
+#include <set>
+#include <string>
+
+class FrameProfiler;
+
+class Autopilot : public engine::Behaviour {
+    ENGINE_COMPONENT(Autopilot)
+public:
+    struct Options {
+        uint64_t seed = 1;
+        int track = -1;      // -1: the player's track
+        std::string vehicle; // empty: the player's vehicle
+        int runs = 1;
+        std::string logFile; // read back for the first error lines of a run ("" = none)
+        bool quitWhenDone = true;
+        double runLimit = 240; // s of game time before a run is cut short
+    };
+
+    Autopilot() = default;
+    Autopilot(const Autopilot& other);
+
+    // A persistent object "Autopilot" with the driver on it. Checks the options
+    // against the data (GameError for an unknown vehicle or track).
+    static Autopilot* Create(engine::Runtime& aRuntime, const Options& anOptions);
+    // Loads the track scene for the next run (seeded); the first call starts run 0.
+    void BeginRun();
+    // Ends a run that is still going (the program is stopping): recorded as cut short.
+    void Finish();
+
+    bool done() const { return pDone; }
+    const RunReport& report() const { return pReport; }
+    const Options& options() const { return pOptions; }
+
+    void update() override;
+
+private:
+    enum class Leg { START, RAMP, TRAFFIC };
+
+    void pWatch();
+    void pDrive();
+    void pEndRun(bool aFinished);
+    void pFindLandmarks();
+    void pHold(const std::set<std::string>& aKeys);
+    void pReleaseAll();
+    void pSteerTowards(engine::Vec3 aTarget, std::set<std::string>& aKeys) const;
+    engine::Vec3 pRampTarget(engine::Vec3 aCarPosition) const;
+    double pRunTime() const;
+
+    Options pOptions;
+    std::shared_ptr<FrameProfiler> pProfiler;
+    RunReport pReport;
+    RunRecord pRecord;
+    int pRunIndex = -1;
+    bool pRunActive = false;
+    bool pDone = false;
+    double pRunStart = 0;     // game time at the scene's start, s
+    double pGoTime = -1;      // game time at "Go", s
+    long long pLogOffset = 0; // size of the log file at the run's start
+    int pWarningsAtStart = 0;
+    int pErrorsAtStart = 0;
+    int pLastFlow = -1;
+    int pLastPhase = -1;
+    std::vector<double> pDrawCalls;
+    bool pPressedStart = false;
+    Leg pLeg = Leg::START;
+    bool pFlew = false;  // a take-off of a second or more happened
+    float pSlowTime = 0; // s of game time spent nearly standing
+    bool pHaveLandmarks = false;
+    engine::Vec3 pLineStart{0}; // the line the car follows to the ramp
+    engine::Vec3 pLineDir{0, 0, -1};
+    float pRampFarEnd = 0;       // distance along the line of the ramp's far end, m
+    std::set<std::string> pHeld; // keys the autopilot holds now
+};

@@ -1,0 +1,54 @@
+// RunReport: what the autopilot saw of each run, as the JSON array that
+// `pileup --autopilot` prints or writes with --report. Every figure is taken
+// from the run itself; figures of systems that do not exist yet stay 0.
+#pragma once
+
+#include "game/race/TrackManager.h"
+
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+// One run, from the track scene's start to the results (or to where it stopped).
+struct RunRecord {
+    struct Event {
+        double t = 0;     // s of game time since the track scene started
+        std::string kind; // "flow" or "phase"
+        std::string name; // the state's name
+    };
+    unsigned long long seed = 0;
+    int track = 1;
+    std::string vehicle;
+    std::vector<Event> timeline;
+    std::string endFlow;
+    std::string endPhase;
+    float endClock = 0;    // race clock at the end, s
+    bool finished = false; // reached the results; false when the run was cut short
+    RunFacts facts;
+    int coins = 0;
+    // Score figures as the game state holds them.
+    int trafficScore = 0, destructiblesScore = 0, buildingsScore = 0, cashScore = 0, extraScore = 0,
+        multiplier = 1, totalScore = 0;
+    int longestChain = 0;
+    long long frames = 0;
+    double cpuMedianMs = 0, cpuP99Ms = 0, physicsMedianMs = 0;
+    double peakRssMb = 0;
+    std::optional<double> drawCallsMedian; // none without rendering
+    int warnings = 0, errors = 0;
+    std::vector<std::string> firstErrors;
+    // Time from "Go" to the first take-off of a second or more, s of game time; <0 if none.
+    double timeToRamp = -1;
+};
+
+class RunReport {
+public:
+    void Add(RunRecord aRecord) { pRuns.push_back(std::move(aRecord)); }
+    const std::vector<RunRecord>& runs() const { return pRuns; }
+    std::string ToJson() const;
+    // Writes the JSON to a file; false (logged) when it cannot.
+    bool Write(const std::string& aPath) const;
+
+private:
+    std::vector<RunRecord> pRuns;
+};

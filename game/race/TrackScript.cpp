@@ -1,0 +1,482 @@
+#include "game/race/TrackScript.h"
+
+#include "engine/audio/AudioSource.h"
+#include "engine/audio/AudioSystem.h"
+#include "engine/core/Log.h"
+#include "engine/core/Object.h"
+#include "engine/core/Resources.h"
+#include "engine/core/Runtime.h"
+#include "engine/input/InputSystem.h"
+#include "engine/physics/PhysicsMaterial.h"
+#include "engine/render/RenderSystem.h"
+#include "game/audio/GlobalAudio.h"
+#include "game/camera/CameraScript.h"
+#include "game/core/CarData.h"
+#include "game/core/Data.h"
+#include "game/core/GameError.h"
+#include "game/core/RunConfiguration.h"
+#include "game/core/Scripts.h"
+#include "game/core/UserData.h"
+#include "game/race/TrackManager.h"
+#include "game/vehicles/CarScript.h"
+#include "game/vehicles/InputMnager.h"
+#include "game/vehicles/Skidmarks.h"
+
+namespace {
+
+const EntryDict& pShared(std::string_view aKey) {
+    return Data::Shared.at(aKey)->d();
+}
+
+GlobalAudio* pAudio() {
+    return Scripts::audioManager;
+}
+
+} // namespace
+
+TrackScript::TrackScript(const TrackScript& other)
+    : Behaviour(other), _volume(other._volume), _InputMnager(other._InputMnager),
+      trackPhysicMaterial(other.trackPhysicMaterial), skidMarks(other.skidMarks),
+      interfaceRoot(other.interfaceRoot) {}
+
+TrackScript::TrackScript() = default;
+TrackScript::~TrackScript() = default;
+
+const char* TrackScript::FlowName(int aFlow) {
+    static const char* const kNames[] = {"?",
+                                         "INTRO_CAMERA",
+                                         "WAIT_FOR_FADE",
+                                         "SHOW_SHOP",
+                                         "WAIT_SHOW_READY",
+                                         "WAIT_SHOW_GO",
+                                         "WAIT_REMOVE_GO",
+                                         "IN_RACE",
+                                         "RACE_FINISHED",
+                                         "CAM_REVERSED"};
+    return aFlow >= 1 && aFlow <= CAM_REVERSED ? kNames[aFlow] : kNames[0];
+}
+
+float TrackScript::pMiscFloat(const char* aKey) const {
+    return pShared("Misc").at(aKey)->f();
+}
+
+// ---------------------------------------------------------------- set-up
+
+void TrackScript::awake() {
+    Scripts::trackScript = this;
+    interfaceObject = runtime().find("Interface");
+
+    const std::string trackName = "Track" + std::to_string(Data::track) + "_Prefab";
+    auto templ = runtime().resources().load<engine::Template>(trackName);
+    if (!templ || !templ->root) {
+        throw GameError("Resource not found: " + trackName);
+    }
+    engine::Object* copy = runtime().instantiate(*templ->root);
+    copy->setName("BaseTrack" + std::to_string(Data::track));
+    track = copy;
+
+    UpdateConfigurations();
+    Data::gainedCoins = 0;
+
+    pTrackSettings = pShared("TrackSettings").at("Track" + std::to_string(Data::track))->d();
+    pApplyTrackSettings();
+
+    Data::trackPhysicMaterial = trackPhysicMaterial;
+
+    trackManager = std::make_unique<TrackManager>(runtime());
+    trackManager->initialize();
+
+    pTimeCounter = 1.5f;
+    pFlow = INTRO_CAMERA;
+    Data::raceInProgress = false;
+    pSetAcceptUserInput(true);
+    pTimeUpSeconds = static_cast<int>(Data::time);
+}
+
+void TrackScript::pApplyTrackSettings() {
+    auto* render = runtime().subsystem<engine::RenderSystem>();
+    // Read every key first: a missing one stops the set-up before anything changes.
+    const EntryList& ambient = pTrackSettings.at("AL")->l();
+    const EntryList& fog = pTrackSettings.at("FC")->l();
+    if (ambient.size() < 3 || fog.size() < 3) {
+        throw GameError("TrackSettings: AL and FC need three values each");
+    }
+    const engine::Color ambientColor(ambient[0]->f(), ambient[1]->f(), ambient[2]->f(), 0.0f);
+    const engine::Color fogColor(fog[0]->f(), fog[1]->f(), fog[2]->f(), 1.0f);
+    const float start = pTrackSettings.at("FSD")->f();
+    const float end = pTrackSettings.at("FED")->f();
+    const float density = pTrackSettings.at("FD")->f();
+    if (render == nullptr) {
+        return;
+    }
+    engine::RenderSettings& s = render->settings();
+    s.ambient = ambientColor;
+    s.fog = true;
+    s.fogMode = engine::RenderSettings::FogMode::Linear;
+    s.fogColor = fogColor;
+    s.fogStart = start;
+    s.fogEnd = end;
+    s.fogDensity = density;
+}
+
+void TrackScript::UpdateConfigurations() {
+    if (!Data::prevRunConfig) {
+        Data::prevRunConfig = std::make_shared<RunConfiguration>();
+    }
+    if (!Data::currRunConfig) {
+        Data::currRunConfig = std::make_shared<RunConfiguration>();
+    }
+    if (!Data::nextRunConfig) {
+        Data::nextRunConfig = std::make_shared<RunConfiguration>();
+    }
+    Data::currRunConfig->CopyToRunConfiguration(*Data::prevRunConfig);
+    Data::nextRunConfig->CopyToRunConfiguration(*Data::currRunConfig);
+    Data::nextRunConfig->Reset();
+
+    RunConfiguration& config = *Data::currRunConfig;
+    if (config.vehicle == "None") {
+        config.vehicle = Data::lastPlayerSelectVehicle;
+    }
+    if (pShared("Pimps").at(config.pimp)->d().at("Vehicle")->s() != config.vehicle) {
+        config.pimp = Data::equippedPimps.at(config.vehicle);
+    }
+    Data::playerCarModel = pShared("Car").at(config.vehicle)->d().at("Model")->s();
+}
+
+void TrackScript::start() {
+    if (!Data::retried) {
+        StartGame();
+    }
+}
+
+void TrackScript::onDestroy() {
+    runtime().setTimeScale(1.0f);
+    if (Data::music) {
+        if (auto* audio = runtime().subsystem<engine::AudioSystem>()) {
+            audio->setMasterVolume(1.0f);
+        }
+    }
+    if (Scripts::trackScript == this) {
+        Scripts::trackScript = nullptr;
+    }
+}
+
+void TrackScript::pSetAcceptUserInput(bool anAccept) {
+    acceptUserInput = anAccept;
+    if (InputMnager* input = _InputMnager.get()) {
+        input->acceptUserInput = anAccept;
+    }
+}
+
+// ---------------------------------------------------------------- operations
+
+void TrackScript::StartGame() {
+    if (trackManager && trackManager->cameraScript) {
+        trackManager->cameraScript->DoIntroCamera(Data::currRunConfig->vehicle);
+    }
+    GlobalAudio* audio = pAudio();
+    if (audio != nullptr) {
+        engine::AudioSource* ambient = audio->GetSound("Ambient_SFX");
+        if (ambient == nullptr || !ambient->isPlaying()) {
+            audio->PlaySFX("Ambient_SFX", 0.8f, -1);
+        }
+    }
+}
+
+void TrackScript::StartRun() {
+    if (pFlow > SHOW_SHOP) {
+        engine::log::warning("StartRun: the run has started already");
+        return;
+    }
+    StopIntroCamera();
+    pTimeCounter = 0.75f;
+    pFlow = WAIT_SHOW_READY;
+    Data::currRunConfig->PrintToConsole();
+    HandleGadgetsAtStart();
+    trackManager->StartRun();
+}
+
+void TrackScript::StopIntroCamera() {
+    engine::log::info("StopIntroCamera");
+    if (pFlow != INTRO_CAMERA) {
+        return;
+    }
+    pTimeCounter = 1.0f;
+    pFlow = WAIT_FOR_FADE;
+    if (trackManager->cameraScript) {
+        trackManager->cameraScript->DoCarCamera();
+    }
+    trackManager->updatePickUpsExplicit();
+}
+
+void TrackScript::UpdateCarPimp() {
+    trackManager->SetCarTexture();
+}
+
+void TrackScript::rewardPlayer(int rewrd) {
+    Data::coins += rewrd;
+}
+
+void TrackScript::HandleGadgetsAtStart() {
+    Data::freezeTime = 0;
+    Data::afterBlast = false;
+    Data::nuclearDetonator = false;
+    Data::coinMagnet = false;
+    Data::coinDuplicator = false;
+    CarScript* car = Data::playerCarScript.get();
+    for (const std::string& gadget : Data::currRunConfig->gadgets) {
+        if (gadget == "TimerFreeze") {
+            Data::freezeTime += pShared("Gadgets").at("TimerFreeze")->d().at("Duration")->f();
+        } else if (gadget == "UltraDamage") {
+            if (car != nullptr) {
+                car->AddGadgetUltraDamage();
+            }
+        } else if (gadget == "AfterBlast") {
+            Data::afterBlast = true;
+        } else if (gadget == "NuclearDetonator") {
+            Data::nuclearDetonator = true;
+        } else if (gadget == "DetonatorUpgrade") {
+            if (car != nullptr) {
+                car->AddDetonator();
+            }
+        } else if (gadget == "CoinMagnet") {
+            Data::coinMagnet = true;
+        } else if (gadget == "CoinDuplicator") {
+            Data::coinDuplicator = true;
+        }
+    }
+}
+
+void TrackScript::HandleGadgetsAtGo() {
+    CarScript* car = Data::playerCarScript.get();
+    if (car == nullptr) {
+        return;
+    }
+    for (const std::string& gadget : Data::currRunConfig->gadgets) {
+        if (gadget == "FullForceNitro") {
+            car->AddGadgetFullForceNitro();
+        } else if (gadget == "PulseBursts") {
+            car->AddGagetPulseBursts();
+        }
+    }
+}
+
+void TrackScript::RaceFinished() {
+    if (GlobalAudio* audio = pAudio()) {
+        audio->StopSound("InGame_MSC");
+    }
+    pTimeCounter = 1.0f;
+    pFlow = RACE_FINISHED;
+    pSetAcceptUserInput(false);
+}
+
+void TrackScript::PauseGame() {
+    // A second pause would save the stopped clock as the speed to go back to.
+    if (Data::pause) {
+        return;
+    }
+    pTimeScale = runtime().timeScale();
+    runtime().setTimeScale(0.0f);
+    trackManager->PauseGame();
+    if (GlobalAudio* audio = pAudio()) {
+        if (engine::AudioSource* music = audio->GetSound("InGame_MSC")) {
+            music->setVolume(pMiscFloat("MusicPauseVolume"));
+        }
+        if (Data::sfx && !Data::muteAllSound) {
+            audio->MuteSFX(true);
+        }
+    }
+    Data::pause = true;
+}
+
+void TrackScript::UnPauseGame() {
+    if (!Data::pause) {
+        return;
+    }
+    runtime().setTimeScale(pTimeScale);
+    trackManager->unPauseGame();
+    if (GlobalAudio* audio = pAudio()) {
+        if (engine::AudioSource* music = audio->GetSound("InGame_MSC")) {
+            music->setVolume(pMiscFloat("MusicVolume"));
+        }
+        if (Data::sfx && !Data::muteAllSound) {
+            audio->MuteSFX(false);
+        }
+    }
+    Data::pause = false;
+}
+
+void TrackScript::RetryGame() {
+    if (Data::pause) {
+        UnPauseGame();
+    }
+    engine::log::info("Restarting track");
+    LoadApplicationLevel("Track");
+}
+
+void TrackScript::LoadApplicationLevel(const std::string& aScene) {
+    if (GlobalAudio* audio = pAudio()) {
+        audio->StopAllSounds();
+    }
+    runtime().loadScene(aScene);
+}
+
+void TrackScript::QuitTrack() {
+    if (Data::pause) {
+        UnPauseGame();
+    }
+    LoadApplicationLevel("Menu");
+    Data::retried = false;
+}
+
+void TrackScript::ToMenuOrShop() {
+    if (GlobalAudio* audio = pAudio()) {
+        audio->StopSound("Ambient_SFX");
+    }
+    if (trackManager->cameraScript) {
+        trackManager->cameraScript->ResetCam();
+    }
+}
+
+// ---------------------------------------------------------------- every frame
+
+void TrackScript::update() {
+    if (runtime().devMode) {
+        pDebugInput();
+    }
+    pStepFlow();
+    if (Data::raceInProgress && trackManager && !Data::pause) {
+        trackManager->Update();
+    }
+    if (Data::time < 10.0f) {
+        const int seconds = static_cast<int>(Data::time);
+        if (seconds != pTimeUpSeconds) {
+            pTimeUpSeconds = seconds;
+            if (GlobalAudio* audio = pAudio()) {
+                audio->PlaySFX("DamageWarning_SFX");
+            }
+        }
+    }
+}
+
+bool TrackScript::pTimerRanOut() {
+    if (pTimeCounter < 0) {
+        return true;
+    }
+    pTimeCounter -= runtime().deltaTime();
+    return false;
+}
+
+void TrackScript::pStepFlow() {
+    switch (pFlow) {
+    case INTRO_CAMERA:
+        trackManager->updatePickUpsExplicit();
+        break;
+    case WAIT_FOR_FADE:
+        trackManager->updatePickUpsExplicit();
+        if (pTimerRanOut()) {
+            pTimeCounter = 1.5f;
+            pFlow = SHOW_SHOP;
+        }
+        break;
+    case SHOW_SHOP:
+        break;
+    case WAIT_SHOW_READY:
+        trackManager->updatePickUpsExplicit();
+        if (pTimerRanOut()) {
+            engine::log::info("Ready");
+            pTimeCounter = 3.5f;
+            pFlow = WAIT_SHOW_GO;
+        }
+        break;
+    case WAIT_SHOW_GO: {
+        trackManager->updatePickUpsExplicit();
+        auto* input = runtime().subsystem<engine::InputSystem>();
+        if (input != nullptr && input->keyUp("space")) {
+            pTimeCounter = -1.0f;
+            if (GlobalAudio* audio = pAudio()) {
+                audio->StopSound("GetReadyJingle_SFX");
+            }
+        }
+        if (pTimerRanOut()) {
+            pGo();
+            pTimeCounter = 1.0f;
+            pFlow = WAIT_REMOVE_GO;
+        }
+        break;
+    }
+    case WAIT_REMOVE_GO:
+        if (pTimerRanOut()) {
+            pFlow = IN_RACE;
+        }
+        break;
+    case IN_RACE:
+        break;
+    case RACE_FINISHED:
+        if (pTimerRanOut()) {
+            pResults();
+            pFlow = CAM_REVERSED;
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+void TrackScript::pGo() {
+    engine::log::info("Go");
+    Data::raceInProgress = true;
+    trackManager->UnlockPlayerCar();
+    HandleGadgetsAtGo();
+    if (GlobalAudio* audio = pAudio()) {
+        audio->PlayMusic("InGame_MSC", pMiscFloat("MusicVolume"), -1);
+    }
+}
+
+void TrackScript::pResults() {
+    if (GlobalAudio* audio = pAudio()) {
+        audio->PlayMusic("Stats_MSC", pMiscFloat("MusicVolume"), -1);
+    }
+    if (trackManager->cameraScript) {
+        trackManager->cameraScript->reverseCarCamera = true;
+    }
+}
+
+// ---------------------------------------------------------------- development keys
+
+void TrackScript::pDebugInput() {
+    auto* input = runtime().subsystem<engine::InputSystem>();
+    if (input == nullptr) {
+        return;
+    }
+    if (input->keyDown("i")) {
+        CheatGive10000Coins();
+    }
+    if (input->keyDown("y")) {
+        UserData::Reset();
+    }
+    if (!input->anyKey()) {
+        return;
+    }
+    for (char c : input->inputString()) {
+        if (c == '\n' || c == '\r') {
+            if (pCheatText == "qelvumb") {
+                Data::cheats = true;
+                Data::muteAllSound = false;
+                if (GlobalAudio* audio = pAudio()) {
+                    audio->MuteSFX(false);
+                    audio->PlaySFX("NukeAlarm_SFX");
+                }
+                engine::log::info("CHEATS ENABLED!");
+            }
+            pCheatText.clear();
+        } else {
+            pCheatText += c;
+        }
+    }
+}
+
+void TrackScript::CheatGive10000Coins() {
+    engine::log::info("Cheat: Obtained 10000 coins");
+    Data::coins += 10000;
+}
