@@ -8,6 +8,7 @@
 #include "engine/input/InputSystem.h"
 #include "game/core/Data.h"
 #include "game/core/GameError.h"
+#include "game/core/Scripts.h"
 
 #include <algorithm>
 
@@ -252,4 +253,11 @@ void RegisterAudioBehaviours() {
     auto& r = engine::Registry::instance();
     r.add<GlobalAudio>("GlobalAudio");
     r.add<FadeAudioScript>("FadeAudioScript");
+}
+
+void GlobalAudio::onDestroy() {
+    // The registry must never point at a manager that is gone.
+    if (Scripts::audioManager == this) {
+        Scripts::audioManager = nullptr;
+    }
 }

@@ -44,6 +44,7 @@ public:
     void FadeAllSounds(bool aFadeIn, float aFadeTime);
 
     void update() override;
+    void onDestroy() override;
 
     // Read-only views for the interface and tests.
     FadeMode fadeMode() const { return pFadeMode; }

@@ -134,8 +134,10 @@ void Autopilot::BeginRun() {
         Data::nextRunConfig->vehicle = pOptions.vehicle;
     }
     runtime().setTimeScale(1.0f);
-    // Physics steps fall on the same frames of every run as in a fresh game.
+    // Physics steps fall on the same frames of every run as in a fresh game, and
+    // game time (the car's sway follows it) starts from zero each run.
     runtime().time().fixedAccumulator = 0;
+    runtime().time().time = 0;
 
     pRecord = RunRecord();
     pRecord.seed = seed;
