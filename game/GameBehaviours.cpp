@@ -6,6 +6,9 @@
 #include "game/camera/CameraBehaviours.h"
 #include "game/race/RaceBehaviours.h"
 #include "game/vehicles/VehicleBehaviours.h"
+#include "game/world/WorldPropBehaviours.h"
+#include "game/world/WorldTrafficBehaviours.h"
+#include "game/core/Console.h"
 #include "game/core/StartUpCode.h"
 
 void RegisterGameBehaviours() {
@@ -17,8 +20,15 @@ void RegisterGameBehaviours() {
         .field("trafficPath", &StartUpCode::trafficPath)
         .field("destructiblePath", &StartUpCode::destructiblePath);
     r.add<DontDestroyMe>("DontDestroyMe");
+    r.add<Console>("Console")
+        .field("pActive", &Console::pActive)
+        .field("pConsoleText", &Console::pConsoleText)
+        .field("pConsoleInput", &Console::pConsoleInput)
+        .operation("ExecuteLine", &Console::ExecuteLine);
     RegisterAudioBehaviours();
     RegisterRaceBehaviours();
     RegisterVehicleBehaviours();
     RegisterCameraBehaviours();
+    RegisterTrafficBehaviours();
+    RegisterPropBehaviours();
 }

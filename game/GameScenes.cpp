@@ -5,7 +5,9 @@
 #include "engine/core/Runtime.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/ui/Localization.h"
+#include "game/core/Console.h"
 #include "game/core/StartUpCode.h"
+#include "game/race/RaceScenes.h"
 
 namespace {
 
@@ -18,6 +20,8 @@ void buildBoot(engine::Runtime& rt) {
     auto* code = startUp->add<StartUpCode>();
     code->globalsText = rt.resources().load<engine::TextAsset>("Data/Globals");
     code->sharedText = rt.resources().load<engine::TextAsset>("Data/Shared");
+    // The debug console rides along with the start-up object (it answers only with --dev).
+    startUp->add<Console>();
 }
 
 } // namespace
@@ -26,4 +30,5 @@ void RegisterGameScenes(engine::Runtime& runtime) {
     // The physics world first: scene and template data name its components.
     engine::PhysicsWorld::of(runtime);
     runtime.registerScene("Boot", buildBoot);
+    RegisterRaceScenes(runtime);
 }

@@ -10,12 +10,12 @@
 #include "engine/core/SceneData.h"
 #include "game/GameBehaviours.h"
 #include "game/GameScenes.h"
+#include "game/PreviewScene.h"
 #include "game/core/CarData.h"
 #include "game/core/Data.h"
 #include "game/core/GameError.h"
 #include "game/core/StartUpCode.h"
 #include "game/race/Autopilot.h"
-#include "game/race/RaceScenes.h"
 
 #include <charconv>
 #include <chrono>
@@ -29,8 +29,9 @@
 namespace {
 
 // Game options the engine passes through untouched: flags, and options with a value.
-const std::set<std::string> kGameFlags = {"--autopilot"};
-const std::set<std::string> kGameOptions = {"--track", "--vehicle", "--runs", "--report"};
+const std::set<std::string> kGameFlags = {"--autopilot", "--list-resources"};
+const std::set<std::string> kGameOptions = {"--track", "--vehicle", "--runs", "--report", "--preview",
+                                           "--view"};
 
 const char* const kGameUsage =
     "game options:\n"
@@ -38,7 +39,10 @@ const char* const kGameUsage =
     "  --track N              the track the autopilot drives (default: the player's)\n"
     "  --vehicle NAME         the vehicle it drives (default: the player's)\n"
     "  --runs K               runs in a row; run i uses seed + i\n"
-    "  --report FILE          write the report to FILE instead of printing it\n";
+    "  --report FILE          write the report to FILE instead of printing it\n"
+    "  --list-resources       print every resource name the asset index knows, sorted\n"
+    "  --preview TEMPLATE     show one template (a track with what its markers name)\n"
+    "  --view DUMMY           ... from the camera dummy of that name (with --screenshot)\n";
 
 std::optional<int> parseCount(const std::string& aText) {
     int value = 0;
@@ -130,7 +134,7 @@ int main(int argc, char** argv) {
     engine::App app(options);
     const engine::AppOptions& opt = app.options();
     bool headless = opt.mode == engine::AppOptions::Mode::Headless;
-    engine::log::setQuiet(headless && !opt.dev);
+    engine::log::setQuiet(!opt.dev);
 
     std::string dataDir = engine::Prefs::defaultDirectory(opt.dataDir);
     std::error_code ec;
@@ -157,8 +161,12 @@ int main(int argc, char** argv) {
     engine::registerCoreLoaders(runtime);
     RegisterGameBehaviours();
     RegisterGameScenes(runtime);
-    if (!runtime.hasScene("Track")) {
-        RegisterRaceScenes(runtime);
+    if (parsed.hasExtra("--list-resources")) {
+        for (const std::string& name : runtime.resources().listNames()) {
+            std::cout << name << "\n";
+        }
+        app.stop(runtime);
+        return 0;
     }
 
     runtime.loadSceneNow("Boot");
@@ -179,6 +187,13 @@ int main(int argc, char** argv) {
             return 2;
         }
         driver->BeginRun();
+    } else if (auto preview = parsed.extraValue("--preview")) {
+        if (!RegisterPreviewScene(runtime, *preview, parsed.extraValue("--view").value_or(""))) {
+            std::cerr << "pileup: no template named " << *preview << "\n";
+            app.stop(runtime);
+            return 2;
+        }
+        runtime.loadScene("Preview");
     } else if (runtime.hasScene("Track")) {
         runtime.loadScene("Track");
     }

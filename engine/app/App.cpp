@@ -9,6 +9,7 @@
 #include "engine/core/Runtime.h"
 #include "engine/input/InputSystem.h"
 #include "engine/render/Camera.h"
+#include "engine/render/ImmediateGui.h"
 #include "engine/render/Light.h"
 #include "engine/render/ParticleSystem.h"
 #include "engine/render/RenderSystem.h"
@@ -19,6 +20,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <stdexcept>
@@ -61,6 +63,7 @@ struct App::Platform : InputSource {
     SDL_Window* window = nullptr;
     SDL_GLContext context = nullptr;
     bool minimised = false;
+    int windowedWidth = 0, windowedHeight = 0; // the size to go back to from fullscreen
     std::map<SDL_JoystickID, SDL_GameController*> pads;
     std::map<SDL_FingerID, int> fingers;
     int nextFinger = 0;
@@ -175,22 +178,30 @@ struct App::Platform : InputSource {
                 break;
             case SDL_KEYDOWN:
             case SDL_KEYUP: {
+                bool down = ev.type == SDL_KEYDOWN;
+                SDL_Keycode sym = ev.key.keysym.sym;
+                // Held backspace and delete repeat in text, as typed letters do.
+                if (down && (sym == SDLK_BACKSPACE || sym == SDLK_DELETE)) {
+                    InputEvent t;
+                    t.type = InputEvent::Type::Text;
+                    t.device = InputDevice::Keyboard;
+                    t.text = sym == SDLK_BACKSPACE ? "\b" : "\x7f";
+                    out.push_back(t);
+                }
                 if (ev.key.repeat) {
                     break;
                 }
-                bool down = ev.type == SDL_KEYDOWN;
-                SDL_Keycode sym = ev.key.keysym.sym;
                 if (down && (sym == SDLK_F11 || ((sym == SDLK_RETURN || sym == SDLK_KP_ENTER) &&
                                                  (ev.key.keysym.mod & KMOD_ALT)))) {
                     app->setFullscreen(!app->fullscreen());
                     break;
                 }
                 key(out, down, keyName(sym), InputDevice::Keyboard);
-                if (down && (sym == SDLK_RETURN || sym == SDLK_KP_ENTER || sym == SDLK_BACKSPACE)) {
+                if (down && (sym == SDLK_RETURN || sym == SDLK_KP_ENTER)) {
                     InputEvent t;
                     t.type = InputEvent::Type::Text;
                     t.device = InputDevice::Keyboard;
-                    t.text = sym == SDLK_BACKSPACE ? "\b" : "\n";
+                    t.text = "\n";
                     out.push_back(t);
                 }
                 break;
@@ -482,6 +493,9 @@ void App::start(Runtime& runtime) {
     if (!runtime.subsystem<AnimationSystem>()) {
         runtime.addSubsystem<AnimationSystem>();
     }
+    if (!runtime.subsystem<ImmediateGui>()) {
+        runtime.addSubsystem<ImmediateGui>();
+    }
     render->setTargetSize(pOptions.width, pOptions.height);
     if (pOptions.mode == AppOptions::Mode::Headless) {
         return;
@@ -520,6 +534,8 @@ void App::start(Runtime& runtime) {
         if (!platform->window) {
             failure = std::string("cannot open a window: ") + SDL_GetError();
         } else {
+            platform->windowedWidth = pOptions.width;
+            platform->windowedHeight = pOptions.height;
             platform->context = SDL_GL_CreateContext(platform->window);
             if (!platform->context) {
                 failure = std::string("cannot create an OpenGL ES 3.0 context: ") + SDL_GetError();
@@ -541,6 +557,9 @@ void App::start(Runtime& runtime) {
     SDL_GL_SetSwapInterval(pOptions.vsync ? 1 : 0);
     int w = 0, h = 0;
     platform->drawableSize(w, h);
+    log::info(std::string("video: ") + SDL_GetCurrentVideoDriver() + ", " +
+              (offscreen ? "offscreen surface " : "window ") + std::to_string(w) + "x" +
+              std::to_string(h) + (pOptions.fullscreen && !offscreen ? ", fullscreen" : ""));
     try {
         render->attachContext(w, h);
     } catch (const std::exception& e) {
@@ -561,8 +580,24 @@ bool App::fullscreen() const {
 }
 
 void App::setFullscreen(bool on) {
-    if (pPlatform && pPlatform->window && pOptions.mode == AppOptions::Mode::Windowed) {
-        SDL_SetWindowFullscreen(pPlatform->window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    if (!pPlatform || !pPlatform->window || pOptions.mode != AppOptions::Mode::Windowed ||
+        on == fullscreen()) {
+        return;
+    }
+    SDL_Window* window = pPlatform->window;
+    if (on) {
+        SDL_GetWindowSize(window, &pPlatform->windowedWidth, &pPlatform->windowedHeight);
+    }
+    if (SDL_SetWindowFullscreen(window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) {
+        log::warning(std::string("cannot switch fullscreen: ") + SDL_GetError());
+        return;
+    }
+    // Without a window manager the window keeps the screen's size: give it its own back.
+    int w = 0, h = 0;
+    SDL_GetWindowSize(window, &w, &h);
+    if (!on && pPlatform->windowedWidth > 0 &&
+        (w != pPlatform->windowedWidth || h != pPlatform->windowedHeight)) {
+        SDL_SetWindowSize(window, pPlatform->windowedWidth, pPlatform->windowedHeight);
     }
 }
 
@@ -582,6 +617,11 @@ int App::run(Runtime& runtime) {
     int exitCode = 0;
     int frame = 0;
     Clock::time_point last = Clock::now();
+    const auto period = std::chrono::duration_cast<Clock::duration>(
+        std::chrono::duration<double>(1.0 / std::max(1, pOptions.targetFps)));
+    Clock::time_point due = last + period;
+    Clock::time_point runStart = last;
+    std::vector<float> frameTimes; // windowed runs: for the frame-rate line at the end
     while (!runtime.quitRequested() && (pOptions.frames < 0 || frame < pOptions.frames)) {
         Clock::time_point begin = Clock::now();
         double dt = fixedStep ? fixedDelta : std::chrono::duration<double>(begin - last).count();
@@ -609,17 +649,38 @@ int App::run(Runtime& runtime) {
             SDL_GL_SwapWindow(pPlatform->window);
         }
         if (!fixedStep && pOptions.targetFps > 0) {
-            // Hold the requested rate: many per-frame steps of the game are not scaled by time.
-            auto due = begin + std::chrono::duration_cast<Clock::duration>(
-                                   std::chrono::duration<double>(1.0 / pOptions.targetFps));
+            // Hold the requested rate: many per-frame steps of the game are not scaled by
+            // time. Deadlines follow each other, so a late wake-up is made up next frame;
+            // a frame more than one period late starts the count again.
             auto now = Clock::now();
+            if (now > due + period) {
+                due = now;
+            }
             if (due > now + std::chrono::milliseconds(2)) {
                 std::this_thread::sleep_for(due - now - std::chrono::milliseconds(1));
             }
             while (Clock::now() < due) {
                 std::this_thread::yield();
             }
+            due += period;
         }
+        if (frame == 1) {
+            runStart = Clock::now(); // the first frame includes loading
+        } else if (!fixedStep) {
+            frameTimes.push_back(std::chrono::duration<float>(Clock::now() - begin).count());
+        }
+    }
+    if (!frameTimes.empty()) {
+        double seconds = std::chrono::duration<double>(Clock::now() - runStart).count();
+        std::sort(frameTimes.begin(), frameTimes.end());
+        char line[200];
+        std::snprintf(line, sizeof line,
+                      "frame rate: %.1f fps over %zu frames (target %d); frame time median %.1f "
+                      "ms, 95th percentile %.1f ms, longest %.1f ms",
+                      frameTimes.size() / seconds, frameTimes.size(), pOptions.targetFps,
+                      frameTimes[frameTimes.size() / 2] * 1000,
+                      frameTimes[frameTimes.size() * 95 / 100] * 1000, frameTimes.back() * 1000);
+        log::info(line);
     }
     stop(runtime);
     return exitCode;

@@ -53,8 +53,8 @@ public:
     // The argument after a game option ("--report FILE"), if any.
     std::optional<std::string> extraValue(const std::string& option) const;
 
-    // Opens the window and GL context (by mode), adds the input, audio, render
-    // and animation modules to the runtime, registers the engine's component
+    // Opens the window and GL context (by mode), adds the input, audio, render,
+    // animation and immediate-mode modules to the runtime, registers the engine's component
     // types and asset loaders, and applies --dev and --seed. Throws
     // std::runtime_error when offscreen rendering cannot start.
     void start(Runtime& runtime);

@@ -596,10 +596,12 @@ struct Builder {
             if (!a.extras_json_string.empty()) {
                 x = FieldValue::parseJson(a.extras_json_string);
             }
-            if (const FieldValue* n = x.find("node"); n && n->isString() && n->asString() != root.name()) {
+            if (const FieldValue* n = x.find("node");
+                n && n->isString() && n->asString() != root.name()) {
                 Object* target = root.findInDescendants(n->asString());
                 if (!target) {
-                    log::warning("animation " + a.name + ": node " + n->asString() + " not found; played on the root");
+                    log::warning("animation " + a.name + ": node " + n->asString() +
+                                 " not found; played on the root");
                 } else {
                     owner = target;
                     for (Object* o = target; o && o != &root; o = o->parent()) {
@@ -608,7 +610,6 @@ struct Builder {
                     prefix += "/";
                 }
             }
-            fprintf(stderr, "DEBUG anim %s extras [%s] owner %s root %s\n", a.name.c_str(), a.extras_json_string.c_str(), owner->name().c_str(), root.name().c_str());
             Animation* anim = owner->get<Animation>();
             if (!anim) {
                 anim = owner->add<Animation>();

@@ -564,6 +564,9 @@ void Runtime::loadSceneNow(const std::string& name) {
         s->sceneChanging();
     }
     pSceneName = name;
+    for (auto& hook : pSceneHooks) {
+        guarded("scene hook", [&] { hook(name); });
+    }
     {
         BuildScope scope(*this);
         guarded(("scene " + name).c_str(), [&] { builder->second(*this); });

@@ -93,6 +93,11 @@ public:
     // Builds the scene now (start-up and tests).
     void loadSceneNow(const std::string& name);
     const std::string& sceneName() const { return pSceneName; }
+    // Called with the scene's name after the old scene is gone and before the new
+    // one is built (a replay reseeds its generator here).
+    void onSceneBuilding(std::function<void(const std::string&)> hook) {
+        pSceneHooks.push_back(std::move(hook));
+    }
     // Every object created inside the scope gets its awake at the scope's end, in creation order.
     class BuildScope {
     public:
@@ -193,6 +198,7 @@ private:
     std::vector<Component*> pDeferredAwake;
     int pBuildDepth = 0;
     std::map<std::string, SceneBuilder> pScenes;
+    std::vector<std::function<void(const std::string&)>> pSceneHooks;
     std::string pSceneName;
     std::string pPendingScene;
     std::vector<std::shared_ptr<SceneLoad>> pPendingLoads;

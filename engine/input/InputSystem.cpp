@@ -14,6 +14,7 @@ std::string InputSystem::normalizeKeyName(const std::string& name) {
 
 void InputSystem::beginFrame() {
     pDown.clear();
+    pDownOrder.clear();
     pUp.clear();
     pText.clear();
     // Ended touches are reported for one frame only; the rest become stationary.
@@ -39,8 +40,8 @@ void InputSystem::pApply(const InputEvent& e) {
         std::string k = normalizeKeyName(e.key);
         bool wasHeld = key(k);
         pHeld.insert({k, e.device});
-        if (!wasHeld) {
-            pDown.insert(k);
+        if (!wasHeld && pDown.insert(k).second) {
+            pDownOrder.push_back(k);
         }
         break;
     }
@@ -112,6 +113,10 @@ bool InputSystem::keyUp(const std::string& name) const {
 }
 bool InputSystem::anyKey() const {
     return !pHeld.empty();
+}
+bool InputSystem::anyOtherKeyHeld() const {
+    return std::any_of(pHeld.begin(), pHeld.end(),
+                       [&](const auto& held) { return pDown.count(held.first) == 0; });
 }
 
 const Touch* InputSystem::touch(int id) const {

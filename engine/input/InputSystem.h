@@ -60,7 +60,12 @@ public:
     bool anyKey() const;
     // Any key went down this frame.
     bool anyKeyDown() const { return !pDown.empty(); }
-    // Characters typed this frame; Enter is "\n", backspace "\b".
+    // Keys that went down this frame, in the order they went down.
+    const std::vector<std::string>& keysDown() const { return pDownOrder; }
+    // A key or button is held that did not go down this frame (a key that
+    // just went down is alone when this is false).
+    bool anyOtherKeyHeld() const;
+    // Characters typed this frame; Enter is "\n", backspace "\b", delete "\x7f".
     const std::string& inputString() const { return pText; }
     // Touches of this frame, ended ones included for the frame they ended in.
     const std::vector<Touch>& touches() const { return pTouches; }
@@ -89,6 +94,7 @@ private:
     std::vector<InputEvent> pQueue;
     std::set<std::pair<std::string, InputDevice>> pHeld;
     std::set<std::string> pDown;
+    std::vector<std::string> pDownOrder;
     std::set<std::string> pUp;
     std::string pText;
     std::vector<Touch> pTouches;

@@ -8,6 +8,7 @@
 #include <glm/gtc/matrix_transform.hpp>
 
 #include <cmath>
+#include <stdexcept>
 
 namespace engine {
 
@@ -108,12 +109,64 @@ Camera* Camera::forLayer(int layer) {
     return nullptr;
 }
 
+namespace {
+
+uint32_t layerBit(const FieldValue& v) {
+    if (v.isNumber()) {
+        double n = v.asNumber();
+        if (n < 0 || n >= Runtime::kLayerCount || n != std::floor(n)) {
+            throw std::runtime_error("no layer number " + v.toJson());
+        }
+        return 1u << static_cast<int>(n);
+    }
+    int layer = Runtime::exists() ? Runtime::current().layerOf(v.asString()) : -1;
+    if (layer < 0) {
+        throw std::runtime_error("unknown layer " + v.toJson());
+    }
+    return 1u << layer;
+}
+
+uint32_t layerBits(const FieldValue& v) {
+    uint32_t mask = 0;
+    for (const FieldValue& e : v.asList()) {
+        mask |= layerBit(e);
+    }
+    return mask;
+}
+
+} // namespace
+
+void readField(const FieldValue& v, uint32_t& out, FieldContext&) {
+    if (v.isNumber()) {
+        double n = v.asNumber();
+        if (n < 0 || n > 4294967295.0 || n != std::floor(n)) {
+            throw std::runtime_error("not a mask: " + v.toJson());
+        }
+        out = static_cast<uint32_t>(n);
+    } else if (v.isString() && v.asString() == "Everything") {
+        out = 0xFFFFFFFFu;
+    } else if (v.isString() && v.asString() == "Nothing") {
+        out = 0;
+    } else if (v.isString()) {
+        out = layerBit(v);
+    } else if (v.isMap()) {
+        const FieldValue* except = v.find("except");
+        if (!except || v.asMap().size() != 1) {
+            throw std::runtime_error("a mask map is {\"except\": [layers]}");
+        }
+        out = ~layerBits(*except);
+    } else {
+        out = layerBits(v);
+    }
+}
+
 void Camera::registerType() {
     Registry::instance()
         .add<Camera>("Camera")
         .field("fieldOfView", &Camera::fieldOfView)
         .field("nearClip", &Camera::nearClip)
         .field("farClip", &Camera::farClip)
+        .field("cullingMask", &Camera::cullingMask)
         .field("depth", &Camera::depth)
         .field("clearColor", &Camera::clearColor)
         .field("orthographic", &Camera::orthographic)

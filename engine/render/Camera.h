@@ -51,4 +51,11 @@ public:
     static void registerType();
 };
 
+// Layer masks in template and scene data: a number (the bits), a layer's name
+// or number, a list of layer names and numbers, "Everything", "Nothing", or
+// {"except": [...]} for every layer but those. Unknown layer names are errors.
+class FieldValue;
+struct FieldContext;
+void readField(const FieldValue& v, uint32_t& out, FieldContext& ctx);
+
 } // namespace engine

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <stdexcept>
 
 namespace engine {
 
@@ -236,6 +237,96 @@ void ParticleSystem::onLiveChanged(bool live) {
     }
 }
 
+namespace {
+
+// An entry of a key list: a map with the named members, or [first, second].
+std::pair<const FieldValue*, const FieldValue*> keyParts(const FieldValue& e, const char* first,
+                                                         const char* second) {
+    if (e.isMap()) {
+        const FieldValue* a = e.find(first);
+        const FieldValue* b = e.find(second);
+        if (!a || !b) {
+            throw std::runtime_error(std::string("a key needs \"") + first + "\" and \"" + second +
+                                     "\"");
+        }
+        return {a, b};
+    }
+    const FieldValue::List& l = e.asList();
+    if (l.size() != 2) {
+        throw std::runtime_error(std::string("a key is [") + first + ", " + second + "]");
+    }
+    return {&l[0], &l[1]};
+}
+
+template <class K, class F> void sortedKeys(std::vector<K>& out, F byTime) {
+    std::stable_sort(out.begin(), out.end(),
+                     [&](const K& a, const K& b) { return byTime(a) < byTime(b); });
+}
+
+} // namespace
+
+void readField(const FieldValue& v, ParticleSystem::Shape& out, FieldContext&) {
+    static const char* const kNames[] = {"Point", "Sphere", "Hemisphere", "Cone", "Box"};
+    if (v.isNumber()) {
+        double n = v.asNumber();
+        if (n < 0 || n > 4 || n != std::floor(n)) {
+            throw std::runtime_error("no particle shape number " + v.toJson());
+        }
+        out = static_cast<ParticleSystem::Shape>(static_cast<int>(n));
+        return;
+    }
+    for (int i = 0; i < 5; ++i) {
+        if (v.asString() == kNames[i]) {
+            out = static_cast<ParticleSystem::Shape>(i);
+            return;
+        }
+    }
+    throw std::runtime_error("no particle shape " + v.toJson() +
+                             " (Point, Sphere, Hemisphere, Cone or Box)");
+}
+
+void readField(const FieldValue& v, std::vector<ParticleSystem::Burst>& out, FieldContext& ctx) {
+    std::vector<ParticleSystem::Burst> list;
+    for (const FieldValue& e : v.asList()) {
+        auto [time, count] = keyParts(e, "time", "count");
+        ParticleSystem::Burst b;
+        readField(*time, b.time, ctx);
+        readField(*count, b.count, ctx);
+        if (b.count < 0) {
+            throw std::runtime_error("a burst of " + count->toJson() + " particles");
+        }
+        list.push_back(b);
+    }
+    sortedKeys(list, [](const ParticleSystem::Burst& b) { return b.time; });
+    out = std::move(list);
+}
+
+void readField(const FieldValue& v, std::vector<ParticleSystem::ColorKey>& out, FieldContext& ctx) {
+    std::vector<ParticleSystem::ColorKey> list;
+    for (const FieldValue& e : v.asList()) {
+        auto [t, color] = keyParts(e, "t", "color");
+        ParticleSystem::ColorKey k;
+        readField(*t, k.t, ctx);
+        readField(*color, k.color, ctx);
+        list.push_back(k);
+    }
+    sortedKeys(list, [](const ParticleSystem::ColorKey& k) { return k.t; });
+    out = std::move(list);
+}
+
+void readField(const FieldValue& v, std::vector<ParticleSystem::SizeKey>& out, FieldContext& ctx) {
+    std::vector<ParticleSystem::SizeKey> list;
+    for (const FieldValue& e : v.asList()) {
+        auto [t, size] = keyParts(e, "t", "size");
+        ParticleSystem::SizeKey k;
+        readField(*t, k.t, ctx);
+        readField(*size, k.size, ctx);
+        list.push_back(k);
+    }
+    sortedKeys(list, [](const ParticleSystem::SizeKey& k) { return k.t; });
+    out = std::move(list);
+}
+
 void ParticleSystem::registerType() {
     Registry::instance()
         .add<ParticleSystem>("ParticleSystem")
@@ -252,6 +343,9 @@ void ParticleSystem::registerType() {
         .field("maxParticles", &ParticleSystem::maxParticles)
         .field("emissionEnabled", &ParticleSystem::emissionEnabled)
         .field("rateOverTime", &ParticleSystem::rateOverTime)
+        .field("bursts", &ParticleSystem::bursts)
+        .field("colorOverLifetime", &ParticleSystem::colorOverLifetime)
+        .field("sizeOverLifetime", &ParticleSystem::sizeOverLifetime)
         .field("shape", &ParticleSystem::shape)
         .field("shapeRadius", &ParticleSystem::shapeRadius)
         .field("coneAngle", &ParticleSystem::coneAngle)

@@ -101,4 +101,15 @@ private:
     uint64_t pRng = 0x9E3779B97F4A7C15ull;
 };
 
+// Reading the settings from template and scene data. A burst is
+// {"time": s, "count": n} or [s, n]; a colour key {"t": 0..1, "color": [r, g, b, a]}
+// or [t, [r, g, b, a]]; a size key {"t": 0..1, "size": k} or [t, k]. Lists are
+// put in time order. The shape is its name ("Cone") or its number.
+class FieldValue;
+struct FieldContext;
+void readField(const FieldValue& v, ParticleSystem::Shape& out, FieldContext& ctx);
+void readField(const FieldValue& v, std::vector<ParticleSystem::Burst>& out, FieldContext& ctx);
+void readField(const FieldValue& v, std::vector<ParticleSystem::ColorKey>& out, FieldContext& ctx);
+void readField(const FieldValue& v, std::vector<ParticleSystem::SizeKey>& out, FieldContext& ctx);
+
 } // namespace engine

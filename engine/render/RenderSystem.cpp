@@ -7,6 +7,7 @@
 #include "engine/core/Runtime.h"
 #include "engine/render/Camera.h"
 #include "engine/render/GlShaders.h"
+#include "engine/render/ImmediateGui.h"
 #include "engine/render/Light.h"
 #include "engine/render/Material.h"
 #include "engine/render/ParticleSystem.h"
@@ -170,6 +171,33 @@ struct Program {
     }
 };
 
+struct GuiProgram {
+    GlProgram id;
+    GLint screen = -1;
+
+    GuiProgram() {
+        std::string head = "#version 300 es\n";
+        GLuint vs = compile(GL_VERTEX_SHADER, head + gl::kGuiVertexShader);
+        GLuint fs = compile(GL_FRAGMENT_SHADER, head + gl::kGuiFragmentShader);
+        id = GlProgram(glCreateProgram());
+        glAttachShader(id.get(), vs);
+        glAttachShader(id.get(), fs);
+        glLinkProgram(id.get());
+        glDeleteShader(vs);
+        glDeleteShader(fs);
+        GLint ok = 0;
+        glGetProgramiv(id.get(), GL_LINK_STATUS, &ok);
+        if (!ok) {
+            char info[2048] = {};
+            glGetProgramInfoLog(id.get(), sizeof info, nullptr, info);
+            throw std::runtime_error(std::string("gui program does not link: ") + info);
+        }
+        screen = glGetUniformLocation(id.get(), "uScreen");
+        glUseProgram(id.get());
+        glUniform1i(glGetUniformLocation(id.get(), "uTex"), 0);
+    }
+};
+
 struct GpuMesh {
     std::weak_ptr<Mesh> mesh;
     uint64_t version = 0;
@@ -241,11 +269,31 @@ struct RenderSystem::Gl {
     size_t particleCapacity = 0;
     RenderStats stats;
     std::vector<float> scratch;
+    std::unique_ptr<GuiProgram> gui;
+    GlVertexArray guiVao;
+    GlBuffer guiVbo, guiIbo;
 
     Gl() {
         lit = std::make_unique<Program>("#define LIT\n");
         body = std::make_unique<Program>("#define LIT\n#define BODY\n");
         unlit = std::make_unique<Program>("");
+        gui = std::make_unique<GuiProgram>();
+        guiVao = make<VertexArrayTag>();
+        guiVbo = make<BufferTag>();
+        guiIbo = make<BufferTag>();
+        glBindVertexArray(guiVao.get());
+        glBindBuffer(GL_ARRAY_BUFFER, guiVbo.get());
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, guiIbo.get());
+        const GLsizei guiStride = sizeof(GuiVertex);
+        glEnableVertexAttribArray(0);
+        glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, guiStride, nullptr);
+        glEnableVertexAttribArray(1);
+        glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, guiStride,
+                              reinterpret_cast<void*>(2 * sizeof(float)));
+        glEnableVertexAttribArray(2);
+        glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, guiStride,
+                              reinterpret_cast<void*>(4 * sizeof(float)));
+        glBindVertexArray(0);
         white = Texture::solid(255, 255, 255);
         clearDamage = Texture::solid(0, 0, 0, 0);
         // A soft round dot for particles without a texture.
@@ -426,6 +474,11 @@ const QualityLevel& RenderSystem::quality() const {
 }
 
 void RenderSystem::attachContext(int width, int height) {
+    auto glString = [](GLenum what) {
+        const GLubyte* s = glGetString(what);
+        return s ? std::string(reinterpret_cast<const char*>(s)) : std::string("?");
+    };
+    log::info("renderer: " + glString(GL_VERSION) + " on " + glString(GL_RENDERER));
     pGl = std::make_unique<Gl>();
     setTargetSize(width, height);
 }
@@ -437,6 +490,12 @@ void RenderSystem::detachContext() {
 void RenderSystem::setTargetSize(int width, int height) {
     pWidth = std::max(1, width);
     pHeight = std::max(1, height);
+}
+
+void RenderSystem::finish() const {
+    if (pGl) {
+        glFinish();
+    }
 }
 
 std::vector<uint8_t> RenderSystem::readPixels() const {
@@ -506,10 +565,14 @@ SceneLists collect(Runtime& rt) {
     return s;
 }
 
-View makeView(const Camera& cam, const Mat4& view, float aspect) {
+// mirrorX: the picture's left and right swapped (cube faces).
+View makeView(const Camera& cam, const Mat4& view, float aspect, bool mirrorX = false) {
     View v;
     v.view = view;
     v.proj = cam.projection(aspect);
+    if (mirrorX) {
+        v.proj = glm::scale(Mat4(1), Vec3(-1, 1, 1)) * v.proj;
+    }
     v.viewProj = v.proj * v.view;
     v.position = cam.transform().position();
     Mat4 inv = glm::inverse(view);
@@ -825,7 +888,9 @@ bool RenderSystem::renderCube(Camera& camera, const std::shared_ptr<Texture>& cu
     RenderStats saved = gl.stats;
     SceneLists scene = collect(Runtime::current());
     GpuTexture* target = gl.texture(cube, false);
-    // The fixed cube-face orientations; faces come out mirrored in this world by design.
+    // The fixed cube-face orientations. GL samples a face with +s towards -Z on +X (and so
+    // on): seen from inside, that is our left-handed view mirrored left to right. So each
+    // face is drawn mirrored, which turns the winding: front faces are counter-clockwise.
     static const Vec3 fwd[6] = {{1, 0, 0},  {-1, 0, 0}, {0, 1, 0},
                                 {0, -1, 0}, {0, 0, 1},  {0, 0, -1}};
     static const Vec3 up[6] = {{0, -1, 0}, {0, -1, 0}, {0, 0, 1},
@@ -840,7 +905,7 @@ bool RenderSystem::renderCube(Camera& camera, const std::shared_ptr<Texture>& cu
         }
         glBindFramebuffer(GL_FRAMEBUFFER, target->faces[f].get());
         Mat4 view = glm::lookAtLH(pos, pos + fwd[f], up[f]);
-        View v = makeView(camera, view, 1.0f);
+        View v = makeView(camera, view, 1.0f, true);
         drawView(gl, *this, scene, v, camera, cube->width(), cube->height());
     }
     camera.fieldOfView = savedFov;
@@ -852,6 +917,83 @@ bool RenderSystem::renderCube(Camera& camera, const std::shared_ptr<Texture>& cu
     gl.stats.drawCalls += cubeStats.drawCalls - saved.drawCalls;
     gl.stats.triangles += cubeStats.triangles - saved.triangles;
     return true;
+}
+
+void RenderSystem::drawGui(const GuiMesh& mesh) {
+    if (!pGl || pSuspended || mesh.empty()) {
+        return;
+    }
+    Gl& gl = *pGl;
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glViewport(0, 0, pWidth, pHeight);
+    glDisable(GL_DEPTH_TEST);
+    glDepthMask(GL_FALSE);
+    // The y-down projection mirrors the winding: no culling here.
+    glDisable(GL_CULL_FACE);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glUseProgram(gl.gui->id.get());
+    glUniform2f(gl.gui->screen, static_cast<float>(pWidth), static_cast<float>(pHeight));
+    glBindVertexArray(gl.guiVao.get());
+    glBindBuffer(GL_ARRAY_BUFFER, gl.guiVbo.get());
+    glBufferData(GL_ARRAY_BUFFER, mesh.vertices.size() * sizeof(GuiVertex), mesh.vertices.data(),
+                 GL_STREAM_DRAW);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, gl.guiIbo.get());
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, mesh.indices.size() * sizeof(uint32_t),
+                 mesh.indices.data(), GL_STREAM_DRAW);
+    glActiveTexture(GL_TEXTURE0);
+    for (const GuiBatch& b : mesh.batches) {
+        if (b.indexCount == 0) {
+            continue;
+        }
+        std::shared_ptr<Texture> tex = b.texture ? b.texture : gl.white;
+        if (tex->kind() != Texture::Kind::Image) {
+            tex = gl.white;
+        }
+        glBindTexture(GL_TEXTURE_2D, gl.texture(tex, false)->tex.get());
+        if (b.clip.width > 0 && b.clip.height > 0) {
+            // Scissor boxes count from the bottom left.
+            glEnable(GL_SCISSOR_TEST);
+            glScissor(static_cast<GLint>(std::floor(b.clip.x)),
+                      static_cast<GLint>(std::floor(pHeight - b.clip.y - b.clip.height)),
+                      static_cast<GLsizei>(std::ceil(b.clip.width)),
+                      static_cast<GLsizei>(std::ceil(b.clip.height)));
+        } else {
+            glDisable(GL_SCISSOR_TEST);
+        }
+        glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(b.indexCount), GL_UNSIGNED_INT,
+                       reinterpret_cast<void*>(static_cast<uintptr_t>(b.firstIndex) * 4));
+        ++pLastStats.drawCalls;
+        pLastStats.triangles += static_cast<int>(b.indexCount / 3);
+    }
+    glDisable(GL_SCISSOR_TEST);
+    glBindVertexArray(0);
+    glDisable(GL_BLEND);
+    glDepthMask(GL_TRUE);
+    glEnable(GL_DEPTH_TEST);
+}
+
+std::vector<uint8_t> RenderSystem::readCubeFace(const std::shared_ptr<Texture>& cube,
+                                                int face) const {
+    if (!pGl || !cube || cube->kind() != Texture::Kind::CubeTarget || face < 0 || face > 5) {
+        return {};
+    }
+    auto it = pGl->textures.find(cube.get());
+    if (it == pGl->textures.end() || it->second.texture.lock() != cube) {
+        return {};
+    }
+    int n = cube->width();
+    std::vector<uint8_t> px(static_cast<size_t>(n) * n * 4);
+    glBindFramebuffer(GL_FRAMEBUFFER, it->second.faces[face].get());
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, n, n, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    std::vector<uint8_t> flipped(px.size());
+    size_t row = static_cast<size_t>(n) * 4;
+    for (int y = 0; y < n; ++y) {
+        std::copy_n(&px[y * row], row, &flipped[(n - 1 - y) * row]);
+    }
+    return flipped;
 }
 
 namespace {

@@ -17,6 +17,7 @@ namespace engine {
 class Camera;
 class Texture;
 class Resources;
+struct GuiMesh;
 
 struct RenderSettings {
     Color ambient{0.2f, 0.2f, 0.2f, 1};
@@ -74,11 +75,21 @@ public:
     // Skips drawing (minimised window) while set.
     void setSuspended(bool suspended) { pSuspended = suspended; }
 
+    // Waits until the GPU has drawn everything asked for (benchmarks).
+    void finish() const;
+
     // The default framebuffer's pixels, rows top to bottom (RGBA8).
     std::vector<uint8_t> readPixels() const;
 
     // One camera's view into a cube target's faces (see Camera::renderToCube).
     bool renderCube(Camera& camera, const std::shared_ptr<Texture>& cube, int faceMask);
+
+    // The immediate-mode pass's triangles over the frame (after the 3D).
+    void drawGui(const GuiMesh& mesh);
+
+    // A cube target's face as the renderer left it, rows top to bottom (RGBA8);
+    // empty when the target was never drawn or there is no context.
+    std::vector<uint8_t> readCubeFace(const std::shared_ptr<Texture>& cube, int face) const;
 
     void animate(float dt) override; // particles
     void render() override;

@@ -116,7 +116,24 @@ Autopilot* Autopilot::Create(engine::Runtime& aRuntime, const Options& anOptions
     auto* pilot = holder->add<Autopilot>();
     pilot->pOptions = anOptions;
     pilot->pProfiler = std::make_shared<FrameProfiler>(aRuntime);
+    // The old scene's last frame still draws random numbers after a run ends, so
+    // the next run is seeded the moment its track scene is built.
+    aRuntime.onSceneBuilding([handle = engine::Handle<Autopilot>(pilot)](const std::string& aScene) {
+        if (Autopilot* p = handle.get()) {
+            p->pOnSceneBuilding(aScene);
+        }
+    });
     return pilot;
+}
+
+void Autopilot::pOnSceneBuilding(const std::string& aScene) {
+    if (!pSeedPending || aScene != "Track") {
+        return;
+    }
+    pSeedPending = false;
+    engine::Random::global().setSeed(pRecord.seed);
+    runtime().time().fixedAccumulator = 0;
+    runtime().time().time = 0;
 }
 
 void Autopilot::BeginRun() {
@@ -141,6 +158,7 @@ void Autopilot::BeginRun() {
 
     pRecord = RunRecord();
     pRecord.seed = seed;
+    pSeedPending = true;
     pRecord.track = Data::track;
     pRunActive = false;
     pLastFlow = -1;
@@ -244,6 +262,10 @@ void Autopilot::pEndRun(bool aFinished) {
     pRecord.extraScore = Data::extraScore;
     pRecord.multiplier = Data::scoreMultiplier;
     pRecord.totalScore = Data::totalScore;
+    // The score lists hold one entry per wreck, broken prop and fallen building.
+    pRecord.trafficWrecked = static_cast<int>(Data::destroyedTrafficList.size());
+    pRecord.propsBroken = static_cast<int>(Data::destroyedDestructiblesList.size());
+    pRecord.buildingsDestroyed = static_cast<int>(Data::destroyedBuildingsList.size());
     const auto& frames = pProfiler->frameMs();
     pRecord.cpuMedianMs = FrameProfiler::Percentile(frames, 0.5);
     pRecord.cpuP99Ms = FrameProfiler::Percentile(frames, 0.99);

@@ -51,6 +51,8 @@ public:
     void update() override;
 
 private:
+    void pOnSceneBuilding(const std::string& aScene);
+    bool pSeedPending = false;
     enum class Leg { START, RAMP, TRAFFIC };
 
     void pWatch();

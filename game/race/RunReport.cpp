@@ -1,5 +1,7 @@
 #include "game/race/RunReport.h"
 
+#include <algorithm>
+
 #include "engine/core/Log.h"
 
 #include <nlohmann/json.hpp>
@@ -47,7 +49,8 @@ Json pRun(const RunRecord& r) {
         jumps.push_back(jump);
     }
     run["jumps"] = jumps;
-    run["bonuses"] = Json::array();
+    run["bonuses"] = r.facts.bonuses;
+    run["chainBonuses"] = r.facts.chainBonuses;
     Json pickups = Json::object();
     for (const auto& [kind, count] : r.facts.pickups) {
         if (kind != "Coin") {
@@ -68,9 +71,10 @@ Json pRun(const RunRecord& r) {
     score["total"] = r.totalScore;
     score["run"] = r.totalScore * r.multiplier;
     run["score"] = score;
-    // Nothing counts wrecks yet: the traffic, prop and building code keeps those.
-    run["wrecked"] = Json{{"traffic", 0}, {"props", 0}, {"buildings", 0}};
-    run["longestChain"] = r.longestChain;
+    run["wrecked"] = Json{{"traffic", r.trafficWrecked},
+                          {"props", r.propsBroken},
+                          {"buildings", r.buildingsDestroyed}};
+    run["longestChain"] = std::max(r.longestChain, r.facts.longestChain);
     run["frames"] = r.frames;
     run["cpuMsPerFrame"] = Json{{"median", pRound(r.cpuMedianMs)},
                                 {"p99", pRound(r.cpuP99Ms)},

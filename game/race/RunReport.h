@@ -31,6 +31,7 @@ struct RunRecord {
     int trafficScore = 0, destructiblesScore = 0, buildingsScore = 0, cashScore = 0, extraScore = 0,
         multiplier = 1, totalScore = 0;
     int longestChain = 0;
+    int trafficWrecked = 0, propsBroken = 0, buildingsDestroyed = 0;
     long long frames = 0;
     double cpuMedianMs = 0, cpuP99Ms = 0, physicsMedianMs = 0;
     double peakRssMb = 0;

@@ -23,6 +23,7 @@
 #include "game/core/RunConfiguration.h"
 #include "game/core/Scripts.h"
 #include "game/core/StartUpCode.h"
+#include "game/progression/ScoreManager.h"
 #include "game/race/SlowMotionController.h"
 #include "game/race/TrackScript.h"
 #include "game/ui/GenericFunctionsScript.h"
@@ -34,6 +35,12 @@
 #include "game/vehicles/SchoolbusScript.h"
 #include "game/vehicles/TankScript.h"
 #include "game/vehicles/WheelLoaderScript.h"
+#include "game/world/BuildingDestructionScript.h"
+#include "game/world/DestructibleScript.h"
+#include "game/world/ExplosionManager.h"
+#include "game/world/ObjectScript.h"
+#include "game/world/TrafficManager.h"
+#include "game/world/TrafficScript.h"
 
 #include <algorithm>
 #include <cctype>
@@ -106,6 +113,7 @@ void TrackManager::initialize() {
     pPullInRangeSQR = pullIn * pullIn;
 
     pSlowMoController = std::make_unique<SlowMotionController>(pRuntime);
+    explosionManager = std::make_unique<ExplosionManager>(pRuntime, activeTraffic, destructibles);
 
     pDestructiblesGroup = pRuntime.createObject("Destructibles");
     pTrafficGroup = pRuntime.createObject("Traffic");
@@ -153,6 +161,8 @@ void TrackManager::initialize() {
     if (engine::Object* crosses = pRuntime.find("Crosses")) {
         pAddTrackCollider(crosses);
     }
+    pTrafficManager = std::make_unique<TrafficManager>(pRuntime, activeTraffic);
+    pTrafficManager->SetupTraffic(pTrafficGroup.get());
 }
 
 void TrackManager::pClassifySceneObjects(std::vector<engine::Object*>& aPickUpMarkers,
@@ -215,6 +225,7 @@ void TrackManager::pCreateBuilding(engine::Object* aMarker, const std::string& a
     }
     for (engine::Object* pane : glass) {
         destructibles.emplace_back(pane);
+        pane->add<DestructibleScript>();
         pane->setParent(pDestructiblesGroup.get());
     }
     pBuildings.emplace_back(building);
@@ -242,6 +253,7 @@ void TrackManager::pCreateDestructibles(const std::vector<engine::Object*>& aMar
         }
         copy->setParent(pDestructiblesGroup.get());
         if (!charge) {
+            copy->add<DestructibleScript>();
             destructibles.emplace_back(copy);
         }
     }
@@ -269,6 +281,7 @@ void TrackManager::pCreateTraffic() {
         if (car != nullptr) {
             car->setParent(pTrafficGroup.get());
             if (car->get<engine::Renderer>() != nullptr) {
+                car->add<TrafficScript>();
                 activeTraffic.emplace_back(car);
             }
         }
@@ -286,6 +299,10 @@ void TrackManager::pCreateObjects() {
                                      marker->transform().rotation());
         if (copy != nullptr) {
             copy->setParent(pObjectsGroup.get());
+            // Frozen objects wake when something touches them.
+            if (auto* rb = copy->get<engine::RigidBody>(); rb && rb->constraints != engine::freeze::None) {
+                copy->add<ObjectScript>();
+            }
         }
         pRuntime.destroy(marker);
     }
@@ -398,6 +415,9 @@ void TrackManager::StartRun() {
     if (CarScript* car = pPlayerCar()) {
         car->ApplyUpgrades();
     }
+    if (pTrafficManager) {
+        pTrafficManager->StartRun();
+    }
 }
 
 void TrackManager::UnlockPlayerCar() {
@@ -408,6 +428,9 @@ void TrackManager::UnlockPlayerCar() {
 
 void TrackManager::Update() {
     pSlowMoController->Update();
+    if (pTrafficManager) {
+        pTrafficManager->Update();
+    }
     pTrackPlayerFacts();
     CarScript* car = pPlayerCar();
     const float dt = pRuntime.deltaTime();
@@ -550,12 +573,29 @@ void TrackManager::DoNuke() {
     pSlowMoController->StartSlowMotion(0.2f, 3.0f);
     pPlaySFX("Nuke_SFX");
     pPlayOutTime = pMisc().at("PlayOutDuration")->f() + 2.0f;
+    if (explosionManager) {
+        explosionManager->AddNukeExplosion(at, 70.0f);
+    }
     if (cameraScript) {
         cameraScript->AddCameraShake(CameraShake(3.0f, 5.0f, 2.5f));
+    }
+    if (pTrafficManager) {
+        pTrafficManager->StopAllTraffic();
     }
 }
 
 void TrackManager::EndComboCounter() {
+    if (Data::showChainReaction && Scripts::scoreManager) {
+        const EntryDict& misc = pMisc();
+        for (const char* bonus : {"ChainReactionBig", "ChainReactionMedium", "ChainReactionSmall"}) {
+            if (misc.at(bonus)->d().at("MinVehicles")->i() <= Data::currentChainReaction) {
+                Scripts::scoreManager->AddChainComboBonus(bonus);
+                pFacts.chainBonuses.push_back(bonus);
+                break;
+            }
+        }
+    }
+    pFacts.longestChain = std::max(pFacts.longestChain, Data::currentChainReaction);
     Data::showChainReaction = false;
     Data::currentChainReaction = 0;
     pLastChainReactionCount = 0;
@@ -608,14 +648,24 @@ void TrackManager::NotifyAirTimeEnd() {
     }
 }
 
+void TrackManager::pMaybeBonus(float aValue, const char* aRequirement, ScoreManager::Bonus aBonus,
+                               const char* aName) {
+    ScoreManager* score = Scripts::scoreManager.get();
+    if (score != nullptr && aValue > pMisc().at(aRequirement)->f() && !score->HasBonus(aBonus)) {
+        score->AddBonus(aBonus);
+        pFacts.bonuses.push_back(aName);
+    }
+}
+
 void TrackManager::NotifySpeedEnd(float aTime) {
-    (void)aTime;
+    pMaybeBonus(aTime, "ReqBonusSpeedTime", ScoreManager::Bonus::SPEED, "BonusSpeed");
 }
 
 void TrackManager::NotifyJumpheightEnd(float aHeight) {
     if (!pFacts.jumps.empty() && pFacts.jumps.back().height < 0) {
         pFacts.jumps.back().height = aHeight;
     }
+    pMaybeBonus(aHeight, "ReqBonusJumpheight", ScoreManager::Bonus::JUMPHEIGHT, "BonusJumpHeight");
 }
 
 void TrackManager::NotifyJumpdistanceEnd(float aDistance) {
@@ -624,6 +674,8 @@ void TrackManager::NotifyJumpdistanceEnd(float aDistance) {
     jump.airTime = std::max(0.0f, pLastAirTime);
     pFacts.jumps.push_back(jump);
     pLastAirTime = -1;
+    pMaybeBonus(aDistance, "ReqBonusJumpdistance", ScoreManager::Bonus::JUMPDISTANCE,
+                "BonusJumpDistance");
 }
 
 void TrackManager::NotifyNitroStart(CarScript* aCarScript) {
@@ -631,7 +683,9 @@ void TrackManager::NotifyNitroStart(CarScript* aCarScript) {
 }
 
 void TrackManager::NotifyDestructibleDestroyed(const std::string& aDestructibleType) {
-    (void)aDestructibleType;
+    if (Scripts::scoreManager) {
+        Scripts::scoreManager->DestroyedDestructible(aDestructibleType);
+    }
 }
 
 void TrackManager::NotifyRespawn(CarScript* aCarScript) {
@@ -879,9 +933,25 @@ void TrackManager::pCollectPickUp(size_t anIndex) {
 
     const std::string kind = pWithoutSerial(namePart);
     CarScript* car = pPlayerCar();
-    if (kind == "ScoreMultiplierx2" || kind == "ScoreMultiplierx4" || kind == "CashBonus" ||
-        kind == "CashBonusBig" || kind == "SecretCrate") {
-        // Scores and rewards are kept by managers of their own.
+    ScoreManager* score = Scripts::scoreManager.get();
+    if (kind == "ScoreMultiplierx2") {
+        if (score) {
+            score->Obtained2XMultiplier();
+        }
+    } else if (kind == "ScoreMultiplierx4") {
+        if (score) {
+            score->Obtained4XMultiplier();
+        }
+    } else if (kind == "CashBonus") {
+        if (score) {
+            score->ObtainedCashBonus();
+        }
+    } else if (kind == "CashBonusBig") {
+        if (score) {
+            score->ObtainedCashBonusBig();
+        }
+    } else if (kind == "SecretCrate") {
+        // The crate's reward comes with the rewards and unlocks.
     } else if (kind == "InstantNitro") {
         car->AddNitro();
     } else if (kind == "Shield") {
@@ -898,6 +968,11 @@ void TrackManager::pCollectPickUp(size_t anIndex) {
     } else if (kind == "QuadDamage") {
         car->GrantQuadDamage();
     } else if (kind == "InstantExplosion") {
+        if (explosionManager && car != nullptr) {
+            explosionManager->AddExplosion(
+                car->transform().position(),
+                pShared("PickUps").at("InstantExplosion")->d().at("Range")->f());
+        }
         if (cameraScript) {
             cameraScript->AddCameraShake(CameraShake(0.5f, 3.0f, 0.2f));
         }
@@ -935,9 +1010,17 @@ void TrackManager::pBuildingFall(const std::string& aBuildingName) {
             pCopy(aBuildingName + "Destroyed_Prefab", aBuildingName + "Destroyed",
                   building->transform().position(), building->transform().rotation())) {
         wreck->setLayer(engine::layers::Debris);
+        wreck->add<BuildingDestructionScript>()->Init(aBuildingName);
     }
     pRuntime.destroy(building);
     pSlowMoController->StartBuildingSlowMotion(pCrashTimeSlowMoTimeScale, 6.0f);
+    if (Scripts::scoreManager) {
+        Scripts::scoreManager->DestroyedBuilding(aBuildingName);
+    }
+    if (aBuildingName == "Bridge" && pTrafficManager) {
+        pTrafficManager->StopBridgeTraffic();
+    }
+    pFacts.buildingsDestroyed += 1;
     pBuildings.erase(it);
 }
 

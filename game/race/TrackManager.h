@@ -12,6 +12,7 @@
 
 #include "engine/core/Handle.h"
 #include "engine/core/Math.h"
+#include "game/progression/ScoreManager.h"
 
 #include <map>
 #include <memory>
@@ -27,7 +28,9 @@ class Texture;
 
 class CameraScript;
 class CarScript;
+class ExplosionManager;
 class SlowMotionController;
+class TrafficManager;
 
 // What a run did, gathered as it happens (the run report reads it).
 struct RunFacts {
@@ -42,6 +45,10 @@ struct RunFacts {
     std::string wreckCause;             // "crash", "detonate", "timeout", "fall"; empty while whole
     float damageAtWreck = -1;           // the vehicle's damage when it wrecked
     float clockAtWreck = -1;            // race clock when it wrecked, s
+    std::vector<std::string> bonuses;      // speed and jump bonuses granted
+    std::vector<std::string> chainBonuses; // chain bonuses granted
+    int longestChain = 0;                  // vehicles in the longest chain reaction
+    int buildingsDestroyed = 0;
 };
 
 class TrackManager {
@@ -58,6 +65,8 @@ public:
     std::vector<engine::Handle<engine::Object>> activeTraffic;
     std::vector<engine::Handle<engine::Object>> destructibles;
     engine::Handle<engine::Object> startPosition; // start marker of the player's vehicle
+    // Holds references to the two lists above, so it is declared after them.
+    std::unique_ptr<ExplosionManager> explosionManager;
 
     // ---- called by the track flow
     void initialize();
@@ -129,6 +138,8 @@ private:
     void pCollectCoin(size_t anIndex);
     void pRemovePickUp(engine::Object* aPickUp);
     void pBuildingFall(const std::string& aBuildingName);
+    void pMaybeBonus(float aValue, const char* aRequirement, ScoreManager::Bonus aBonus,
+                     const char* aName);
     void pFaceCamera(engine::Object* anObject) const;
     void pAnimateCoins();
     engine::Object* pPlayerCarObject() const;
@@ -153,6 +164,7 @@ private:
     float pPlayOutTime = 5;    // s
     float pNukeDelayTime = -1; // s; negative when no nuke is pending
     std::unique_ptr<SlowMotionController> pSlowMoController;
+    std::unique_ptr<TrafficManager> pTrafficManager;
     float pPullInRangeSQR = 0; // m^2, reach of the coin magnet
     int pLastChainReactionCount = 0;
     std::shared_ptr<engine::Material> pCoinMaterial;

@@ -1,5 +1,7 @@
 #include "game/race/TrackScript.h"
 
+#include <algorithm>
+
 #include "engine/audio/AudioSource.h"
 #include "engine/audio/AudioSystem.h"
 #include "engine/core/Log.h"
@@ -16,6 +18,7 @@
 #include "game/core/GameError.h"
 #include "game/core/RunConfiguration.h"
 #include "game/core/Scripts.h"
+#include "game/progression/ScoreManager.h"
 #include "game/core/UserData.h"
 #include "game/race/TrackManager.h"
 #include "game/vehicles/CarScript.h"
@@ -80,6 +83,9 @@ void TrackScript::awake() {
 
     pTrackSettings = pShared("TrackSettings").at("Track" + std::to_string(Data::track))->d();
     pApplyTrackSettings();
+    if (Scripts::scoreManager) {
+        Scripts::scoreManager->Reset();
+    }
 
     Data::trackPhysicMaterial = trackPhysicMaterial;
 
@@ -262,6 +268,8 @@ void TrackScript::HandleGadgetsAtGo() {
 }
 
 void TrackScript::RaceFinished() {
+    std::stable_sort(Data::obtainedCashList.begin(), Data::obtainedCashList.end());
+    std::stable_sort(Data::obtainedExtrasList.begin(), Data::obtainedExtrasList.end());
     if (GlobalAudio* audio = pAudio()) {
         audio->StopSound("InGame_MSC");
     }

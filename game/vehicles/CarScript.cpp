@@ -1,5 +1,10 @@
 #include "game/vehicles/CarScript.h"
 
+#include "engine/render/Light.h"
+#include "game/world/ExplosionLightScript.h"
+#include "game/world/ExplosionManager.h"
+#include "game/world/ExplosionRateScript.h"
+
 #include "engine/audio/AudioSource.h"
 #include "engine/core/Log.h"
 #include "engine/core/Mesh.h"
@@ -703,11 +708,14 @@ void CarScript::update() {
         pResetTime -= dt;
     }
     if (pPulseBurstsTime > 0 && !pDestroyed) {
-        // The burst itself comes with the explosions of the world.
         pPulseBurstsTime -= dt;
         if (pTimeTillNextPulse > 0) {
             pTimeTillNextPulse -= dt;
         } else {
+            if (pTrackManager && pTrackManager->explosionManager) {
+                pTrackManager->explosionManager->AddExplosion(object().transform().position(),
+                                                              7.5f);
+            }
             pTimeTillNextPulse = SharedFloat({"Gadgets", "PulseBursts", "PulseInterval"});
         }
     }
@@ -1126,10 +1134,19 @@ void CarScript::ExplodeCar() {
         halfHeight = r->bounds().extents.y;
     }
     const Vec3 position = car.transform().position();
-    // The bursts' emission follows the wreck once the world's explosions land.
+    const float crashTime = SharedFloat({"Misc", "CrashTimeDuration"});
     engine::Object* blast =
         vehicleres::Spawn(rt, "CarExplosionDetonator" + std::to_string(detonatorLevel));
     blast->transform().setPosition(position + Vec3(0, halfHeight, 0));
+    // The bursts burn as hard as the wreck flies.
+    for (size_t i = 0; i < blast->childCount(); ++i) {
+        engine::Object* child = blast->child(i);
+        if (child->name().find("Burst") != std::string::npos) {
+            auto* rate = child->add<ExplosionRateScript>();
+            rate->attachedObject = &car;
+            rate->duration = crashTime;
+        }
+    }
     blast->setParent(&car);
     for (auto* ps : blast->getInSelfAndDescendants<engine::ParticleSystem>(true)) {
         if (!ps->isPlaying()) {
@@ -1144,6 +1161,10 @@ void CarScript::ExplodeCar() {
     }
     vehicleres::PlayEffect(rt, "DetonatorShockwave" + std::to_string(detonatorLevel) + "_PS",
                            position + Vec3(0, 0.1f, 0));
+    if (pTrackManager && pTrackManager->explosionManager) {
+        pTrackManager->explosionManager->AddExplosionNoShockwave(
+            position + Vec3(0, 0.1f, 0), pDetonatorRange * carData->explosionRange);
+    }
 
     for (auto* loop : {pEngineStationary.get(), pEngineTopSpeed.get()}) {
         if (loop) {
@@ -1168,6 +1189,10 @@ void CarScript::ExplodeCar() {
         car.broadcast("ChangeMaterial", r->ownMaterial());
     }
     pDetachParts = true;
+    engine::Object* light = rt.createObject("Light");
+    light->transform().setPosition(position);
+    light->add<ExplosionLightScript>()->Init(&car, crashTime + 1.5f,
+                                             static_cast<float>(detonatorLevel) * 5 + 20);
     ExplodeCarSpecific();
 
     CameraShake shake;

@@ -191,3 +191,50 @@ TEST_F(OffscreenScene, RendersIntoACubeFaceByFace) {
     rt.runFrames(1);
     EXPECT_EQ(render->stats().drawCalls, 4);
 }
+
+TEST_F(OffscreenScene, CubeFacesShowWhatLiesThatWay) {
+    box(rt, "GreenWall", {-6, 1, -3}, {0.5f, 6, 6}, Color(0.1f, 1, 0.1f, 1));
+    box(rt, "BlueCar", {6, 1, -3}, {0.5f, 6, 6}, Color(0.1f, 0.1f, 1, 1))->setLayer(8);
+    box(rt, "Marker", {4, 1, 2}, {1, 1, 1}, Color(1, 1, 0.1f, 1));
+    auto cube = Texture::cubeTarget(32);
+    Object* probe = rt.createObject("Probe");
+    probe->transform().setPosition({0, 1, -3});
+    auto* pc = probe->add<Camera>();
+    pc->renderEveryFrame = false;
+    pc->cullingMask = ~(1u << 8); // a reflection without the car itself
+    // Every face but -Z: that one keeps the target's first black.
+    ASSERT_TRUE(pc->renderToCube(cube, 63 & ~(1 << 5)));
+    std::vector<uint8_t> faces[6];
+    for (int f = 0; f < 6; ++f) {
+        faces[f] = render->readCubeFace(cube, f);
+        ASSERT_EQ(faces[f].size(), 32u * 32u * 4u);
+    }
+    auto at = [&](int face, int x, int y) {
+        const uint8_t* p = &faces[face][(y * 32 + x) * 4];
+        return Rgb{p[0] / 255.0f, p[1] / 255.0f, p[2] / 255.0f};
+    };
+    const Color sky = pc->clearColor;
+    auto isSky = [&](Rgb c) {
+        return std::abs(c.r - sky.r) < 0.02f && std::abs(c.b - sky.b) < 0.02f;
+    };
+    // Each face shows what lies that way, lit as the main view lights it (the
+    // faces towards the probe, not the far sides seen from inside).
+    Rgb ahead = at(4, 16, 16);
+    EXPECT_GT(ahead.r, 0.35f); // the red box, its sunlit near face
+    EXPECT_GT(ahead.r, ahead.g + 0.2f);
+    Rgb below = at(3, 16, 16);
+    EXPECT_GT(below.g, 0.6f);                           // the sunlit ground
+    EXPECT_GT(at(1, 16, 16).g, at(1, 16, 16).r + 0.2f); // the green wall at -X
+    // The car's layer is left out: +X shows the sky behind it.
+    EXPECT_TRUE(isSky(at(0, 16, 16)));
+    EXPECT_TRUE(isSky(at(2, 16, 16)));
+    EXPECT_EQ(at(5, 16, 16).r + at(5, 16, 16).g + at(5, 16, 16).b, 0.0f);
+    // The layout GL samples: on +Z, +X is right and -Y is at the top row.
+    Rgb marker = at(4, 29, 16);
+    EXPECT_GT(marker.g, 0.35f);
+    EXPECT_GT(marker.r, marker.b + 0.2f);
+    EXPECT_FALSE(at(4, 2, 16).g > 0.35f && at(4, 2, 16).r > at(4, 2, 16).b + 0.2f);
+    EXPECT_GT(at(4, 16, 1).g, 0.6f); // ground
+    EXPECT_TRUE(isSky(at(4, 16, 30)));
+    EXPECT_TRUE(render->readCubeFace(Texture::cubeTarget(8), 0).empty()); // never drawn
+}

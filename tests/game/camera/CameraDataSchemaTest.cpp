@@ -49,10 +49,13 @@ TEST(CameraDataSchema, BuildingCameraOffsetsNeedThreeFloatsPerVehicle) {
     EntryList withInt{std::make_shared<DicEntry>(1.0f), std::make_shared<DicEntry>(2),
                       std::make_shared<DicEntry>(3.0f)};
     offsets.set("Schoolbus", std::make_shared<DicEntry>(withInt));
-    EntryDict crane;
+    // The shipped entries with their camera offsets broken.
+    EntryDict crane = shared.at("Crane")->d();
     crane.set("CameraOffSets", std::make_shared<DicEntry>(offsets));
     shared.set("Crane", std::make_shared<DicEntry>(crane));
-    shared.set("Bridge", std::make_shared<DicEntry>(EntryDict()));
+    EntryDict bridge = shared.at("Bridge")->d();
+    bridge.erase("CameraOffSets");
+    shared.set("Bridge", std::make_shared<DicEntry>(bridge));
     EXPECT_EQ(DataSchema::CheckShared(shared),
               (std::vector<std::string>{
                   "Crane/CameraOffSets/Schoolbus/1: expected FLOAT, found INT",

@@ -59,19 +59,23 @@ TEST_F(AutopilotFixture, TheSameSeedPlaysTheSameRunAndEachRunReloadsTheTrack) {
     ASSERT_EQ(report.runs().size(), 2u);
     EXPECT_EQ(report.runs()[0].seed, 11u);
     EXPECT_EQ(report.runs()[1].seed, 12u);
-    const RunRecord first = report.runs()[1];
+    const std::vector<RunRecord> first = report.runs();
 
-    // A fresh game with seed 12 plays run 1 again, frame for frame.
+    // The same series in a new game: both runs, the one after the reload too,
+    // play again frame for frame.
     TearDown();
     SetUp();
-    const RunReport& again = Drive(12, 1);
-    ASSERT_EQ(again.runs().size(), 1u);
-    const RunRecord& second = again.runs()[0];
-    EXPECT_EQ(second.frames, first.frames);
-    EXPECT_EQ(second.facts.wreckCause, first.facts.wreckCause);
-    EXPECT_FLOAT_EQ(second.facts.maxSpeed, first.facts.maxSpeed);
-    EXPECT_EQ(second.facts.jumps.size(), first.facts.jumps.size());
-    EXPECT_EQ(second.coins, first.coins);
+    const RunReport& again = Drive(11, 2);
+    ASSERT_EQ(again.runs().size(), 2u);
+    for (size_t i = 0; i < 2; ++i) {
+        const RunRecord& a = first[i];
+        const RunRecord& b = again.runs()[i];
+        EXPECT_EQ(b.frames, a.frames) << "run " << i;
+        EXPECT_EQ(b.facts.wreckCause, a.facts.wreckCause) << "run " << i;
+        EXPECT_FLOAT_EQ(b.facts.maxSpeed, a.facts.maxSpeed) << "run " << i;
+        EXPECT_EQ(b.facts.jumps.size(), a.facts.jumps.size()) << "run " << i;
+        EXPECT_EQ(b.coins, a.coins) << "run " << i;
+    }
 }
 
 } // namespace
