@@ -10,6 +10,7 @@
 #include "engine/core/Runtime.h"
 #include "engine/input/InputSystem.h"
 #include "engine/physics/PhysicsMaterial.h"
+#include "engine/render/Camera.h"
 #include "engine/render/RenderSystem.h"
 #include "game/audio/GlobalAudio.h"
 #include "game/camera/CameraScript.h"
@@ -123,6 +124,12 @@ void TrackScript::pApplyTrackSettings() {
     s.fogStart = start;
     s.fogEnd = end;
     s.fogDensity = density;
+    // The sky is the fog's colour, so the far city melts into it.
+    if (engine::Object* cam = runtime().find("Main Camera")) {
+        if (auto* view = cam->get<engine::Camera>()) {
+            view->clearColor = fogColor;
+        }
+    }
 }
 
 void TrackScript::UpdateConfigurations() {
