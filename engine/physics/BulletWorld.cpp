@@ -479,6 +479,7 @@ void WorldImpl::remove(Collider* c) {
         b.compoundDirty = true;
         b.body->pMassDirty = true;
     }
+    pSetOwner(p, nullptr);
     c->pProxy = nullptr;
     std::erase(colliderList, &p);
     colliders.erase(it);
@@ -536,18 +537,17 @@ void WorldImpl::remove(RigidBody* b) {
         p.inWorld = false;
         wakeAround(lo, hi);
     }
-    for (ColliderProxy* c : colliderList) {
-        if (c->owner == &p) {
-            if (c->objectInWorld) {
-                pRemoveOwnObject(*c);
-            }
-            c->owner = nullptr;
-            c->dynamicOwner = false;
-            c->inCompound = false;
-            c->childIndex = -1;
-            c->needsPlace = true;
+    for (ColliderProxy* c : p.members) {
+        if (c->objectInWorld) {
+            pRemoveOwnObject(*c);
         }
+        c->owner = nullptr;
+        c->dynamicOwner = false;
+        c->inCompound = false;
+        c->childIndex = -1;
+        c->needsPlace = true;
     }
+    p.members.clear();
     b->pProxy = nullptr;
     bodyByObject.erase(&b->object());
     std::erase(bodyList, &p);
@@ -805,7 +805,7 @@ void WorldImpl::pSyncCollider(ColliderProxy& c) {
         }
         pBuildShape(c, key);
     }
-    c.owner = newOwner;
+    pSetOwner(c, newOwner);
     c.trigger = trigger;
     c.pose = pose;
     if (newOwner && !trigger) {
@@ -834,8 +834,8 @@ void WorldImpl::pRebuildBody(BodyProxy& b) {
         b.inWorld = false;
     }
     b.children.clear();
-    for (ColliderProxy* c : colliderList) {
-        if (c->owner == &b && !c->trigger && c->shape) {
+    for (ColliderProxy* c : b.members) {
+        if (!c->trigger && c->shape) {
             b.children.push_back(c);
         }
     }
@@ -934,11 +934,26 @@ void WorldImpl::teleport(BodyProxy& b, Vec3 position, const Quat& rotation) {
         world->updateSingleAabb(b.rb.get());
         b.rb->activate(true);
     }
-    for (ColliderProxy* c : colliderList) {
-        if (c->owner == &b && c->objectInWorld) {
+    for (ColliderProxy* c : b.members) {
+        if (c->objectInWorld) {
             c->object->setWorldTransform(w * c->inBodyFrame);
             world->updateSingleAabb(c->object.get());
         }
+    }
+}
+
+void WorldImpl::pSetOwner(ColliderProxy& c, BodyProxy* owner) {
+    if (c.owner == owner) {
+        return;
+    }
+    if (c.owner) {
+        std::erase(c.owner->members, &c);
+    }
+    c.owner = owner;
+    if (owner) {
+        auto at = std::lower_bound(owner->members.begin(), owner->members.end(), c.id,
+                                   [](const ColliderProxy* x, uint32_t id) { return x->id < id; });
+        owner->members.insert(at, &c);
     }
 }
 

@@ -117,6 +117,7 @@ struct BodyProxy {
     std::unique_ptr<btEmptyShape> empty;
     std::unique_ptr<btRigidBody> rb;
     std::vector<ColliderProxy*> children; // by child index of the compound
+    std::vector<ColliderProxy*> members;  // every collider it moves, in id order
     bool single = false;                  // the one child shape is the body's shape
     bool compoundDirty = true;
     bool inWorld = false;
@@ -269,6 +270,7 @@ private:
     void pDeliverContacts();
     void pDeliver(Event kind, const Pair& pair, bool sideA);
     void pSortLists();
+    void pSetOwner(ColliderProxy& c, BodyProxy* owner);
     ShapeKey pKeyOf(const ColliderProxy& c, Vec3 scale) const;
 
     bool pFilterChanged = false;

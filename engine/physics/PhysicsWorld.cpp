@@ -12,6 +12,8 @@
 
 #include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
 
+#include <cmath>
+#include <limits>
 #include <mutex>
 #include <unordered_set>
 
@@ -248,6 +250,146 @@ struct RayCallback : btCollisionWorld::RayResultCallback {
     btVector3 normal{0, 0, 0};
 };
 
+// The ray against a box centred on `place`, as a fraction of from → to and the
+// world normal of the face it enters. Solved exactly: the solver's iterative
+// convex cast lands centimetres off on a 2 m box and decimetres off (or misses)
+// on a street-sized one.
+bool rayBox(const btTransform& place, const btVector3& half, const btVector3& from,
+            const btVector3& to, btScalar& fraction, btVector3& normal) {
+    const btVector3 a = place.invXform(from);
+    const btVector3 b = place.invXform(to);
+    double enter = -std::numeric_limits<double>::infinity();
+    double exit = std::numeric_limits<double>::infinity();
+    int axis = -1;
+    double side = 0;
+    for (int i = 0; i < 3; ++i) {
+        const double start = a[i], d = double(b[i]) - double(a[i]), h = half[i];
+        if (d == 0) {
+            if (std::abs(start) > h) {
+                return false;
+            }
+            continue;
+        }
+        double t0 = (-h - start) / d, t1 = (h - start) / d;
+        double s = -1; // enters through the face on the negative side
+        if (t0 > t1) {
+            std::swap(t0, t1);
+            s = 1;
+        }
+        if (t0 > enter) {
+            enter = t0;
+            axis = i;
+            side = s;
+        }
+        exit = std::min(exit, t1);
+    }
+    if (axis < 0 || enter > exit || enter < 0 || enter > 1) {
+        return false;
+    }
+    btVector3 local(0, 0, 0);
+    local[axis] = static_cast<btScalar>(side);
+    fraction = static_cast<btScalar>(enter);
+    normal = place.getBasis() * local;
+    return true;
+}
+
+// One shape of a solver object: boxes exactly, the rest by the solver.
+void rayShape(RayCallback& cb, btCollisionObject* o, const btCollisionShape* shape,
+              const btTransform& place, int child) {
+    btCollisionWorld::LocalShapeInfo info{-1, child};
+    if (shape->getShapeType() == BOX_SHAPE_PROXYTYPE) {
+        const auto* box = static_cast<const btBoxShape*>(shape);
+        btScalar fraction = 1;
+        btVector3 normal;
+        if (rayBox(place, box->getHalfExtentsWithMargin(), cb.pFrom, cb.pTo, fraction, normal) &&
+            fraction <= cb.m_closestHitFraction) {
+            btCollisionWorld::LocalRayResult r(o, child >= 0 ? &info : nullptr, normal, fraction);
+            cb.addSingleResult(r, true);
+        }
+        return;
+    }
+    if (child < 0) {
+        btCollisionWorld::rayTestSingle(btTransform(btMatrix3x3::getIdentity(), cb.pFrom),
+                                        btTransform(btMatrix3x3::getIdentity(), cb.pTo), o, shape,
+                                        place, cb);
+        return;
+    }
+    // A compound's child: its hits carry the child's index, as the solver's own walk does.
+    struct ChildResult : btCollisionWorld::RayResultCallback {
+        RayCallback& parent;
+        btCollisionWorld::LocalShapeInfo& info;
+        ChildResult(RayCallback& p, btCollisionWorld::LocalShapeInfo& i) : parent(p), info(i) {
+            m_closestHitFraction = p.m_closestHitFraction;
+            m_flags = p.m_flags;
+        }
+        btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool inWorld) override {
+            btCollisionWorld::LocalRayResult own(r.m_collisionObject, &info, r.m_hitNormalLocal,
+                                                 r.m_hitFraction);
+            parent.addSingleResult(own, inWorld);
+            m_closestHitFraction = parent.m_closestHitFraction;
+            return m_closestHitFraction;
+        }
+    } result(cb, info);
+    btCollisionWorld::rayTestSingle(btTransform(btMatrix3x3::getIdentity(), cb.pFrom),
+                                    btTransform(btMatrix3x3::getIdentity(), cb.pTo), o, shape,
+                                    place, result);
+}
+
+// The solver's ray walk, with our own test per shape (see rayBox).
+struct RayWalk : btBroadphaseRayCallback {
+    explicit RayWalk(RayCallback& cb) : pCb(cb) {
+        btVector3 dir = (cb.pTo - cb.pFrom).normalized();
+        for (int i = 0; i < 3; ++i) {
+            m_rayDirectionInverse[i] = dir[i] == 0 ? btScalar(BT_LARGE_FLOAT) : 1 / dir[i];
+            m_signs[i] = m_rayDirectionInverse[i] < 0;
+        }
+        m_lambda_max = dir.dot(cb.pTo - cb.pFrom);
+    }
+
+    bool process(const btBroadphaseProxy* proxy) override {
+        if (pCb.m_closestHitFraction == 0) {
+            return false;
+        }
+        auto* o = static_cast<btCollisionObject*>(proxy->m_clientObject);
+        if (!pCb.needsCollision(o->getBroadphaseHandle())) {
+            return true;
+        }
+        const btCollisionShape* shape = o->getCollisionShape();
+        const btTransform& place = o->getWorldTransform();
+        if (!shape->isCompound()) {
+            rayShape(pCb, o, shape, place, -1);
+            return true;
+        }
+        const auto* compound = static_cast<const btCompoundShape*>(shape);
+        struct Leaves : btDbvt::ICollide {
+            RayCallback* cb;
+            btCollisionObject* o;
+            const btCompoundShape* compound;
+            const btTransform* place;
+            void Process(const btDbvtNode* leaf) override { visit(leaf->dataAsInt); }
+            void visit(int i) {
+                rayShape(*cb, o, compound->getChildShape(i),
+                         *place * compound->getChildTransform(i), i);
+            }
+        } leaves;
+        leaves.cb = &pCb;
+        leaves.o = o;
+        leaves.compound = compound;
+        leaves.place = &place;
+        if (const btDbvt* tree = compound->getDynamicAabbTree(); tree && tree->m_root) {
+            btDbvt::rayTest(tree->m_root, place.invXform(pCb.pFrom), place.invXform(pCb.pTo),
+                            leaves);
+        } else {
+            for (int i = 0; i < compound->getNumChildShapes(); ++i) {
+                leaves.visit(i);
+            }
+        }
+        return true;
+    }
+
+    RayCallback& pCb;
+};
+
 struct OverlapCallback : btCollisionWorld::ContactResultCallback {
     OverlapCallback(physics::WorldImpl& w, const btCollisionObject* probe, uint32_t mask)
         : pWorld(w), pProbe(probe), pMask(mask) {}
@@ -293,7 +435,8 @@ std::optional<RaycastHit> PhysicsWorld::raycast(Vec3 origin, Vec3 direction, flo
     float reach = std::min(maxDistance, 1e6f);
     btVector3 from = bt(origin), to = bt(origin + d * reach);
     RayCallback cb(*pImpl, from, to, layerMask);
-    pImpl->world->rayTest(from, to, cb);
+    RayWalk walk(cb);
+    pImpl->broadphase->rayTest(from, to, walk);
     if (!cb.hit) {
         return std::nullopt;
     }

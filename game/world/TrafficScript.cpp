@@ -134,6 +134,10 @@ void TrafficScript::ResetShared() {
 
 // ---- creation
 
+namespace {
+constexpr float kGroundClearance = 0.02f; // m
+} // namespace
+
 void TrafficScript::awake() {
     if (!pTrafficMaterial) {
         pMakeSharedMaterials(object());
@@ -142,8 +146,11 @@ void TrafficScript::awake() {
     auto ground = engine::PhysicsWorld::of(runtime()).raycast(t.position(), engine::Vec3(0, -1, 0),
                                                               kGroundRay);
     if (ground) {
-        t.setPosition(ground->point);
-        pYPosition = ground->point.y;
+        // Held a hair above the road: a held car resting exactly on it would touch
+        // the road, and driving off would count as a hit.
+        const engine::Vec3 at = ground->point + engine::Vec3(0, kGroundClearance, 0);
+        t.setPosition(at);
+        pYPosition = at.y;
     }
 
     engine::RigidBody* body = object().get<engine::RigidBody>();

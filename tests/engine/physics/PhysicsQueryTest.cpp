@@ -70,6 +70,58 @@ TEST_F(PhysicsQuery, RaysFollowTheRules) {
     EXPECT_EQ(onCar->layer, layers::Car);
 }
 
+TEST_F(PhysicsQuery, RaysHitBoxFacesExactly) {
+    Object* street = boxAt("Street", Vec3(0, -0.5f, 0), Vec3(2000, 1, 2000)); // top at y 0
+    Object* crate = boxAt("Crate", Vec3(3000, 1, 0), Vec3(2));                // top at y 2
+    Object* tilted = boxAt("Tilted", Vec3(-3000, 0, 0), Vec3(2));
+    tilted->transform().setRotation(euler(0, 0, 45)); // an edge up, at y sqrt 2
+    // A body of two boxes: its shapes are children of one compound.
+    Object* cart = boxAt("Cart", Vec3(0, 0, 3000), Vec3(2, 1, 2), true);
+    cart->get<RigidBody>()->useGravity = false;
+    Object* roof = rt.createObject("Roof");
+    roof->setParent(cart);
+    roof->transform().setLocalPosition(Vec3(0, 1, 0));
+    roof->add<BoxCollider>()->size = Vec3(1); // top at y 1.5
+    const float edge = std::sqrt(2.0f);
+
+    struct Case {
+        const char* what;
+        Vec3 origin, direction;
+        Object* expected;
+        Vec3 point, normal;
+    };
+    const Case cases[] = {
+        {"street, straight down", Vec3(317, 3, -712), Vec3(0, -1, 0), street, Vec3(317, 0, -712),
+         Vec3(0, 1, 0)},
+        {"street, far corner", Vec3(-990, 1, 990), Vec3(0, -1, 0), street, Vec3(-990, 0, 990),
+         Vec3(0, 1, 0)},
+        {"street, slanted from high up", Vec3(100, 400, 0), Vec3(300, -400, 0), street,
+         Vec3(400, 0, 0), Vec3(0, 1, 0)},
+        {"street, side face", Vec3(1100, -0.5f, 0), Vec3(-1, 0, 0), street, Vec3(1000, -0.5f, 0),
+         Vec3(1, 0, 0)},
+        {"crate, straight down", Vec3(3000.3f, 5, 0.7f), Vec3(0, -1, 0), crate,
+         Vec3(3000.3f, 2, 0.7f), Vec3(0, 1, 0)},
+        {"crate, near its edge", Vec3(3000.999f, 5, -0.999f), Vec3(0, -1, 0), crate,
+         Vec3(3000.999f, 2, -0.999f), Vec3(0, 1, 0)},
+        {"rotated box", Vec3(-3000.2f, 5, 0), Vec3(0, -1, 0), tilted,
+         Vec3(-3000.2f, edge - 0.2f, 0), normalize(Vec3(-1, 1, 0))},
+        {"compound child", Vec3(0.25f, 5, 3000), Vec3(0, -1, 0), roof, Vec3(0.25f, 1.5f, 3000),
+         Vec3(0, 1, 0)},
+        {"compound, other child", Vec3(0.8f, 5, 3000), Vec3(0, -1, 0), cart, Vec3(0.8f, 0.5f, 3000),
+         Vec3(0, 1, 0)},
+    };
+    for (const Case& c : cases) {
+        auto hit = world.raycast(c.origin, c.direction, 1000);
+        ASSERT_TRUE(hit) << c.what;
+        EXPECT_EQ(hit->object, c.expected) << c.what << " hit " << hit->object->name();
+        expectNear(hit->point, c.point, 1e-3f, c.what);
+        expectNear(hit->normal, c.normal, 1e-3f, c.what);
+        EXPECT_NEAR(hit->distance, length(c.point - c.origin), 1e-3f) << c.what;
+    }
+    EXPECT_FALSE(world.raycast(Vec3(3001.01f, 5, 0), Vec3(0, -1, 0), 4)) << "just past the crate";
+    EXPECT_FALSE(world.raycast(Vec3(0, 3, 0), Vec3(0, 1, 0), 1000)) << "box behind the ray";
+}
+
 TEST_F(PhysicsQuery, OverlapSphereSeesTriggersOnTheMask) {
     Object* a = boxAt("Traffic", Vec3(3, 0, 0), Vec3(1), true);
     a->setLayer(layers::Traffic);

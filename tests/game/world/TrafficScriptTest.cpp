@@ -15,7 +15,7 @@ TEST_F(TrafficScriptTest, SetUpDropsOntoTheStreetAndFitsTheBoxOverBodyAndWheels)
     TrafficScript* car = MakeCar(engine::Vec3(10, 4, 20), 90);
     engine::Object& o = car->object();
     EXPECT_EQ(car->trafficName(), "Sedan");
-    EXPECT_NEAR(car->heldHeight(), 0, 0.005f);
+    EXPECT_NEAR(car->heldHeight(), 0.02f, 0.005f); // a hair above the street
     EXPECT_NEAR(car->heldZ(), 20, 1e-4f);
     EXPECT_NEAR(o.transform().position().y, car->heldHeight(), 1e-4f);
     EXPECT_EQ(o.layer(), engine::layers::Traffic);
@@ -30,7 +30,7 @@ TEST_F(TrafficScriptTest, SetUpDropsOntoTheStreetAndFitsTheBoxOverBodyAndWheels)
     EXPECT_NEAR(box->size.z, 4.5f, 1e-4f);
     // Parked: it stays where it is.
     Step(50);
-    EXPECT_NEAR(o.transform().position().y, 0, 0.01f);
+    EXPECT_NEAR(o.transform().position().y, 0.02f, 0.01f);
     EXPECT_NEAR(o.transform().position().x, 10, 0.01f);
 }
 
