@@ -29,9 +29,9 @@
 namespace {
 
 // Game options the engine passes through untouched: flags, and options with a value.
-const std::set<std::string> kGameFlags = {"--autopilot", "--list-resources"};
-const std::set<std::string> kGameOptions = {"--track", "--vehicle", "--runs", "--report", "--preview",
-                                           "--view"};
+const std::set<std::string> kGameFlags = {"--autopilot", "--unlock-triggers", "--list-resources"};
+const std::set<std::string> kGameOptions = {"--track",  "--vehicle", "--runs",
+                                            "--report", "--preview", "--view"};
 
 const char* const kGameUsage =
     "game options:\n"
@@ -40,6 +40,7 @@ const char* const kGameUsage =
     "  --vehicle NAME         the vehicle it drives (default: the player's)\n"
     "  --runs K               runs in a row; run i uses seed + i\n"
     "  --report FILE          write the report to FILE instead of printing it\n"
+    "  --unlock-triggers      (with --dev) every building's trigger works in these runs\n"
     "  --list-resources       print every resource name the asset index knows, sorted\n"
     "  --preview TEMPLATE     show one template (a track with what its markers name)\n"
     "  --view DUMMY           ... from the camera dummy of that name (with --screenshot)\n";
@@ -122,9 +123,15 @@ int main(int argc, char** argv) {
     }
     pilot.vehicle = parsed.extraValue("--vehicle").value_or("");
     const std::string reportPath = parsed.extraValue("--report").value_or("");
-    if (!autopilot &&
-        (pilot.track >= 0 || pilot.runs != 1 || !pilot.vehicle.empty() || !reportPath.empty())) {
-        std::cerr << "pileup: --track, --vehicle, --runs and --report go with --autopilot\n";
+    pilot.unlockTriggers = parsed.hasExtra("--unlock-triggers");
+    if (!autopilot && (pilot.track >= 0 || pilot.runs != 1 || !pilot.vehicle.empty() ||
+                       !reportPath.empty() || pilot.unlockTriggers)) {
+        std::cerr << "pileup: --track, --vehicle, --runs, --report and --unlock-triggers go with "
+                     "--autopilot\n";
+        return 2;
+    }
+    if (pilot.unlockTriggers && !options.dev) {
+        std::cerr << "pileup: --unlock-triggers is a development option: it needs --dev\n";
         return 2;
     }
     if (!autopilot && options.mode == engine::AppOptions::Mode::Headless && options.frames < 0) {

@@ -404,9 +404,15 @@ App::App(int argc, char** argv) {
                 o.audio != "loopback") {
                 pError = "option --audio takes auto, system, none or loopback";
             }
+        } else if (a == "--audio-out") {
+            next(o.audioOut);
         } else {
             o.extra.push_back(a);
         }
+    }
+    if (pError.empty() && !o.audioOut.empty() && o.audio != "loopback") {
+        // Only the loopback device hands its samples back to be written.
+        pError = "--audio-out needs --audio loopback";
     }
     if (pError.empty() && headless && (offscreen || !o.screenshot.empty())) {
         pError = "--headless draws nothing: it cannot take --offscreen or --screenshot";
@@ -429,7 +435,7 @@ std::string App::usage() {
     return "usage: pileup [--headless | --offscreen] [--screenshot FILE.png] [--frames N]\n"
            "              [--width W] [--height H] [--fullscreen] [--vsync] [--fps N]\n"
            "              [--seed N] [--data-dir DIR] [--assets DIR] [--log FILE]\n"
-           "              [--audio auto|system|none|loopback] [--dev]\n";
+           "              [--audio auto|system|none|loopback] [--audio-out FILE.wav] [--dev]\n";
 }
 
 bool App::hasExtra(const std::string& flag) const {
@@ -485,6 +491,15 @@ void App::start(Runtime& runtime) {
             log::info("audio: sound is off in this mode");
         }
         runtime.addSubsystem<AudioSystem>(backend);
+    }
+    if (!pOptions.audioOut.empty()) {
+        auto* audio = runtime.subsystem<AudioSystem>();
+        if (audio->backend() != AudioSystem::Backend::Loopback) {
+            throw std::runtime_error("--audio-out needs the loopback sound device");
+        }
+        if (!audio->startCapture(pOptions.audioOut)) {
+            throw std::runtime_error("cannot write the sound to " + pOptions.audioOut);
+        }
     }
     auto* render = runtime.subsystem<RenderSystem>();
     if (!render) {
@@ -681,6 +696,12 @@ int App::run(Runtime& runtime) {
                       frameTimes[frameTimes.size() / 2] * 1000,
                       frameTimes[frameTimes.size() * 95 / 100] * 1000, frameTimes.back() * 1000);
         log::info(line);
+    }
+    if (!pOptions.audioOut.empty()) {
+        auto* audio = runtime.subsystem<AudioSystem>();
+        if (audio && !audio->finishCapture()) {
+            exitCode = 1;
+        }
     }
     stop(runtime);
     return exitCode;

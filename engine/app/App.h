@@ -30,6 +30,7 @@ struct AppOptions {
     std::string dataDir;
     std::string assets;         // extra asset root
     std::string audio = "auto"; // auto, system, none, loopback
+    std::string audioOut;       // loopback: every frame's sound goes to this WAV file
     std::string logFile;
     // Options the engine does not know, in order, for the game to read.
     std::vector<std::string> extra;
@@ -55,10 +56,12 @@ public:
 
     // Opens the window and GL context (by mode), adds the input, audio, render,
     // animation and immediate-mode modules to the runtime, registers the engine's component
-    // types and asset loaders, and applies --dev and --seed. Throws
-    // std::runtime_error when offscreen rendering cannot start.
+    // types and asset loaders, and applies --dev, --seed and --audio-out. Throws
+    // std::runtime_error when offscreen rendering cannot start or the sound file
+    // cannot be made.
     void start(Runtime& runtime);
-    // The frame loop until quit or --frames; writes --screenshot. Returns the exit code.
+    // The frame loop until quit or --frames; writes --screenshot and completes
+    // --audio-out. Returns the exit code.
     int run(Runtime& runtime);
     // Closes the window and context (run() does it at its end).
     void stop(Runtime& runtime);

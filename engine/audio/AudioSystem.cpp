@@ -2,6 +2,7 @@
 
 #include "engine/audio/AudioClip.h"
 #include "engine/audio/AudioSource.h"
+#include "engine/audio/WavWriter.h"
 #include "engine/core/Log.h"
 #include "engine/core/Resources.h"
 #include "engine/core/Runtime.h"
@@ -12,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <map>
 #include <stdexcept>
 
@@ -47,6 +49,23 @@ struct AudioSystem::Impl {
     std::vector<Voice> voices;
     std::map<const AudioClip*, Buffer> buffers;
     uint64_t nextOrder = 1;
+
+    // Capture into a file (loopback).
+    WavWriter wav;
+    double captureTime = 0;       // real seconds since the capture started
+    long long capturedFrames = 0; // stereo frames written
+    bool captureFailed = false;
+    std::vector<CapturedClip> clips;
+    std::map<std::string, size_t> clipIndex;
+
+    CapturedClip& clipEntry(const std::string& name) {
+        auto [it, added] = clipIndex.try_emplace(name, clips.size());
+        if (added) {
+            clips.push_back(CapturedClip{name});
+        }
+        return clips[it->second];
+    }
+    double capturedSeconds() const { return static_cast<double>(capturedFrames) / kLoopbackRate; }
 
     bool hasAl() const { return context != nullptr; }
 
@@ -146,6 +165,9 @@ AudioSystem::AudioSystem(Backend backend) : pBackend(backend), pImpl(std::make_u
 
 AudioSystem::~AudioSystem() {
     Impl& im = *pImpl;
+    if (im.wav.isOpen()) {
+        finishCapture();
+    }
     for (Voice& v : im.voices) {
         if (v.owner) {
             v.owner->pVoice = -1;
@@ -275,6 +297,18 @@ int AudioSystem::pStart(AudioSource& source) {
         }
         alSourcePlay(v.source);
     }
+    if (im.wav.isOpen() && v.clip) {
+        CapturedClip& entry = im.clipEntry(v.clip->name);
+        entry.starts += 1;
+        if (entry.firstStart < 0) {
+            entry.firstStart = im.capturedSeconds();
+        }
+        char line[200];
+        std::snprintf(line, sizeof line, "audio-out: %.3f s %s gain %.2f pitch %.2f%s%s",
+                      im.capturedSeconds(), v.clip->name.c_str(), source.volume(), source.pitch(),
+                      source.loop() ? " loop" : "", source.mute() ? " muted" : "");
+        log::info(line);
+    }
     return chosen;
 }
 
@@ -314,6 +348,9 @@ void AudioSystem::pRelease(AudioSource& source) {
 void AudioSystem::endFrame() {
     Impl& im = *pImpl;
     double dt = Runtime::exists() ? Runtime::current().time().realDeltaTime : 0.0;
+    if (im.wav.isOpen()) {
+        pCaptureFrame(dt);
+    }
     for (int i = 0; i < static_cast<int>(im.voices.size()); ++i) {
         Voice& v = im.voices[i];
         if (!v.owner) {
@@ -350,6 +387,95 @@ std::vector<float> AudioSystem::renderLoopback(int frames) {
     alcMakeContextCurrent(pImpl->context);
     pImpl->renderSamples(pImpl->device, out.data(), frames);
     return out;
+}
+
+bool AudioSystem::startCapture(const std::string& path) {
+    Impl& im = *pImpl;
+    if (pBackend != Backend::Loopback) {
+        log::error("audio: sound goes to a file only with the loopback back-end");
+        return false;
+    }
+    if (im.wav.isOpen()) {
+        finishCapture();
+    }
+    if (!im.wav.open(path, kLoopbackRate, 2)) {
+        log::error("audio: cannot write the sound to " + path);
+        return false;
+    }
+    im.captureTime = 0;
+    im.capturedFrames = 0;
+    im.captureFailed = false;
+    im.clips.clear();
+    im.clipIndex.clear();
+    return true;
+}
+
+bool AudioSystem::capturing() const {
+    return pImpl->wav.isOpen();
+}
+
+const std::vector<AudioSystem::CapturedClip>& AudioSystem::capturedClips() const {
+    return pImpl->clips;
+}
+
+double AudioSystem::capturedSeconds() const {
+    return pImpl->capturedSeconds();
+}
+
+void AudioSystem::pCaptureFrame(double dt) {
+    Impl& im = *pImpl;
+    // Whole frames from the running total, so fractions of a frame do not drift.
+    im.captureTime += dt;
+    const long long due = std::llround(im.captureTime * kLoopbackRate);
+    const int frames = static_cast<int>(due - im.capturedFrames);
+    if (frames <= 0) {
+        return;
+    }
+    // Before the mix moves on: which clips are heard over this stretch.
+    for (int i = 0; i < static_cast<int>(im.voices.size()); ++i) {
+        const Voice& v = im.voices[i];
+        if (!v.owner || !v.clip || !pIsPlaying(i)) {
+            continue;
+        }
+        const float gain = v.owner->mute() ? 0.0f : v.owner->volume() * pMasterVolume;
+        CapturedClip& entry = im.clipEntry(v.clip->name);
+        entry.peakGain = std::max(entry.peakGain, gain);
+        if (gain > 0.01f) {
+            entry.audibleSeconds += static_cast<double>(frames) / kLoopbackRate;
+        }
+    }
+    const std::vector<float> mix = renderLoopback(frames);
+    im.capturedFrames = due;
+    if (!im.wav.write(mix.data(), mix.size())) {
+        log::error("audio: writing the sound to " + im.wav.path() + " failed; capture stopped");
+        im.captureFailed = true;
+        im.wav.close();
+    }
+}
+
+bool AudioSystem::finishCapture() {
+    Impl& im = *pImpl;
+    if (!im.wav.isOpen()) {
+        return !im.captureFailed;
+    }
+    const std::string path = im.wav.path();
+    if (!im.wav.close()) {
+        log::error("audio: writing the sound to " + path + " failed");
+        im.captureFailed = true;
+        return false;
+    }
+    char line[200];
+    std::snprintf(line, sizeof line, "audio-out: %.3f s of sound written to ",
+                  im.capturedSeconds());
+    log::info(line + path);
+    for (const CapturedClip& c : im.clips) {
+        std::snprintf(line, sizeof line,
+                      "audio-out: clip %s started %d times, first at %.3f s, audible %.3f s, "
+                      "peak gain %.2f",
+                      c.name.c_str(), c.starts, c.firstStart, c.audibleSeconds, c.peakGain);
+        log::info(line);
+    }
+    return true;
 }
 
 void AudioSystem::registerLoaders(Resources& resources) {

@@ -1,7 +1,8 @@
 // The audio module: an OpenAL Soft device with a fixed set of voices, the
 // decoded clips' buffers, and the master volume. Three back-ends: the system's
 // sound device, none (no device: silent, but sources keep their state), and a
-// loopback device whose samples are computed on request (tests).
+// loopback device whose samples are computed on request (tests), or every
+// frame into a WAV file while it captures.
 #pragma once
 
 #include "engine/core/Subsystem.h"
@@ -39,6 +40,27 @@ public:
     // Loopback only: mixes `frames` stereo frames now (interleaved L, R).
     std::vector<float> renderLoopback(int frames);
 
+    // Loopback only: from now on each frame's real time of sound is mixed at the
+    // end of the frame and written to a 16-bit stereo WAV file at exactly this
+    // path, so the file keeps step with the game's frames. False (logged) when
+    // the file cannot be made.
+    bool startCapture(const std::string& path);
+    // Completes the file; false (logged) when writing it failed at any point.
+    // The destructor completes an unfinished one too.
+    bool finishCapture();
+    bool capturing() const;
+    // What played while capturing, one entry per clip name, in order of first start.
+    struct CapturedClip {
+        std::string name;
+        int starts = 0;
+        double firstStart = -1;    // s into the capture
+        double audibleSeconds = 0; // playing, unmuted, gain above -40 dB
+        float peakGain = 0;        // the source's volume times the master volume
+    };
+    const std::vector<CapturedClip>& capturedClips() const;
+    // Seconds of sound written so far.
+    double capturedSeconds() const;
+
     void endFrame() override;
     int order() const override { return 100; }
 
@@ -55,6 +77,7 @@ private:
     bool pIsPlaying(int voice) const;
     float pTime(int voice) const;
     void pRelease(AudioSource& source);
+    void pCaptureFrame(double dt);
 
     Backend pBackend;
     float pMasterVolume = 1;

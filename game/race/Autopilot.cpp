@@ -21,6 +21,7 @@
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <fstream>
 
@@ -35,6 +36,35 @@ constexpr float kTriggerClearance = 4.0f; // m kept from an explosion trigger
 constexpr float kStuckSpeed = 1.5f;       // m/s
 constexpr float kStuckTime = 2.0f;        // s
 constexpr float kLastSeconds = 0.8f;      // s on the clock when the driver detonates
+// A trigger is worth the route when it lies this far ahead for each metre off the line.
+constexpr float kTriggerAheadPerSide = 4.0f;
+constexpr float kTriggerBeforeRamp = 40.0f; // m before the ramp's start the trigger must lie
+// The outer lanes hold crate stacks that wreck a car coming back from them at full speed.
+constexpr float kTriggerRouteSideReach = 6.0f; // m off the line
+
+// Every building that has a trigger on the tracks.
+const char* const kTriggerBuildings[] = {"OfficeBuilding", "CarDealer", "Crane",        "Bridge",
+                                         "Warehouse",      "Kiosk",     "PoliceHangar", "Parking"};
+
+// The building a trigger pick-up brings down: "PickUp_ExplosionTrigger_Kiosk001" -> "Kiosk".
+std::string pTriggerBuilding(const std::string& aName) {
+    const std::string tag = "ExplosionTrigger_";
+    const size_t at = aName.find(tag);
+    if (at == std::string::npos) {
+        return "";
+    }
+    std::string building = aName.substr(at + tag.size());
+    while (!building.empty() && std::isdigit(static_cast<unsigned char>(building.back()))) {
+        building.pop_back();
+    }
+    return building;
+}
+
+bool pTriggerUnlocked(const std::string& aBuilding) {
+    return !aBuilding.empty() &&
+           std::find(Data::unlockedTriggers.begin(), Data::unlockedTriggers.end(), aBuilding) !=
+               Data::unlockedTriggers.end();
+}
 
 // Heading of a direction in the ground plane, degrees: 0 north (+z), 90 east (+x).
 float pHeading(engine::Vec3 aDirection) {
@@ -111,18 +141,31 @@ Autopilot* Autopilot::Create(engine::Runtime& aRuntime, const Options& anOptions
     if (anOptions.runs < 1) {
         throw GameError("--runs needs a count of 1 or more");
     }
+    if (anOptions.unlockTriggers && !aRuntime.devMode) {
+        throw GameError("--unlock-triggers needs --dev");
+    }
     engine::Object* holder = aRuntime.createObject("Autopilot");
     aRuntime.keepAcrossScenes(holder);
     auto* pilot = holder->add<Autopilot>();
     pilot->pOptions = anOptions;
+    pilot->pPlayerTriggers = Data::unlockedTriggers;
+    if (anOptions.unlockTriggers) {
+        // In memory only: Finish puts the player's list back before anything is saved.
+        for (const char* building : kTriggerBuildings) {
+            if (!pTriggerUnlocked(building)) {
+                Data::unlockedTriggers.push_back(building);
+            }
+        }
+    }
     pilot->pProfiler = std::make_shared<FrameProfiler>(aRuntime);
     // The old scene's last frame still draws random numbers after a run ends, so
     // the next run is seeded the moment its track scene is built.
-    aRuntime.onSceneBuilding([handle = engine::Handle<Autopilot>(pilot)](const std::string& aScene) {
-        if (Autopilot* p = handle.get()) {
-            p->pOnSceneBuilding(aScene);
-        }
-    });
+    aRuntime.onSceneBuilding(
+        [handle = engine::Handle<Autopilot>(pilot)](const std::string& aScene) {
+            if (Autopilot* p = handle.get()) {
+                p->pOnSceneBuilding(aScene);
+            }
+        });
     return pilot;
 }
 
@@ -169,6 +212,7 @@ void Autopilot::BeginRun() {
     pFlew = false;
     pSlowTime = 0;
     pHaveLandmarks = false;
+    pTrigger = nullptr;
     pGoTime = -1;
     pReleaseAll();
     runtime().loadScene("Track");
@@ -262,6 +306,11 @@ void Autopilot::pEndRun(bool aFinished) {
     pRecord.extraScore = Data::extraScore;
     pRecord.multiplier = Data::scoreMultiplier;
     pRecord.totalScore = Data::totalScore;
+    pRecord.trafficList = Data::destroyedTrafficList;
+    pRecord.destructiblesList = Data::destroyedDestructiblesList;
+    pRecord.buildingsList = Data::destroyedBuildingsList;
+    pRecord.cashList = Data::obtainedCashList;
+    pRecord.extrasList = Data::obtainedExtrasList;
     // The score lists hold one entry per wreck, broken prop and fallen building.
     pRecord.trafficWrecked = static_cast<int>(Data::destroyedTrafficList.size());
     pRecord.propsBroken = static_cast<int>(Data::destroyedDestructiblesList.size());
@@ -297,6 +346,9 @@ void Autopilot::Finish() {
         pEndRun(false);
     }
     pDone = true;
+    if (pOptions.unlockTriggers) {
+        Data::unlockedTriggers = pPlayerTriggers;
+    }
 }
 
 // ---------------------------------------------------------------- the driver
@@ -324,22 +376,68 @@ void Autopilot::pFindLandmarks() {
         pLineDir = start != nullptr ? engine::normalize(pFlat(start->transform().forward()))
                                     : engine::Vec3(0, 0, 1);
         pRampFarEnd = 1e6f;
+        pRampNearEnd = 1e6f;
     } else {
         const engine::Bounds b = ramp->get<engine::Renderer>()->bounds();
         pLineDir = engine::normalize(pFlat(b.center) - pLineStart);
         // The far end of the ramp's box along the line.
         const float half = std::abs(pLineDir.x) * b.extents.x + std::abs(pLineDir.z) * b.extents.z;
         pRampFarEnd = engine::dot(pFlat(b.center) - pLineStart, pLineDir) + half;
+        pRampNearEnd = pRampFarEnd - 2 * half;
     }
     pHaveLandmarks = true;
+    if (TakesTriggerRoute(pRecord.seed)) {
+        pChooseTrigger();
+    }
 }
 
-engine::Vec3 Autopilot::pRampTarget(engine::Vec3 aCarPosition) const {
+void Autopilot::pChooseTrigger() {
+    // The first unlocked trigger on the way in the inner lanes that the car can reach
+    // without a hard swerve, well before the ramp: the building camera holds the car
+    // for a moment.
+    TrackManager& manager = *Scripts::trackScript->trackManager;
+    const engine::Vec3 side = engine::Vec3(pLineDir.z, 0.0f, -pLineDir.x);
+    float nearest = 1e30f;
+    for (const auto& handle : manager.activePickUps()) {
+        engine::Object* p = handle.get();
+        if (p == nullptr || !pTriggerUnlocked(pTriggerBuilding(p->name()))) {
+            continue;
+        }
+        const engine::Vec3 at = pFlat(p->transform().position());
+        const float along = engine::dot(at - pLineStart, pLineDir);
+        const float off = std::abs(engine::dot(at - pLineStart, side));
+        if (off < kTriggerRouteSideReach && along > kTriggerAheadPerSide * off &&
+            along < pRampNearEnd - kTriggerBeforeRamp && along < nearest) {
+            nearest = along;
+            pTrigger = p;
+        }
+    }
+    if (engine::Object* p = pTrigger.get()) {
+        pRecord.triggerRoute = pTriggerBuilding(p->name());
+    }
+}
+
+engine::Vec3 Autopilot::pRampTarget(engine::Vec3 aCarPosition) {
     const engine::Vec3 car = pFlat(aCarPosition);
     const float along = engine::dot(car - pLineStart, pLineDir);
     engine::Vec3 target = pLineStart + pLineDir * (along + kLookAhead);
     TrackManager& manager = *Scripts::trackScript->trackManager;
     const engine::Vec3 side = engine::Vec3(pLineDir.z, 0.0f, -pLineDir.x);
+
+    // The chosen trigger first, until it is taken (gone) or behind the car: the
+    // car moves over to its lane early and runs straight through it, since a
+    // sharp turn at full speed ends in the kerb.
+    if (engine::Object* trigger = pTrigger.get()) {
+        const engine::Vec3 at = pFlat(trigger->transform().position());
+        const float ahead = engine::dot(at - car, pLineDir);
+        if (ahead > kLookAhead) {
+            return target + side * engine::dot(at - target, side);
+        }
+        if (ahead > 0.0f) {
+            return at + pLineDir * kLookAhead;
+        }
+        pTrigger = nullptr;
+    }
 
     // A nitro on the way is worth a small detour, as long as it lies before the ramp's end.
     float nearest = kNitroReach;
@@ -376,15 +474,15 @@ engine::Vec3 Autopilot::pRampTarget(engine::Vec3 aCarPosition) const {
     return target;
 }
 
-void Autopilot::pSteerTowards(engine::Vec3 aTarget, std::set<std::string>& aKeys) const {
+float Autopilot::pSteerTowards(engine::Vec3 aTarget, std::set<std::string>& aKeys) const {
     CarScript* car = Data::playerCarScript.get();
     if (car == nullptr) {
-        return;
+        return 0.0f;
     }
     const engine::Transform& t = car->transform();
     const engine::Vec3 to = pFlat(aTarget - t.position());
     if (engine::sqrLength(to) < 1.0f) {
-        return;
+        return 0.0f;
     }
     const float error = pWrap180(pHeading(to) - pHeading(t.forward()));
     if (error > kSteerDeadband) {
@@ -392,6 +490,7 @@ void Autopilot::pSteerTowards(engine::Vec3 aTarget, std::set<std::string>& aKeys
     } else if (error < -kSteerDeadband) {
         aKeys.insert("a");
     }
+    return error;
 }
 
 void Autopilot::pDrive() {

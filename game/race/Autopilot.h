@@ -2,14 +2,16 @@
 // player presses (injected into the input, so the input manager writes the
 // vehicle's key flags as it does for a person). It starts the run, holds the
 // throttle, steers along the road to the ramp, takes the nitro it passes,
-// keeps clear of explosion triggers, steers into traffic after landing, and
-// detonates when stuck or out of time. It watches each run and keeps a
+// keeps clear of explosion triggers (on some seeds it drives through one
+// unlocked trigger on the way instead), steers into traffic after landing,
+// and detonates when stuck or out of time. It watches each run and keeps a
 // RunRecord; with several runs, run i uses seed + i and the track scene is
 // loaded again between runs. Lives on its own object across scene loads.
 // Not a racing AI and not a test harness of its own.
 #pragma once
 
 #include "engine/core/Component.h"
+#include "engine/core/Handle.h"
 #include "engine/core/Math.h"
 #include "game/race/RunReport.h"
 
@@ -17,6 +19,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
 class FrameProfiler;
 
@@ -31,7 +34,12 @@ public:
         std::string logFile; // read back for the first error lines of a run ("" = none)
         bool quitWhenDone = true;
         double runLimit = 240; // s of game time before a run is cut short
+        // Development only: every building's trigger works for these runs (not saved).
+        bool unlockTriggers = false;
     };
+
+    // Seeds on which the driver takes an unlocked trigger on its way to the ramp.
+    static bool TakesTriggerRoute(uint64_t aSeed) { return aSeed % 3 == 0; }
 
     Autopilot() = default;
     Autopilot(const Autopilot& other);
@@ -41,7 +49,8 @@ public:
     static Autopilot* Create(engine::Runtime& aRuntime, const Options& anOptions);
     // Loads the track scene for the next run (seeded); the first call starts run 0.
     void BeginRun();
-    // Ends a run that is still going (the program is stopping): recorded as cut short.
+    // Ends a run that is still going (the program is stopping): recorded as cut
+    // short. Puts back the triggers the player had unlocked.
     void Finish();
 
     bool done() const { return pDone; }
@@ -61,8 +70,10 @@ private:
     void pFindLandmarks();
     void pHold(const std::set<std::string>& aKeys);
     void pReleaseAll();
-    void pSteerTowards(engine::Vec3 aTarget, std::set<std::string>& aKeys) const;
-    engine::Vec3 pRampTarget(engine::Vec3 aCarPosition) const;
+    // Presses the key that turns towards the target; the heading error, degrees.
+    float pSteerTowards(engine::Vec3 aTarget, std::set<std::string>& aKeys) const;
+    engine::Vec3 pRampTarget(engine::Vec3 aCarPosition);
+    void pChooseTrigger();
     double pRunTime() const;
 
     Options pOptions;
@@ -87,6 +98,9 @@ private:
     bool pHaveLandmarks = false;
     engine::Vec3 pLineStart{0}; // the line the car follows to the ramp
     engine::Vec3 pLineDir{0, 0, -1};
-    float pRampFarEnd = 0;       // distance along the line of the ramp's far end, m
-    std::set<std::string> pHeld; // keys the autopilot holds now
+    float pRampFarEnd = 0;                    // distance along the line of the ramp's far end, m
+    float pRampNearEnd = 0;                   // ... and of its near end, m
+    std::set<std::string> pHeld;              // keys the autopilot holds now
+    engine::Handle<engine::Object> pTrigger;  // the trigger this run drives through, if any
+    std::vector<std::string> pPlayerTriggers; // the player's own unlocked triggers
 };

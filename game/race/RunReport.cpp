@@ -1,11 +1,10 @@
 #include "game/race/RunReport.h"
 
-#include <algorithm>
-
 #include "engine/core/Log.h"
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 
@@ -16,6 +15,14 @@ using Json = nlohmann::ordered_json;
 // Three decimals are plenty for seconds, metres and milliseconds.
 double pRound(double aValue) {
     return std::round(aValue * 1000.0) / 1000.0;
+}
+
+Json pEntries(const std::vector<ScoreEntry>& aList) {
+    Json list = Json::array();
+    for (const ScoreEntry& e : aList) {
+        list.push_back(Json{{"item", e.item}, {"points", e.score}});
+    }
+    return list;
 }
 
 Json pRun(const RunRecord& r) {
@@ -71,10 +78,17 @@ Json pRun(const RunRecord& r) {
     score["total"] = r.totalScore;
     score["run"] = r.totalScore * r.multiplier;
     run["score"] = score;
+    // Cash and extras hold bonuses and multipliers: for a multiplier the points are its factor.
+    run["scoreLists"] = Json{{"traffic", pEntries(r.trafficList)},
+                             {"destructibles", pEntries(r.destructiblesList)},
+                             {"buildings", pEntries(r.buildingsList)},
+                             {"cash", pEntries(r.cashList)},
+                             {"extra", pEntries(r.extrasList)}};
     run["wrecked"] = Json{{"traffic", r.trafficWrecked},
                           {"props", r.propsBroken},
                           {"buildings", r.buildingsDestroyed}};
     run["longestChain"] = std::max(r.longestChain, r.facts.longestChain);
+    run["triggerRoute"] = r.triggerRoute.empty() ? Json(nullptr) : Json(r.triggerRoute);
     run["frames"] = r.frames;
     run["cpuMsPerFrame"] = Json{{"median", pRound(r.cpuMedianMs)},
                                 {"p99", pRound(r.cpuP99Ms)},

@@ -3,6 +3,7 @@
 // from the run itself; figures of systems that do not exist yet stay 0.
 #pragma once
 
+#include "game/progression/ScoreEntry.h"
 #include "game/race/TrackManager.h"
 
 #include <map>
@@ -30,6 +31,8 @@ struct RunRecord {
     // Score figures as the game state holds them.
     int trafficScore = 0, destructiblesScore = 0, buildingsScore = 0, cashScore = 0, extraScore = 0,
         multiplier = 1, totalScore = 0;
+    // The score lists as the game state holds them at the end of the run.
+    std::vector<ScoreEntry> trafficList, destructiblesList, buildingsList, cashList, extrasList;
     int longestChain = 0;
     int trafficWrecked = 0, propsBroken = 0, buildingsDestroyed = 0;
     long long frames = 0;
@@ -40,6 +43,8 @@ struct RunRecord {
     std::vector<std::string> firstErrors;
     // Time from "Go" to the first take-off of a second or more, s of game time; <0 if none.
     double timeToRamp = -1;
+    // The building whose trigger the driver aimed for on the way ("" when none).
+    std::string triggerRoute;
 };
 
 class RunReport {

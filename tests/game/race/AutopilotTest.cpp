@@ -1,6 +1,9 @@
 #include "RaceTestSupport.h"
 
+#include "game/core/GameError.h"
 #include "game/race/Autopilot.h"
+
+#include <nlohmann/json.hpp>
 
 namespace racetest {
 namespace {
@@ -8,8 +11,9 @@ namespace {
 class AutopilotFixture : public RaceFixture {
 protected:
     // Whole runs with the driver, as `pileup --headless --autopilot` plays them.
-    const RunReport& Drive(uint64_t aSeed, int aRuns) {
+    const RunReport& Drive(uint64_t aSeed, int aRuns, bool anUnlockTriggers = false) {
         Autopilot::Options options;
+        options.unlockTriggers = anUnlockTriggers;
         options.seed = aSeed;
         options.runs = aRuns;
         options.quitWhenDone = false;
@@ -54,28 +58,54 @@ TEST_F(AutopilotFixture, AWholeRunOnTrackOneJumpsWrecksAndEndsInTheResult) {
     EXPECT_EQ(phases.back(), "RESULT");
 }
 
-TEST_F(AutopilotFixture, TheSameSeedPlaysTheSameRunAndEachRunReloadsTheTrack) {
+TEST_F(AutopilotFixture, EachRunOfASeriesUsesTheNextSeed) {
+    // Frame-for-frame replay is checked across processes (game_autopilot_replays_its_seed):
+    // inside one test process some state outlives a runtime.
     const RunReport& report = Drive(11, 2);
     ASSERT_EQ(report.runs().size(), 2u);
     EXPECT_EQ(report.runs()[0].seed, 11u);
     EXPECT_EQ(report.runs()[1].seed, 12u);
-    const std::vector<RunRecord> first = report.runs();
-
-    // The same series in a new game: both runs, the one after the reload too,
-    // play again frame for frame.
-    TearDown();
-    SetUp();
-    const RunReport& again = Drive(11, 2);
-    ASSERT_EQ(again.runs().size(), 2u);
-    for (size_t i = 0; i < 2; ++i) {
-        const RunRecord& a = first[i];
-        const RunRecord& b = again.runs()[i];
-        EXPECT_EQ(b.frames, a.frames) << "run " << i;
-        EXPECT_EQ(b.facts.wreckCause, a.facts.wreckCause) << "run " << i;
-        EXPECT_FLOAT_EQ(b.facts.maxSpeed, a.facts.maxSpeed) << "run " << i;
-        EXPECT_EQ(b.facts.jumps.size(), a.facts.jumps.size()) << "run " << i;
-        EXPECT_EQ(b.coins, a.coins) << "run " << i;
+    for (const RunRecord& run : report.runs()) {
+        EXPECT_TRUE(run.finished);
+        EXPECT_EQ(run.endPhase, "RESULT");
     }
+}
+TEST_F(AutopilotFixture, WithEveryTriggerUnlockedATriggerSeedBringsItsBuildingDown) {
+    rt->devMode = true;
+    const std::vector<std::string> playersTriggers = Data::unlockedTriggers;
+    ASSERT_TRUE(Autopilot::TakesTriggerRoute(3));
+    const RunReport& report = Drive(3, 1, true);
+    ASSERT_EQ(report.runs().size(), 1u);
+    const RunRecord& run = report.runs().front();
+    EXPECT_TRUE(run.finished);
+    EXPECT_EQ(run.endPhase, "RESULT");
+    EXPECT_EQ(run.errors, 0) << (run.firstErrors.empty() ? "" : run.firstErrors.front());
+    ASSERT_FALSE(run.triggerRoute.empty());
+    EXPECT_GE(run.buildingsDestroyed, 1);
+    // The building of the route fell and scored; the report's list adds up to its sum.
+    const nlohmann::json json = nlohmann::json::parse(report.ToJson()).at(0);
+    const auto& buildings = json.at("scoreLists").at("buildings");
+    const bool listed = std::any_of(buildings.begin(), buildings.end(), [&](const auto& e) {
+        return e.at("item") == run.triggerRoute && e.at("points").template get<int>() > 0;
+    });
+    EXPECT_TRUE(listed) << buildings.dump();
+    int sum = 0;
+    for (const auto& e : buildings) {
+        sum += e.at("points").get<int>();
+    }
+    EXPECT_EQ(sum, json.at("score").at("buildings").get<int>());
+    EXPECT_EQ(json.at("wrecked").at("buildings").get<int>(), run.buildingsDestroyed);
+    // Unlocked for these runs only: the player's own list is back.
+    EXPECT_EQ(Data::unlockedTriggers, playersTriggers);
+}
+
+TEST_F(AutopilotFixture, UnlockingTheTriggersNeedsDevelopmentMode) {
+    rt->devMode = false;
+    Autopilot::Options options;
+    options.unlockTriggers = true;
+    const std::vector<std::string> before = Data::unlockedTriggers;
+    EXPECT_THROW(Autopilot::Create(*rt, options), GameError);
+    EXPECT_EQ(Data::unlockedTriggers, before);
 }
 
 } // namespace

@@ -1,0 +1,26 @@
+# Plays the same two-run autopilot series in two fresh processes and compares
+# what each run did (not its timings).
+file(REMOVE_RECURSE ${WORK})
+foreach(i 1 2)
+  file(MAKE_DIRECTORY ${WORK}/save${i})
+  execute_process(COMMAND ${GAME} --headless --autopilot --seed 11 --runs 2
+                          --report ${WORK}/report${i}.json --data-dir ${WORK}/save${i}
+    RESULT_VARIABLE rc ERROR_VARIABLE err)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "autopilot run ${i} failed (${rc}):\n${err}")
+  endif()
+  file(READ ${WORK}/report${i}.json report${i})
+endforeach()
+string(JSON runs LENGTH "${report1}")
+if(NOT runs EQUAL 2)
+  message(FATAL_ERROR "expected 2 runs, got ${runs}")
+endif()
+foreach(run 0 1)
+  foreach(field seed frames maxSpeed coins timeToRamp end wrecked score jumps longestChain pickups)
+    string(JSON a GET "${report1}" ${run} ${field})
+    string(JSON b GET "${report2}" ${run} ${field})
+    if(NOT a STREQUAL b)
+      message(FATAL_ERROR "run ${run} differs in ${field}:\n${a}\n${b}")
+    endif()
+  endforeach()
+endforeach()
