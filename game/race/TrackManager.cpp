@@ -67,7 +67,14 @@ GlobalAudio* pAudio() {
     return Scripts::audioManager;
 }
 
-void pPlaySFX(const std::string& aName, float aVolume = 1.0f, int aLoop = 1) {
+// By name alone: the manager's default volume, played once.
+void pPlaySFX(const std::string& aName) {
+    if (GlobalAudio* audio = pAudio()) {
+        audio->PlaySFX(aName);
+    }
+}
+
+void pPlaySFX(const std::string& aName, float aVolume, int aLoop) {
     if (GlobalAudio* audio = pAudio()) {
         audio->PlaySFX(aName, aVolume, aLoop);
     }
