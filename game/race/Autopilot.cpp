@@ -551,6 +551,11 @@ void Autopilot::pDrive() {
         }
         if (best != nullptr) {
             pSteerTowards(best->transform().position(), keys);
+            // A sharp turn at speed is taken drifting, as a player would.
+            const engine::Vec3 to = pFlat(best->transform().position() - position);
+            if (engine::angle(forward, to) > 25.0f && std::abs(car->GetSpeed()) > 12.0f) {
+                keys.insert("space");
+            }
         }
     }
 
