@@ -4,12 +4,12 @@
 #include "engine/ui/Localization.h"
 #include "game/audio/GlobalAudio.h"
 #include "game/camera/CameraBehaviours.h"
+#include "game/core/Console.h"
+#include "game/core/StartUpCode.h"
 #include "game/race/RaceBehaviours.h"
 #include "game/vehicles/VehicleBehaviours.h"
 #include "game/world/WorldPropBehaviours.h"
 #include "game/world/WorldTrafficBehaviours.h"
-#include "game/core/Console.h"
-#include "game/core/StartUpCode.h"
 
 void RegisterGameBehaviours() {
     auto& r = engine::Registry::instance();

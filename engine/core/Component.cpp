@@ -6,7 +6,9 @@
 
 namespace engine {
 
-Component::Component() { handles::acquire(this, false, pHandleIndex, pHandleGeneration); }
+Component::Component() {
+    handles::acquire(this, false, pHandleIndex, pHandleGeneration);
+}
 
 Component::Component(const Component& other) : pEnabled(other.pEnabled) {
     handles::acquire(this, false, pHandleIndex, pHandleGeneration);
@@ -19,9 +21,13 @@ Component::~Component() {
     handles::release(pHandleIndex);
 }
 
-Transform& Component::transform() const { return pObject->transform(); }
+Transform& Component::transform() const {
+    return pObject->transform();
+}
 
-Runtime& Component::runtime() const { return pObject->runtime(); }
+Runtime& Component::runtime() const {
+    return pObject->runtime();
+}
 
 void Component::setEnabled(bool enabled) {
     if (pEnabled == enabled) {
@@ -33,7 +39,9 @@ void Component::setEnabled(bool enabled) {
     }
 }
 
-bool Component::isActiveAndEnabled() const { return pLive; }
+bool Component::isActiveAndEnabled() const {
+    return pLive;
+}
 
 void Component::pUpdateLive() {
     if (!pObject || pObject->isTemplate()) {
@@ -68,7 +76,9 @@ void Component::pUpdateLive() {
     }
 }
 
-void Behaviour::startSequence(Sequence sequence) { runtime().startSequence(this, std::move(sequence)); }
+void Behaviour::startSequence(Sequence sequence) {
+    runtime().startSequence(this, std::move(sequence));
+}
 
 void Behaviour::callAfter(float seconds, std::function<void()> fn) {
     runtime().callAfter(this, seconds, std::move(fn));
@@ -76,12 +86,13 @@ void Behaviour::callAfter(float seconds, std::function<void()> fn) {
 
 bool Behaviour::invoke(const std::string& operation, const std::any& argument) {
     bool found = false;
-    runtime().guarded(operation.c_str(), [&] {
-        found = Registry::instance().invoke(*this, operation, argument);
-    });
+    runtime().guarded(operation.c_str(),
+                      [&] { found = Registry::instance().invoke(*this, operation, argument); });
     return found;
 }
 
-bool Behaviour::started() const { return Component::pStarted; }
+bool Behaviour::started() const {
+    return Component::pStarted;
+}
 
 } // namespace engine

@@ -39,8 +39,10 @@ struct ReferenceMap {
 #define ENGINE_COMPONENT(Type)                                                                     \
 public:                                                                                            \
     static constexpr const char* kTypeName = #Type;                                                \
-    const char* typeName() const override { return kTypeName; }                                   \
-    std::unique_ptr<::engine::Component> clone() const override {                                 \
+    const char* typeName() const override {                                                        \
+        return kTypeName;                                                                          \
+    }                                                                                              \
+    std::unique_ptr<::engine::Component> clone() const override {                                  \
         return std::make_unique<Type>(*this);                                                      \
     }                                                                                              \
                                                                                                    \

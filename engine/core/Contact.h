@@ -22,7 +22,8 @@ struct Contact {
     Component* collider = nullptr;      // this side's collider
     Component* otherCollider = nullptr; // the other side's collider
     Object* otherObject = nullptr;      // the other collider's object
-    Object* otherBodyObject = nullptr;  // the object of the other side's body (or its collider's object)
+    Object* otherBodyObject =
+        nullptr; // the object of the other side's body (or its collider's object)
     // This body's velocity minus the other's, from before the step resolved the impact (m/s).
     Vec3 relativeVelocity{0};
     std::vector<ContactPoint> points;

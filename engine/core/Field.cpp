@@ -125,7 +125,8 @@ const FieldValue* FieldValue::find(const std::string& key) const {
 FieldValue FieldValue::parseJson(const std::string& text) {
     // Keep the data's key order: parse into an ordered tree.
     auto j = nlohmann::ordered_json::parse(text);
-    std::function<FieldValue(const nlohmann::ordered_json&)> conv = [&](const nlohmann::ordered_json& e) -> FieldValue {
+    std::function<FieldValue(const nlohmann::ordered_json&)> conv =
+        [&](const nlohmann::ordered_json& e) -> FieldValue {
         if (e.is_object()) {
             Map m;
             for (auto it = e.begin(); it != e.end(); ++it) {
@@ -145,6 +146,8 @@ FieldValue FieldValue::parseJson(const std::string& text) {
     return conv(j);
 }
 
-std::string FieldValue::toJson() const { return toJsonValue(*this).dump(); }
+std::string FieldValue::toJson() const {
+    return toJsonValue(*this).dump();
+}
 
 } // namespace engine

@@ -24,8 +24,7 @@ void* resolve(uint32_t index, uint32_t generation, bool isObject);
 } // namespace handles
 
 // Handle<T>: T is Object or a Component type.
-template <class T>
-class Handle {
+template <class T> class Handle {
 public:
     Handle() = default;
     Handle(std::nullptr_t) {}

@@ -57,9 +57,15 @@ void write(Level level, std::string_view message) {
     }
 }
 
-void info(std::string_view message) { write(Level::Info, message); }
-void warning(std::string_view message) { write(Level::Warning, message); }
-void error(std::string_view message) { write(Level::Error, message); }
+void info(std::string_view message) {
+    write(Level::Info, message);
+}
+void warning(std::string_view message) {
+    write(Level::Warning, message);
+}
+void error(std::string_view message) {
+    write(Level::Error, message);
+}
 
 void setFile(const std::string& path) {
     State& s = state();
@@ -71,11 +77,19 @@ void setFile(const std::string& path) {
     }
 }
 
-void setQuiet(bool quiet) { state().quiet = quiet; }
-int errorCount() { return state().errors; }
-int warningCount() { return state().warnings; }
+void setQuiet(bool quiet) {
+    state().quiet = quiet;
+}
+int errorCount() {
+    return state().errors;
+}
+int warningCount() {
+    return state().warnings;
+}
 
-Capture::Capture() { state().captures.push_back(this); }
+Capture::Capture() {
+    state().captures.push_back(this);
+}
 
 Capture::~Capture() {
     auto& list = state().captures;

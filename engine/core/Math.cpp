@@ -116,13 +116,25 @@ float angle(const Quat& a, const Quat& b) {
     return 2.0f * std::acos(d) * kRad2Deg;
 }
 
-Quat inverse(const Quat& q) { return glm::inverse(q); }
+Quat inverse(const Quat& q) {
+    return glm::inverse(q);
+}
 
-float length(Vec3 v) { return glm::length(v); }
-float sqrLength(Vec3 v) { return glm::dot(v, v); }
-float distance(Vec3 a, Vec3 b) { return glm::length(a - b); }
-float dot(Vec3 a, Vec3 b) { return glm::dot(a, b); }
-Vec3 cross(Vec3 a, Vec3 b) { return glm::cross(a, b); }
+float length(Vec3 v) {
+    return glm::length(v);
+}
+float sqrLength(Vec3 v) {
+    return glm::dot(v, v);
+}
+float distance(Vec3 a, Vec3 b) {
+    return glm::length(a - b);
+}
+float dot(Vec3 a, Vec3 b) {
+    return glm::dot(a, b);
+}
+Vec3 cross(Vec3 a, Vec3 b) {
+    return glm::cross(a, b);
+}
 
 Vec3 normalize(Vec3 v) {
     float l = glm::length(v);
@@ -141,7 +153,9 @@ float angle(Vec3 a, Vec3 b) {
     return std::acos(std::clamp(glm::dot(na, nb), -1.0f, 1.0f)) * kRad2Deg;
 }
 
-Vec3 lerp(Vec3 a, Vec3 b, float t) { return a + (b - a) * clamp01(t); }
+Vec3 lerp(Vec3 a, Vec3 b, float t) {
+    return a + (b - a) * clamp01(t);
+}
 
 Vec3 slerp(Vec3 a, Vec3 b, float t) {
     t = clamp01(t);
@@ -186,7 +200,9 @@ Vec3 project(Vec3 v, Vec3 n) {
     return n * (glm::dot(v, n) / d);
 }
 
-Vec3 projectOnPlane(Vec3 v, Vec3 n) { return v - project(v, n); }
+Vec3 projectOnPlane(Vec3 v, Vec3 n) {
+    return v - project(v, n);
+}
 
 float moveTowards(float current, float target, float maxDelta) {
     if (std::abs(target - current) <= maxDelta) {
@@ -212,7 +228,9 @@ void Bounds::setMinMax(Vec3 lo, Vec3 hi) {
     extents = (hi - lo) * 0.5f;
 }
 
-void Bounds::encapsulate(Vec3 p) { setMinMax(glm::min(min(), p), glm::max(max(), p)); }
+void Bounds::encapsulate(Vec3 p) {
+    setMinMax(glm::min(min(), p), glm::max(max(), p));
+}
 
 void Bounds::encapsulate(const Bounds& o) {
     encapsulate(o.min());

@@ -27,16 +27,22 @@ constexpr float kPi = 3.14159265358979323846f;
 constexpr float kDeg2Rad = kPi / 180.0f;
 constexpr float kRad2Deg = 180.0f / kPi;
 
-inline Quat identityQuat() { return Quat(1, 0, 0, 0); }
+inline Quat identityQuat() {
+    return Quat(1, 0, 0, 0);
+}
 
 // Rotation of `degrees` about `axis` (normalised here).
 Quat angleAxis(float degrees, Vec3 axis);
 // q = qY(y) * qX(x) * qZ(z): Z applied first, then X, then Y.
 Quat euler(float x, float y, float z);
-inline Quat euler(Vec3 e) { return euler(e.x, e.y, e.z); }
-// Read-back in [0, 360): x from asin(-R12), y = atan2(R02, R22), z = atan2(R10, R11); z = 0 at gimbal lock.
+inline Quat euler(Vec3 e) {
+    return euler(e.x, e.y, e.z);
+}
+// Read-back in [0, 360): x from asin(-R12), y = atan2(R02, R22), z = atan2(R10, R11); z = 0 at
+// gimbal lock.
 Vec3 eulerAngles(const Quat& q);
-// right = normalise(up x f), up' = f x right; shortest arc from +Z when f is parallel to up; zero f gives identity.
+// right = normalise(up x f), up' = f x right; shortest arc from +Z when f is parallel to up; zero f
+// gives identity.
 Quat lookRotation(Vec3 forward, Vec3 up = Vec3(0, 1, 0));
 Quat fromToRotation(Vec3 from, Vec3 to);
 Quat slerp(const Quat& a, const Quat& b, float t);
@@ -61,10 +67,18 @@ Vec3 clampLength(Vec3 v, float maxLength);
 Vec3 project(Vec3 v, Vec3 onNormal);
 Vec3 projectOnPlane(Vec3 v, Vec3 planeNormal);
 
-inline float clamp01(float v) { return std::clamp(v, 0.0f, 1.0f); }
-inline float lerp(float a, float b, float t) { return a + (b - a) * clamp01(t); }
-inline float lerpUnclamped(float a, float b, float t) { return a + (b - a) * t; }
-inline float inverseLerp(float a, float b, float v) { return a == b ? 0.0f : clamp01((v - a) / (b - a)); }
+inline float clamp01(float v) {
+    return std::clamp(v, 0.0f, 1.0f);
+}
+inline float lerp(float a, float b, float t) {
+    return a + (b - a) * clamp01(t);
+}
+inline float lerpUnclamped(float a, float b, float t) {
+    return a + (b - a) * t;
+}
+inline float inverseLerp(float a, float b, float v) {
+    return a == b ? 0.0f : clamp01((v - a) / (b - a));
+}
 float moveTowards(float current, float target, float maxDelta);
 float smoothStep(float from, float to, float t);
 Color lerp(const Color& a, const Color& b, float t);

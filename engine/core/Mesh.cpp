@@ -65,7 +65,8 @@ std::shared_ptr<Mesh> Mesh::box(Vec3 size) {
             m->normals.push_back(n);
         }
         m->uvs.insert(m->uvs.end(), {{0, 0}, {0, 1}, {1, 1}, {1, 0}});
-        m->triangles.insert(m->triangles.end(), {base, base + 1, base + 2, base, base + 2, base + 3});
+        m->triangles.insert(m->triangles.end(),
+                            {base, base + 1, base + 2, base, base + 2, base + 3});
     }
     // Keep the winding clockwise seen from outside.
     for (size_t t = 0; t < m->triangles.size(); t += 3) {
@@ -100,7 +101,8 @@ std::shared_ptr<Mesh> Mesh::sphere(float radius, int segments, int rings) {
             uint32_t a = r * (segments + 1) + s, b = a + segments + 1;
             uint32_t tri[6] = {a, b, a + 1, a + 1, b, b + 1};
             for (int k = 0; k < 6; k += 3) {
-                Vec3 p0 = m->positions[tri[k]], p1 = m->positions[tri[k + 1]], p2 = m->positions[tri[k + 2]];
+                Vec3 p0 = m->positions[tri[k]], p1 = m->positions[tri[k + 1]],
+                     p2 = m->positions[tri[k + 2]];
                 Vec3 n = glm::cross(p1 - p0, p2 - p0);
                 if (glm::dot(n, p0 + p1 + p2) < 0) {
                     std::swap(tri[k + 1], tri[k + 2]);

@@ -15,10 +15,10 @@ namespace engine {
 struct Mesh {
     std::string name;
     std::vector<Vec3> positions;
-    std::vector<Vec3> normals;  // empty or one per position
-    std::vector<Vec4> tangents; // xyz and handedness w; empty or one per position
-    std::vector<Color> colors;  // empty or one per position
-    std::vector<Vec2> uvs;      // empty or one per position
+    std::vector<Vec3> normals;       // empty or one per position
+    std::vector<Vec4> tangents;      // xyz and handedness w; empty or one per position
+    std::vector<Color> colors;       // empty or one per position
+    std::vector<Vec2> uvs;           // empty or one per position
     std::vector<uint32_t> triangles; // three indices a triangle, clockwise seen from the front
     // Triangle ranges per material slot: {first index, index count}. Empty: one slot.
     std::vector<std::pair<uint32_t, uint32_t>> submeshes;

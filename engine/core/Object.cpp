@@ -38,7 +38,9 @@ Mat4 Transform::localToWorld() const {
     return local;
 }
 
-Mat4 Transform::worldToLocal() const { return glm::inverse(localToWorld()); }
+Mat4 Transform::worldToLocal() const {
+    return glm::inverse(localToWorld());
+}
 
 Vec3 Transform::position() const {
     if (Object* p = pOwner.parent()) {
@@ -100,13 +102,17 @@ void Transform::setWorldPoseFromPhysics(Vec3 p, const Quat& q) {
     }
 }
 
-Vec3 Transform::transformPoint(Vec3 p) const { return Vec3(localToWorld() * Vec4(p, 1.0f)); }
+Vec3 Transform::transformPoint(Vec3 p) const {
+    return Vec3(localToWorld() * Vec4(p, 1.0f));
+}
 
 Vec3 Transform::inverseTransformPoint(Vec3 p) const {
     return Vec3(worldToLocal() * Vec4(p, 1.0f));
 }
 
-Vec3 Transform::transformVector(Vec3 v) const { return Vec3(localToWorld() * Vec4(v, 0.0f)); }
+Vec3 Transform::transformVector(Vec3 v) const {
+    return Vec3(localToWorld() * Vec4(v, 0.0f));
+}
 
 void Transform::rotateLocal(Vec3 axis, float degrees) {
     setLocalRotation(pLocalRotation * angleAxis(degrees, axis));
@@ -138,9 +144,13 @@ Object::~Object() {
     handles::release(pHandleIndex);
 }
 
-Object* Object::create(const std::string& name) { return Runtime::current().createObject(name); }
+Object* Object::create(const std::string& name) {
+    return Runtime::current().createObject(name);
+}
 
-Object* Object::find(const std::string& name) { return Runtime::current().find(name); }
+Object* Object::find(const std::string& name) {
+    return Runtime::current().find(name);
+}
 
 void Object::setLayer(int layer) {
     if (layer < 0 || layer >= Runtime::kLayerCount) {
@@ -190,7 +200,8 @@ void Object::pMarkWorldChanged() {
 
 std::unique_ptr<Object> Object::pDetachFromParent() {
     std::vector<std::unique_ptr<Object>>& list = pParent ? pParent->pChildren : pRuntime->pRoots;
-    auto it = std::find_if(list.begin(), list.end(), [this](const auto& p) { return p.get() == this; });
+    auto it =
+        std::find_if(list.begin(), list.end(), [this](const auto& p) { return p.get() == this; });
     if (it == list.end()) {
         return nullptr;
     }
@@ -257,7 +268,8 @@ Object* Object::findPath(const std::string& path) const {
     size_t start = 0;
     while (cur && start <= path.size()) {
         size_t slash = path.find('/', start);
-        std::string part = path.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
+        std::string part =
+            path.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
         if (!part.empty()) {
             cur = cur->findChild(part);
         }
@@ -322,7 +334,9 @@ Component* Object::addComponent(std::unique_ptr<Component> component) {
     return raw;
 }
 
-void Object::remove(Component* component, float delay) { pRuntime->destroy(component, delay); }
+void Object::remove(Component* component, float delay) {
+    pRuntime->destroy(component, delay);
+}
 
 void Object::broadcast(const std::string& operation, const std::any& argument) {
     visit(

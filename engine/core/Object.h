@@ -119,15 +119,13 @@ public:
     bool isChildOf(const Object* ancestor) const;
     Object* root();
 
-    template <class T, class... Args>
-    T* add(Args&&... args) {
+    template <class T, class... Args> T* add(Args&&... args) {
         return static_cast<T*>(addComponent(std::make_unique<T>(std::forward<Args>(args)...)));
     }
     // Attaches a component; null when it is unique and one is there already.
     Component* addComponent(std::unique_ptr<Component> component);
 
-    template <class T>
-    T* get() const {
+    template <class T> T* get() const {
         for (const auto& c : pComponents) {
             if (auto* t = dynamic_cast<T*>(c.get()); t && !c->destroyRequested()) {
                 return t;
@@ -135,8 +133,7 @@ public:
         }
         return nullptr;
     }
-    template <class T>
-    std::vector<T*> getAll() const {
+    template <class T> std::vector<T*> getAll() const {
         std::vector<T*> out;
         for (const auto& c : pComponents) {
             if (auto* t = dynamic_cast<T*>(c.get()); t && !c->destroyRequested()) {
@@ -145,8 +142,7 @@ public:
         }
         return out;
     }
-    template <class T>
-    T* getInChildren(bool includeInactive = false) {
+    template <class T> T* getInChildren(bool includeInactive = false) {
         T* found = nullptr;
         visit(
             [&](Object& o) {
@@ -159,8 +155,7 @@ public:
         return found;
     }
     // Self and descendants in pre-order.
-    template <class T>
-    std::vector<T*> getInSelfAndDescendants(bool includeInactive = false) {
+    template <class T> std::vector<T*> getInSelfAndDescendants(bool includeInactive = false) {
         std::vector<T*> out;
         visit(
             [&](Object& o) {
@@ -182,8 +177,7 @@ public:
     void broadcast(const std::string& operation, const std::any& argument = {});
 
     // Pre-order walk; fn returns false to stop descending into that object's subtree.
-    template <class F>
-    void visit(F&& fn, bool includeInactive = true) {
+    template <class F> void visit(F&& fn, bool includeInactive = true) {
         if (!includeInactive && !pActiveInHierarchy && !pIsTemplate) {
             return;
         }

@@ -182,7 +182,9 @@ void Prefs::setString(const std::string& key, const std::string& value) {
     pDirty = true;
 }
 
-bool Prefs::hasKey(const std::string& key) const { return pValues.count(key) != 0; }
+bool Prefs::hasKey(const std::string& key) const {
+    return pValues.count(key) != 0;
+}
 
 void Prefs::deleteKey(const std::string& key) {
     if (pValues.erase(key) != 0) {

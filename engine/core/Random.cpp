@@ -31,7 +31,9 @@ float Random::value() {
     return static_cast<float>(v) / 16777216.0f;
 }
 
-float Random::range(float a, float b) { return a + (b - a) * value(); }
+float Random::range(float a, float b) {
+    return a + (b - a) * value();
+}
 
 int Random::rangeInt(int a, int b) {
     if (b <= a) {

@@ -65,7 +65,8 @@ void readField(const FieldValue& v, Handle<Object>& out, FieldContext& ctx) {
     Handle<Object>* target = &out;
     if (ctx.deferred) {
         FieldContext copy = ctx;
-        ctx.deferred->push_back([target, path, copy]() { *target = Handle<Object>(copy.resolvePath(path)); });
+        ctx.deferred->push_back(
+            [target, path, copy]() { *target = Handle<Object>(copy.resolvePath(path)); });
     } else {
         out = Handle<Object>(ctx.resolvePath(path));
     }

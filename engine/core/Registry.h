@@ -30,14 +30,18 @@ struct FieldContext {
 };
 
 // ---- converting field data into C++ members
-inline void readField(const FieldValue& v, bool& out, FieldContext&) { out = v.asBool(); }
+inline void readField(const FieldValue& v, bool& out, FieldContext&) {
+    out = v.asBool();
+}
 inline void readField(const FieldValue& v, int& out, FieldContext&) {
     out = static_cast<int>(v.asNumber());
 }
 inline void readField(const FieldValue& v, float& out, FieldContext&) {
     out = static_cast<float>(v.asNumber());
 }
-inline void readField(const FieldValue& v, double& out, FieldContext&) { out = v.asNumber(); }
+inline void readField(const FieldValue& v, double& out, FieldContext&) {
+    out = v.asNumber();
+}
 inline void readField(const FieldValue& v, std::string& out, FieldContext&) {
     out = v.asString();
 }
@@ -51,8 +55,7 @@ template <class E, std::enable_if_t<std::is_enum_v<E>, int> = 0>
 void readField(const FieldValue& v, E& out, FieldContext&) {
     out = static_cast<E>(static_cast<int>(v.asNumber()));
 }
-template <class T>
-void readField(const FieldValue& v, std::vector<T>& out, FieldContext& ctx) {
+template <class T> void readField(const FieldValue& v, std::vector<T>& out, FieldContext& ctx) {
     out.clear();
     for (const FieldValue& e : v.asList()) {
         T t{};
@@ -63,8 +66,7 @@ void readField(const FieldValue& v, std::vector<T>& out, FieldContext& ctx) {
 // An object reference: a path from the root of the tree being built ("" is the root).
 void readField(const FieldValue& v, Handle<Object>& out, FieldContext& ctx);
 // A component reference: {"object": path, "type": class name} or just a path (first of type T).
-template <class T>
-void readField(const FieldValue& v, Handle<T>& out, FieldContext& ctx) {
+template <class T> void readField(const FieldValue& v, Handle<T>& out, FieldContext& ctx) {
     if (v.isNull()) {
         out.reset();
         return;
@@ -82,8 +84,7 @@ void readField(const FieldValue& v, Handle<T>& out, FieldContext& ctx) {
     }
 }
 // An asset reference by resource name.
-template <class A>
-void readField(const FieldValue& v, std::shared_ptr<A>& out, FieldContext& ctx) {
+template <class A> void readField(const FieldValue& v, std::shared_ptr<A>& out, FieldContext& ctx) {
     if (v.isNull()) {
         out = nullptr;
         return;
@@ -95,29 +96,25 @@ void readField(const FieldValue& v, std::shared_ptr<A>& out, FieldContext& ctx) 
 }
 
 // ---- re-pointing references after a template copy
-template <class M>
-void remapField(M&, const ReferenceMap&) {}
+template <class M> void remapField(M&, const ReferenceMap&) {}
 inline void remapField(Handle<Object>& h, const ReferenceMap& map) {
     if (Object* o = h.get()) {
         h = Handle<Object>(map.map(o));
     }
 }
-template <class T>
-void remapField(Handle<T>& h, const ReferenceMap& map) {
+template <class T> void remapField(Handle<T>& h, const ReferenceMap& map) {
     if (T* c = h.get()) {
         h = Handle<T>(dynamic_cast<T*>(map.map(static_cast<const Component*>(c))));
     }
 }
-template <class T>
-void remapField(std::vector<T>& list, const ReferenceMap& map) {
+template <class T> void remapField(std::vector<T>& list, const ReferenceMap& map) {
     for (T& t : list) {
         remapField(t, map);
     }
 }
 
 // ---- converting an operation's argument
-template <class A>
-A argumentAs(const std::any& a) {
+template <class A> A argumentAs(const std::any& a) {
     using D = std::decay_t<A>;
     if (!a.has_value()) {
         return D{};
@@ -148,8 +145,7 @@ public:
         std::map<std::string, Invoker> operations;
     };
 
-    template <class T>
-    class Builder {
+    template <class T> class Builder {
     public:
         explicit Builder(ClassInfo& info) : pInfo(info) {}
         // Fields and operations of this base class apply too.
@@ -157,8 +153,7 @@ public:
             pInfo.base = baseName;
             return *this;
         }
-        template <class M>
-        Builder& field(const std::string& name, M T::*member) {
+        template <class M> Builder& field(const std::string& name, M T::*member) {
             pInfo.fields[name] = [member](Component& c, const FieldValue& v, FieldContext& ctx) {
                 readField(v, static_cast<T&>(c).*member, ctx);
             };
@@ -167,15 +162,13 @@ public:
             });
             return *this;
         }
-        template <class R>
-        Builder& operation(const std::string& name, R (T::*fn)()) {
+        template <class R> Builder& operation(const std::string& name, R (T::*fn)()) {
             pInfo.operations[name] = [fn](Component& c, const std::any&) {
                 (static_cast<T&>(c).*fn)();
             };
             return *this;
         }
-        template <class R, class A>
-        Builder& operation(const std::string& name, R (T::*fn)(A)) {
+        template <class R, class A> Builder& operation(const std::string& name, R (T::*fn)(A)) {
             pInfo.operations[name] = [fn](Component& c, const std::any& a) {
                 (static_cast<T&>(c).*fn)(argumentAs<std::decay_t<A>>(a));
             };
@@ -188,8 +181,7 @@ public:
 
     static Registry& instance();
 
-    template <class T>
-    Builder<T> add(const std::string& name) {
+    template <class T> Builder<T> add(const std::string& name) {
         ClassInfo& info = pClasses[name];
         info.name = name;
         if constexpr (std::is_default_constructible_v<T> && !std::is_abstract_v<T>) {

@@ -25,8 +25,8 @@ bool Resources::isSafeName(std::string_view name) {
     size_t start = 0;
     while (start <= name.size()) {
         size_t slash = name.find('/', start);
-        std::string_view part =
-            name.substr(start, slash == std::string_view::npos ? std::string_view::npos : slash - start);
+        std::string_view part = name.substr(
+            start, slash == std::string_view::npos ? std::string_view::npos : slash - start);
         if (part == ".." || part == "." || part.empty()) {
             return false;
         }
@@ -38,7 +38,9 @@ bool Resources::isSafeName(std::string_view name) {
     return true;
 }
 
-void Resources::addRoot(const std::string& directory) { pRoots.push_back(directory); }
+void Resources::addRoot(const std::string& directory) {
+    pRoots.push_back(directory);
+}
 
 std::optional<std::string> Resources::locate(const std::string& name,
                                              const std::vector<std::string>& extensions) const {
@@ -77,14 +79,15 @@ std::vector<std::string> Resources::listNames() const {
         if (!fs::is_directory(root, ec)) {
             continue;
         }
-        for (auto it = fs::recursive_directory_iterator(root, ec); it != fs::recursive_directory_iterator();
-             it.increment(ec)) {
+        for (auto it = fs::recursive_directory_iterator(root, ec);
+             it != fs::recursive_directory_iterator(); it.increment(ec)) {
             if (ec || !it->is_regular_file(ec)) {
                 continue;
             }
             std::string rel = fs::relative(it->path(), root, ec).generic_string();
             for (const std::string& ext : extensions) {
-                if (rel.size() > ext.size() && rel.compare(rel.size() - ext.size(), ext.size(), ext) == 0) {
+                if (rel.size() > ext.size() &&
+                    rel.compare(rel.size() - ext.size(), ext.size(), ext) == 0) {
                     std::string name = rel.substr(0, rel.size() - ext.size());
                     if (isSafeName(name)) {
                         names.insert(name);

@@ -42,32 +42,27 @@ public:
     const std::vector<std::string>& roots() const { return pRoots; }
 
     template <class T>
-    using Loader = std::function<std::shared_ptr<T>(const std::string& file, const std::string& name)>;
+    using Loader =
+        std::function<std::shared_ptr<T>(const std::string& file, const std::string& name)>;
 
     // Registers how files of these extensions (".txt", ".glb", ...) become a T.
-    template <class T>
-    void registerLoader(std::vector<std::string> extensions, Loader<T> loader) {
+    template <class T> void registerLoader(std::vector<std::string> extensions, Loader<T> loader) {
         auto& entry = pLoaders[std::type_index(typeid(T))];
-        entry.push_back({std::move(extensions),
-                         [loader](const std::string& f, const std::string& n) {
-                             return std::static_pointer_cast<void>(loader(f, n));
-                         }});
+        entry.push_back(
+            {std::move(extensions), [loader](const std::string& f, const std::string& n) {
+                 return std::static_pointer_cast<void>(loader(f, n));
+             }});
     }
 
     // The cached T of that name, loading it on first use; null when missing or refused.
-    template <class T>
-    std::shared_ptr<T> load(const std::string& name) {
+    template <class T> std::shared_ptr<T> load(const std::string& name) {
         return std::static_pointer_cast<T>(pLoad(std::type_index(typeid(T)), name));
     }
     // Puts an asset made in code under a name (C++ scene builders, tests).
-    template <class T>
-    void add(const std::string& name, std::shared_ptr<T> asset) {
+    template <class T> void add(const std::string& name, std::shared_ptr<T> asset) {
         pCache[{std::type_index(typeid(T)), name}] = std::static_pointer_cast<void>(asset);
     }
-    template <class T>
-    bool has(const std::string& name) {
-        return load<T>(name) != nullptr;
-    }
+    template <class T> bool has(const std::string& name) { return load<T>(name) != nullptr; }
     // Full path of the file for a name with one of the extensions, if any.
     std::optional<std::string> locate(const std::string& name,
                                       const std::vector<std::string>& extensions) const;

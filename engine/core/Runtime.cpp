@@ -20,7 +20,9 @@ Runtime& Runtime::current() {
     return *gCurrent;
 }
 
-bool Runtime::exists() { return gCurrent != nullptr; }
+bool Runtime::exists() {
+    return gCurrent != nullptr;
+}
 
 Runtime::Runtime() : pResources(std::make_unique<Resources>()) {
     gCurrent = this;
@@ -28,8 +30,8 @@ Runtime::Runtime() : pResources(std::make_unique<Resources>()) {
     for (int i = 0; i < 3; ++i) {
         pLayerNames[i] = names[i];
     }
-    const char* game[] = {"Car", "CarPart", "Traffic", "DamagedTraffic", "Destructible", "Debris",
-                          "Interface"};
+    const char* game[] = {"Car",          "CarPart", "Traffic",  "DamagedTraffic",
+                          "Destructible", "Debris",  "Interface"};
     for (int i = 0; i < 7; ++i) {
         pLayerNames[8 + i] = game[i];
     }
@@ -134,9 +136,13 @@ void Runtime::pRegisterComponent(Component* c) {
     }
 }
 
-void Runtime::pComponentBecameLive(Component* c) { c->pUpdateLive(); }
+void Runtime::pComponentBecameLive(Component* c) {
+    c->pUpdateLive();
+}
 
-Runtime::BuildScope::BuildScope(Runtime& rt) : pRuntime(rt) { ++pRuntime.pBuildDepth; }
+Runtime::BuildScope::BuildScope(Runtime& rt) : pRuntime(rt) {
+    ++pRuntime.pBuildDepth;
+}
 
 Runtime::BuildScope::~BuildScope() {
     if (--pRuntime.pBuildDepth > 0) {
@@ -149,14 +155,15 @@ Runtime::BuildScope::~BuildScope() {
         list.emplace_back(c);
     }
     pRuntime.pDeferredAwake.clear();
-    std::stable_sort(list.begin(), list.end(), [](const Handle<Component>& a, const Handle<Component>& b) {
-        const Component* ca = a.get();
-        const Component* cb = b.get();
-        if (!ca || !cb) {
-            return ca != nullptr && cb == nullptr;
-        }
-        return ca->pCreationOrder < cb->pCreationOrder;
-    });
+    std::stable_sort(list.begin(), list.end(),
+                     [](const Handle<Component>& a, const Handle<Component>& b) {
+                         const Component* ca = a.get();
+                         const Component* cb = b.get();
+                         if (!ca || !cb) {
+                             return ca != nullptr && cb == nullptr;
+                         }
+                         return ca->pCreationOrder < cb->pCreationOrder;
+                     });
     for (auto& h : list) {
         if (Component* c = h.get()) {
             c->pUpdateLive();
@@ -220,7 +227,8 @@ void Runtime::pDeleteObject(Object* obj) {
 
 void Runtime::processDestroyed() {
     // Removal can request more removals (onDestroy); repeat until quiet.
-    for (int round = 0; round < 8 && (!pPendingObjects.empty() || !pPendingComponents.empty()); ++round) {
+    for (int round = 0; round < 8 && (!pPendingObjects.empty() || !pPendingComponents.empty());
+         ++round) {
         auto components = std::move(pPendingComponents);
         pPendingComponents.clear();
         for (auto& h : components) {
@@ -450,8 +458,7 @@ void Runtime::pRunDelayed() {
 
 // ---- passes
 
-template <class F>
-void Runtime::pForEachBehaviour(F&& fn) {
+template <class F> void Runtime::pForEachBehaviour(F&& fn) {
     size_t count = pBehaviours.size();
     for (size_t i = 0; i < count; ++i) {
         Component* c = pBehaviours[i].get();
@@ -497,9 +504,13 @@ void Runtime::registerScene(const std::string& name, SceneBuilder builder) {
     pScenes[name] = std::move(builder);
 }
 
-bool Runtime::hasScene(const std::string& name) const { return pScenes.count(name) != 0; }
+bool Runtime::hasScene(const std::string& name) const {
+    return pScenes.count(name) != 0;
+}
 
-void Runtime::loadScene(const std::string& name) { pPendingScene = name; }
+void Runtime::loadScene(const std::string& name) {
+    pPendingScene = name;
+}
 
 std::shared_ptr<SceneLoad> Runtime::loadSceneAsync(const std::string& name) {
     auto load = std::make_shared<SceneLoad>();

@@ -119,8 +119,7 @@ public:
     uint32_t maskOf(std::initializer_list<const char*> names) const;
 
     // ---- modules
-    template <class T>
-    T* subsystem() const {
+    template <class T> T* subsystem() const {
         for (const auto& s : pSubsystems) {
             if (auto* t = dynamic_cast<T*>(s.get())) {
                 return t;
@@ -128,8 +127,7 @@ public:
         }
         return nullptr;
     }
-    template <class T, class... Args>
-    T* addSubsystem(Args&&... args) {
+    template <class T, class... Args> T* addSubsystem(Args&&... args) {
         auto p = std::make_unique<T>(std::forward<Args>(args)...);
         T* raw = p.get();
         pAddSubsystem(std::move(p));
@@ -183,8 +181,7 @@ private:
     void pDeleteObject(Object* obj);
     void pCollectPending(Object* obj, std::vector<Object*>& out);
     void pEndSequencesOf(Object* obj);
-    template <class F>
-    void pForEachBehaviour(F&& fn);
+    template <class F> void pForEachBehaviour(F&& fn);
 
     std::vector<std::unique_ptr<Object>> pRoots;
     std::vector<std::unique_ptr<Subsystem>> pSubsystems;

@@ -79,7 +79,8 @@ void fillObject(Runtime& rt, Object& obj, const FieldValue& d, std::vector<Pendi
     }
 }
 
-Object* buildChildren(Runtime& rt, Object& parent, const FieldValue& d, std::vector<Pending>& pending) {
+Object* buildChildren(Runtime& rt, Object& parent, const FieldValue& d,
+                      std::vector<Pending>& pending) {
     if (const FieldValue* children = d.find("children")) {
         for (const FieldValue& c : children->asList()) {
             const FieldValue* n = c.find("name");
@@ -154,22 +155,24 @@ void buildScene(Runtime& rt, const FieldValue& d) {
 
 void registerCoreLoaders(Runtime& rt) {
     Resources& res = rt.resources();
-    res.registerLoader<TextAsset>({".txt", ".tsv", ""}, [](const std::string& file, const std::string& name) {
-        auto t = std::make_shared<TextAsset>();
-        t->name = name;
-        t->text = readFile(file);
-        return t;
-    });
+    res.registerLoader<TextAsset>({".txt", ".tsv", ""},
+                                  [](const std::string& file, const std::string& name) {
+                                      auto t = std::make_shared<TextAsset>();
+                                      t->name = name;
+                                      t->text = readFile(file);
+                                      return t;
+                                  });
     Runtime* rtp = &rt;
-    res.registerLoader<Template>({".prefab.json"}, [rtp](const std::string& file, const std::string& name) {
-        auto t = std::make_shared<Template>();
-        t->name = name;
-        t->root = buildTemplate(*rtp, FieldValue::parseJson(readFile(file)));
-        // Copies are named after the template.
-        std::string leaf = name.substr(name.find_last_of('/') + 1);
-        t->root->setName(leaf);
-        return t;
-    });
+    res.registerLoader<Template>(
+        {".prefab.json"}, [rtp](const std::string& file, const std::string& name) {
+            auto t = std::make_shared<Template>();
+            t->name = name;
+            t->root = buildTemplate(*rtp, FieldValue::parseJson(readFile(file)));
+            // Copies are named after the template.
+            std::string leaf = name.substr(name.find_last_of('/') + 1);
+            t->root->setName(leaf);
+            return t;
+        });
     // Data scenes found under the asset roots.
     for (const std::string& root : res.roots()) {
         std::error_code ec;
@@ -180,7 +183,8 @@ void registerCoreLoaders(Runtime& rt) {
         for (const auto& entry : std::filesystem::directory_iterator(dir, ec)) {
             std::string fname = entry.path().filename().string();
             const std::string suffix = ".scene.json";
-            if (fname.size() <= suffix.size() || fname.compare(fname.size() - suffix.size(), suffix.size(), suffix) != 0) {
+            if (fname.size() <= suffix.size() ||
+                fname.compare(fname.size() - suffix.size(), suffix.size(), suffix) != 0) {
                 continue;
             }
             std::string sceneName = fname.substr(0, fname.size() - suffix.size());
@@ -188,7 +192,9 @@ void registerCoreLoaders(Runtime& rt) {
                 continue;
             }
             std::string path = entry.path().string();
-            rt.registerScene(sceneName, [path](Runtime& r) { buildScene(r, FieldValue::parseJson(readFile(path))); });
+            rt.registerScene(sceneName, [path](Runtime& r) {
+                buildScene(r, FieldValue::parseJson(readFile(path)));
+            });
         }
     }
 }

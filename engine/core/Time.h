@@ -7,7 +7,7 @@
 namespace engine {
 
 struct Time {
-    static constexpr float kFixedStep = 0.02f;    // seconds of game time per physics step
+    static constexpr float kFixedStep = 0.02f;     // seconds of game time per physics step
     static constexpr float kMaxFrameTime = 0.333f; // longest real frame simulated (seconds)
 
     float deltaTime = 0;      // scaled frame time (0.02 inside physics steps)

@@ -157,19 +157,21 @@ void pCheckRaceTables(std::vector<std::string>& aProblems, const EntryDict& aSha
         {"NumCoinSets", E::INT},
     };
     const DicEntry* miscEntry = aShared.find("Misc");
-    if (const EntryDict* misc = miscEntry != nullptr && miscEntry->type == E::DICT
-                                    ? &miscEntry->d()
-                                    : nullptr) {
+    if (const EntryDict* misc =
+            miscEntry != nullptr && miscEntry->type == E::DICT ? &miscEntry->d() : nullptr) {
         pCheckAll(aProblems, "Misc", *misc, kMisc);
-        for (const char* chain : {"ChainReactionSmall", "ChainReactionMedium", "ChainReactionBig"}) {
+        for (const char* chain :
+             {"ChainReactionSmall", "ChainReactionMedium", "ChainReactionBig"}) {
             if (const EntryDict* c = pCheckDict(aProblems, "Misc", *misc, chain)) {
-                pCheck(aProblems, std::string("Misc/") + chain, *c, SchemaKey{"MinVehicles", E::INT});
+                pCheck(aProblems, std::string("Misc/") + chain, *c,
+                       SchemaKey{"MinVehicles", E::INT});
             }
         }
         const DicEntry* sets = misc->find("NumCoinSets");
         if (sets != nullptr && sets->type == E::INT && (sets->i() < 1 || sets->i() > 9)) {
             aProblems.push_back("Misc/NumCoinSets: must be 1 to 9 (the set is one digit of a "
-                                "marker name), found " + std::to_string(sets->i()));
+                                "marker name), found " +
+                                std::to_string(sets->i()));
         }
     }
     if (const EntryDict* gadgets = pCheckDict(aProblems, "", aShared, "Gadgets")) {
@@ -215,13 +217,15 @@ void pCheckRaceTables(std::vector<std::string>& aProblems, const EntryDict& aSha
             }
             const std::string path = "TrackSettings/" + name;
             for (const char* colour : {"AL", "FC"}) {
-                const DicEntry* c = pCheck(aProblems, path, *t, SchemaKey{colour, E::LIST, E::FLOAT});
+                const DicEntry* c =
+                    pCheck(aProblems, path, *t, SchemaKey{colour, E::LIST, E::FLOAT});
                 if (c != nullptr && c->l().size() != 3) {
                     aProblems.push_back(path + "/" + colour + ": expected 3 numbers, found " +
                                         std::to_string(c->l().size()));
                 }
             }
-            pCheckAll(aProblems, path, *t, {{"FSD", E::FLOAT}, {"FED", E::FLOAT}, {"FD", E::FLOAT}});
+            pCheckAll(aProblems, path, *t,
+                      {{"FSD", E::FLOAT}, {"FED", E::FLOAT}, {"FD", E::FLOAT}});
         }
     }
 }
@@ -232,8 +236,8 @@ void pCheckRaceAcross(std::vector<std::string>& aProblems, const EntryDict& aGlo
                       const EntryDict& aShared) {
     const DicEntry* track = aGlobals.find("Track");
     const DicEntry* tracks = aShared.find("TrackSettings");
-    if (track != nullptr && track->type == E::INT && tracks != nullptr &&
-        tracks->type == E::DICT && !tracks->d().contains("Track" + std::to_string(track->i()))) {
+    if (track != nullptr && track->type == E::INT && tracks != nullptr && tracks->type == E::DICT &&
+        !tracks->d().contains("Track" + std::to_string(track->i()))) {
         aProblems.push_back("Track: TrackSettings has no Track" + std::to_string(track->i()));
     }
     const DicEntry* levels = aGlobals.find("UpgradedLevels");
@@ -421,8 +425,8 @@ void pCheckTraffic(std::vector<std::string>& aProblems, const EntryDict& aShared
             return true;
         }
         return aKey.size() == 7 && aKey.rfind("Lane_", 0) == 0 &&
-               std::string_view("SENW").find(aKey[5]) != std::string_view::npos &&
-               aKey[6] >= '1' && aKey[6] <= '8';
+               std::string_view("SENW").find(aKey[5]) != std::string_view::npos && aKey[6] >= '1' &&
+               aKey[6] <= '8';
     };
     for (int k = 1; k <= count; ++k) {
         const std::string name = "TrafficSetting" + std::to_string(k);
@@ -432,9 +436,8 @@ void pCheckTraffic(std::vector<std::string>& aProblems, const EntryDict& aShared
         }
         std::set<std::string> started{"BridgeLane_E1", "BridgeLane_W1"};
         if (const EntryDict* light = pCheckDict(aProblems, name, *layout, "TrafficLight")) {
-            if (const DicEntry* lanes =
-                    pCheck(aProblems, name + "/TrafficLight", *light,
-                           SchemaKey{"Lanes", E::LIST, E::STRING})) {
+            if (const DicEntry* lanes = pCheck(aProblems, name + "/TrafficLight", *light,
+                                               SchemaKey{"Lanes", E::LIST, E::STRING})) {
                 for (const DicEntryPtr& lane : lanes->l()) {
                     started.insert(lane->s());
                     if (!layout->contains(lane->s())) {
@@ -464,7 +467,8 @@ void pCheckTraffic(std::vector<std::string>& aProblems, const EntryDict& aShared
             if (lane == nullptr) {
                 continue;
             }
-            const DicEntry* cars = pCheck(aProblems, path, *lane, SchemaKey{"Cars", E::LIST, E::STRING});
+            const DicEntry* cars =
+                pCheck(aProblems, path, *lane, SchemaKey{"Cars", E::LIST, E::STRING});
             const bool moving = started.count(key) > 0;
             if (moving) {
                 pCheck(aProblems, path, *lane, SchemaKey{"Speed", E::FLOAT});

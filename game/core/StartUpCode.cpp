@@ -15,7 +15,8 @@
 
 void StartUpCode::awake() {
     if (pRanOnce) {
-        engine::log::error("StartUpCode: the start-up sequence runs a second time; this should not happen");
+        engine::log::error(
+            "StartUpCode: the start-up sequence runs a second time; this should not happen");
     }
     pRanOnce = true;
     engine::log::info("StartUpCode: running the start-up sequence");
@@ -54,4 +55,6 @@ void StartUpCode::pRun() {
     _destructiblePath = destructiblePath;
 }
 
-void DontDestroyMe::awake() { runtime().keepAcrossScenes(&object()); }
+void DontDestroyMe::awake() {
+    runtime().keepAcrossScenes(&object());
+}

@@ -307,7 +307,8 @@ void TrackManager::pCreateObjects() {
         if (copy != nullptr) {
             copy->setParent(pObjectsGroup.get());
             // Frozen objects wake when something touches them.
-            if (auto* rb = copy->get<engine::RigidBody>(); rb && rb->constraints != engine::freeze::None) {
+            if (auto* rb = copy->get<engine::RigidBody>();
+                rb && rb->constraints != engine::freeze::None) {
                 copy->add<ObjectScript>();
             }
         }
@@ -594,7 +595,8 @@ void TrackManager::DoNuke() {
 void TrackManager::EndComboCounter() {
     if (Data::showChainReaction && Scripts::scoreManager) {
         const EntryDict& misc = pMisc();
-        for (const char* bonus : {"ChainReactionBig", "ChainReactionMedium", "ChainReactionSmall"}) {
+        for (const char* bonus :
+             {"ChainReactionBig", "ChainReactionMedium", "ChainReactionSmall"}) {
             if (misc.at(bonus)->d().at("MinVehicles")->i() <= Data::currentChainReaction) {
                 Scripts::scoreManager->AddChainComboBonus(bonus);
                 pFacts.chainBonuses.push_back(bonus);

@@ -45,7 +45,7 @@ struct RunFacts {
     std::string wreckCause;             // "crash", "detonate", "timeout", "fall"; empty while whole
     float damageAtWreck = -1;           // the vehicle's damage when it wrecked
     float clockAtWreck = -1;            // race clock when it wrecked, s
-    std::vector<std::string> bonuses;      // speed and jump bonuses granted
+    std::vector<std::string> bonuses;   // speed and jump bonuses granted
     std::vector<std::string> chainBonuses; // chain bonuses granted
     int longestChain = 0;                  // vehicles in the longest chain reaction
     int buildingsDestroyed = 0;

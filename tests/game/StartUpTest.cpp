@@ -27,7 +27,8 @@ struct StartUpFixture : ::testing::Test {
         root = fs::temp_directory_path() / ("pileup-startup-" + std::to_string(::getpid()));
         fs::remove_all(root);
         fs::create_directories(root);
-        fs::create_directory_symlink(fs::path(PILEUP_SOURCE_DIR) / "content" / "data", root / "Data");
+        fs::create_directory_symlink(fs::path(PILEUP_SOURCE_DIR) / "content" / "data",
+                                     root / "Data");
         engine::Prefs::instance().openInMemory();
         Data::ResetToStartValues();
         StartUpCode::pRanOnce = false;
@@ -97,7 +98,8 @@ TEST_F(StartUpFixture, StoredLanguageIsUsedAndSecondStartUpLogsAnError) {
 TEST_F(StartUpFixture, BrokenGlobalsStopsStartUpWithItsMessage) {
     fs::remove(root / "Data");
     fs::create_directories(root / "Data");
-    fs::copy_file(fs::path(PILEUP_SOURCE_DIR) / "content/data/Shared.txt", root / "Data/Shared.txt");
+    fs::copy_file(fs::path(PILEUP_SOURCE_DIR) / "content/data/Shared.txt",
+                  root / "Data/Shared.txt");
     std::ofstream(root / "Data/Globals.txt", std::ios::binary) << "Scene Track\r\nTrack 1.0\r\n";
     engine::Runtime rt;
     engine::log::Capture cap;

@@ -47,7 +47,9 @@ struct Registered {
     }
 } gRegistered;
 
-size_t countOf(const std::string& s) { return std::count(gCalls.begin(), gCalls.end(), s); }
+size_t countOf(const std::string& s) {
+    return std::count(gCalls.begin(), gCalls.end(), s);
+}
 } // namespace
 
 TEST(Lifecycle, AwakeAtAddStartBeforeFirstUpdateFrameOrder) {

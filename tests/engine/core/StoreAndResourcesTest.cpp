@@ -18,7 +18,8 @@ namespace fs = std::filesystem;
 
 namespace {
 fs::path freshDir(const std::string& name) {
-    fs::path d = fs::temp_directory_path() / ("pileup-test-" + name + "-" + std::to_string(::getpid()));
+    fs::path d =
+        fs::temp_directory_path() / ("pileup-test-" + name + "-" + std::to_string(::getpid()));
     fs::remove_all(d);
     fs::create_directories(d);
     return d;
@@ -84,7 +85,8 @@ TEST(Prefs, DataDirectoryOverrides) {
 }
 
 TEST(Resources, NamesCannotLeaveTheAssetRoot) {
-    const char* refused[] = {"../secret", "a/../../b", "/etc/passwd", "a\\b", "", "a//b", "./a", "C:x"};
+    const char* refused[] = {"../secret", "a/../../b", "/etc/passwd", "a\\b",
+                             "",          "a//b",      "./a",         "C:x"};
     for (const char* n : refused) {
         EXPECT_FALSE(Resources::isSafeName(n)) << n;
     }
@@ -142,8 +144,9 @@ TEST(SceneData, BuildsObjectsComponentsFieldsAndReferences) {
                         "numbers": [1, 2.5], "offset": [0, 1, 0]}}],
        "children": [{"name": "Child", "active": false}]}
     ]})");
-    writeFile(dir / "Props" / "Crate.prefab.json",
-              R"({"name": "ignored", "components": [{"type": "Holder"}], "children": [{"name": "Lid"}]})");
+    writeFile(
+        dir / "Props" / "Crate.prefab.json",
+        R"({"name": "ignored", "components": [{"type": "Holder"}], "children": [{"name": "Lid"}]})");
     Runtime rt;
     rt.resources().addRoot(dir.string());
     registerCoreLoaders(rt);
@@ -194,7 +197,8 @@ TEST(Localization, MissingKeyGivesKeyAndLanguageIsStored) {
     Runtime rt;
     Prefs::instance().openInMemory();
     auto* loc = rt.createObject("Localization")->add<Localization>();
-    loc->loadTable("Key\tEnglish (US)\tDeutsch\r\nStart\tStart!\tLos!\r\nOnly\tEnglish only\t\r\nTwo\tLine one\\nLine two\t\r\n");
+    loc->loadTable("Key\tEnglish (US)\tDeutsch\r\nStart\tStart!\tLos!\r\nOnly\tEnglish "
+                   "only\t\r\nTwo\tLine one\\nLine two\t\r\n");
     EXPECT_EQ(loc->Get("Start"), "Start!");
     EXPECT_EQ(loc->Get("Nope"), "Nope");
     EXPECT_EQ(loc->Get("Two"), "Line one\nLine two");

@@ -60,7 +60,8 @@ TEST(MathConventions, LookRotationAndVectorHelpers) {
     expectNear(normalize({1e-6f, 0, 0}), {0, 0, 0});
     EXPECT_FLOAT_EQ(angle(Vec3(1, 0, 0), Vec3(0, 0, 0)), 0);
     EXPECT_NEAR(angle(Vec3(1, 0, 0), Vec3(-1, 0, 0)), 180, 1e-3f);
-    expectNear(slerp(Vec3(2, 0, 0), Vec3(0, 0, 4), 0.5f), Vec3(std::sqrt(4.5f), 0, std::sqrt(4.5f)));
+    expectNear(slerp(Vec3(2, 0, 0), Vec3(0, 0, 4), 0.5f),
+               Vec3(std::sqrt(4.5f), 0, std::sqrt(4.5f)));
 }
 
 TEST(Transform, HierarchyParentingAndPointTransforms) {
@@ -105,8 +106,8 @@ TEST(Objects, FindByNameChildAndPath) {
     EXPECT_EQ(a->findPath("B/X"), nullptr);
     EXPECT_EQ(rt.find("C"), c);
     b->setActive(false);
-    EXPECT_EQ(rt.find("C"), nullptr);  // global find skips inactive objects
-    EXPECT_EQ(a->findChild("B"), b);   // child find does not
+    EXPECT_EQ(rt.find("C"), nullptr); // global find skips inactive objects
+    EXPECT_EQ(a->findChild("B"), b);  // child find does not
     EXPECT_FALSE(c->activeInHierarchy());
     EXPECT_TRUE(c->activeSelf());
     EXPECT_EQ(rt.layerOf("Traffic"), 10);

@@ -94,7 +94,8 @@ TEST_F(DataTest, WrongKindsStopInit) {
         SCOPED_TRACE(c.line);
         Data::ResetToStartValues();
         EXPECT_EQ(InitError(ReplaceLine(GlobalsWithoutSave(), c.key, c.line)), c.message);
-        EXPECT_TRUE(log.contains(engine::log::Level::Error, std::string("Data: Globals key ") + c.key))
+        EXPECT_TRUE(
+            log.contains(engine::log::Level::Error, std::string("Data: Globals key ") + c.key))
             << "the log names the key";
     }
 }
