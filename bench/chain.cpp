@@ -19,7 +19,7 @@
 #include "engine/physics/BoxCollider.h"
 #include "engine/physics/PhysicsMaterial.h"
 #include "engine/physics/PhysicsWorld.h"
-#include "engine/physics/ReferenceWorld.h"
+#include "bench/support/ReferenceWorld.h"
 #include "engine/physics/RigidBody.h"
 #include "game/core/Data.h"
 #include "game/core/Scripts.h"

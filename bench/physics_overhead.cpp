@@ -8,7 +8,7 @@
 #include "engine/physics/BoxCollider.h"
 #include "engine/physics/MeshCollider.h"
 #include "engine/physics/PhysicsWorld.h"
-#include "engine/physics/ReferenceWorld.h"
+#include "bench/support/ReferenceWorld.h"
 #include "engine/physics/RigidBody.h"
 
 #include <chrono>

@@ -1,5 +1,7 @@
 #include "game/vehicles/Skidmarks.h"
 
+#include "game/vehicles/RibbonEdges.h"
+
 #include "engine/core/Mesh.h"
 #include "engine/core/Object.h"
 
@@ -53,16 +55,7 @@ int Skidmarks::AddSkidMark(Vec3 pos, Vec3 normal, float intensity, int lastIndex
     cur.lastIndex = lastIndex;
     if (lastIndex != -1) {
         markSection& prev = skidmarks[static_cast<size_t>(lastIndex % maxMarks)];
-        const Vec3 side = engine::normalize(engine::cross(cur.pos - prev.pos, normal));
-        const Vec3 half = side * markWidth * 0.5f;
-        cur.posl = cur.pos + half;
-        cur.posr = cur.pos - half;
-        cur.tangent = engine::Vec4(side, 1.0f);
-        if (prev.lastIndex == -1) {
-            prev.tangent = cur.tangent;
-            prev.posl = cur.pos + half;
-            prev.posr = cur.pos - half;
-        }
+        LinkRibbonSection(cur, prev, markWidth);
     }
     updated = true;
     return numMarks++;

@@ -1,5 +1,7 @@
 #include "game/vehicles/TrailScript.h"
 
+#include "game/vehicles/RibbonEdges.h"
+
 #include "engine/core/Mesh.h"
 #include "engine/core/Object.h"
 #include "engine/core/Resources.h"
@@ -73,16 +75,7 @@ void TrailScript::AddSection(Vec3 pos, Vec3 normal, float intensity) {
     cur.lastIndex = lastIndex;
     if (lastIndex != -1) {
         TrailSection& prev = trailSections[static_cast<size_t>(lastIndex % maxSections)];
-        const Vec3 side = engine::normalize(engine::cross(cur.pos - prev.pos, normal));
-        const Vec3 half = side * markWidth * 0.5f;
-        cur.posl = cur.pos + half;
-        cur.posr = cur.pos - half;
-        cur.tangent = engine::Vec4(side, 1.0f);
-        if (prev.lastIndex == -1) {
-            prev.tangent = cur.tangent;
-            prev.posl = cur.pos + half;
-            prev.posr = cur.pos - half;
-        }
+        LinkRibbonSection(cur, prev, markWidth);
     }
     curSection = &cur;
     ++curNextNumSection;

@@ -29,42 +29,18 @@ uint16_t pRead16(const std::vector<char>& b, size_t at) {
                                  static_cast<unsigned char>(b[at + 1]) << 8);
 }
 
-class AudioRenderFixture : public ::testing::Test {
+class AudioRenderFixture : public RaceFixture {
 protected:
-    std::string path;
-    std::unique_ptr<engine::App> app;
-    std::unique_ptr<engine::Runtime> rt;
+    std::string path = (std::filesystem::temp_directory_path() /
+                        ("pileup-audio-" + std::to_string(::getpid()) + ".wav"))
+                           .string();
 
-    void SetUp() override {
-        path = (std::filesystem::temp_directory_path() /
-                ("pileup-audio-" + std::to_string(::getpid()) + ".wav"))
-                   .string();
-        Data::ResetToStartValues();
-        engine::Prefs::instance().openInMemory();
-        StartUpCode::pRanOnce = false;
-        StartUpCode::startUpError.clear();
-        engine::AppOptions options;
-        options.mode = engine::AppOptions::Mode::Headless;
-        options.audio = "loopback";
-        options.audioOut = path;
-        app = std::make_unique<engine::App>(options);
-        rt = std::make_unique<engine::Runtime>();
-        app->start(*rt);
-        rt->resources().addRoot(PILEUP_BUILD_DIR "/assets");
-        engine::registerCoreLoaders(*rt);
-        RegisterGameBehaviours();
-        RegisterGameScenes(*rt);
-        RegisterRaceScenes(*rt);
-        engine::Random::global().setSeed(7);
-        rt->loadSceneNow("Boot");
-        ASSERT_TRUE(StartUpCode::startUpError.empty()) << StartUpCode::startUpError;
+    void Configure(engine::AppOptions& anOptions) override {
+        anOptions.audio = "loopback";
+        anOptions.audioOut = path;
     }
     void TearDown() override {
-        rt.reset();
-        app.reset();
-        Scripts::trackScript = nullptr;
-        Scripts::audioManager = nullptr;
-        Data::ResetToStartValues();
+        RaceFixture::TearDown();
         std::remove(path.c_str());
     }
 };

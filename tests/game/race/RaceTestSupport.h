@@ -32,6 +32,9 @@ constexpr double kFrame = 1.0 / 90.0;
 
 class RaceFixture : public ::testing::Test {
 protected:
+    // A fixture may change the app's options (its audio, say) before it starts.
+    virtual void Configure(engine::AppOptions& anOptions) { (void)anOptions; }
+
     std::unique_ptr<engine::App> app;
     std::unique_ptr<engine::Runtime> rt;
 
@@ -43,6 +46,7 @@ protected:
         engine::AppOptions options;
         options.mode = engine::AppOptions::Mode::Headless;
         options.audio = "none";
+        Configure(options);
         app = std::make_unique<engine::App>(options);
         rt = std::make_unique<engine::Runtime>();
         app->start(*rt);
@@ -50,7 +54,6 @@ protected:
         engine::registerCoreLoaders(*rt);
         RegisterGameBehaviours();
         RegisterGameScenes(*rt);
-        RegisterRaceScenes(*rt);
         engine::Random::global().setSeed(7);
         rt->loadSceneNow("Boot");
         ASSERT_TRUE(StartUpCode::startUpError.empty()) << StartUpCode::startUpError;

@@ -1,4 +1,4 @@
-#include "engine/physics/ReferenceWorld.h"
+#include "bench/support/ReferenceWorld.h"
 
 #include "engine/core/Mesh.h"
 
