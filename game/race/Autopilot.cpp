@@ -41,6 +41,7 @@ constexpr float kTriggerAheadPerSide = 4.0f;
 constexpr float kTriggerBeforeRamp = 40.0f; // m before the ramp's start the trigger must lie
 // The outer lanes hold crate stacks that wreck a car coming back from them at full speed.
 constexpr float kTriggerRouteSideReach = 6.0f; // m off the line
+constexpr float kMergeLength = 100.0f;         // m along the line to get back on it after a trigger
 
 // Every building that has a trigger on the tracks.
 const char* const kTriggerBuildings[] = {"OfficeBuilding", "CarDealer", "Crane",        "Bridge",
@@ -213,6 +214,9 @@ void Autopilot::BeginRun() {
     pSlowTime = 0;
     pHaveLandmarks = false;
     pTrigger = nullptr;
+    pTriggerAhead = false;
+    pMergeStart = 0;
+    pMergeOffset = 0;
     pGoTime = -1;
     pReleaseAll();
     runtime().loadScene("Track");
@@ -414,6 +418,7 @@ void Autopilot::pChooseTrigger() {
     }
     if (engine::Object* p = pTrigger.get()) {
         pRecord.triggerRoute = pTriggerBuilding(p->name());
+        pTriggerAhead = true;
     }
 }
 
@@ -427,16 +432,28 @@ engine::Vec3 Autopilot::pRampTarget(engine::Vec3 aCarPosition) {
     // The chosen trigger first, until it is taken (gone) or behind the car: the
     // car moves over to its lane early and runs straight through it, since a
     // sharp turn at full speed ends in the kerb.
-    if (engine::Object* trigger = pTrigger.get()) {
-        const engine::Vec3 at = pFlat(trigger->transform().position());
-        const float ahead = engine::dot(at - car, pLineDir);
-        if (ahead > kLookAhead) {
-            return target + side * engine::dot(at - target, side);
+    if (pTriggerAhead) {
+        if (engine::Object* trigger = pTrigger.get()) {
+            const engine::Vec3 at = pFlat(trigger->transform().position());
+            const float ahead = engine::dot(at - car, pLineDir);
+            if (ahead > kLookAhead) {
+                return target + side * engine::dot(at - target, side);
+            }
+            if (ahead > 0.0f) {
+                return at + pLineDir * kLookAhead;
+            }
         }
-        if (ahead > 0.0f) {
-            return at + pLineDir * kLookAhead;
-        }
+        pTriggerAhead = false;
         pTrigger = nullptr;
+        pMergeStart = along;
+        pMergeOffset = engine::dot(car - pLineStart, side);
+    }
+    // Back from the trigger's lane: ease onto the line over a long stretch. Turning
+    // straight back at full speed swings the car across the line and over the next
+    // trigger.
+    if (pMergeOffset != 0.0f) {
+        const float x = std::clamp((along + kLookAhead - pMergeStart) / kMergeLength, 0.0f, 1.0f);
+        target += side * (pMergeOffset * (1.0f - x * x * (3.0f - 2.0f * x)));
     }
 
     // A nitro on the way is worth a small detour, as long as it lies before the ramp's end.

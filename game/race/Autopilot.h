@@ -3,11 +3,11 @@
 // vehicle's key flags as it does for a person). It starts the run, holds the
 // throttle, steers along the road to the ramp, takes the nitro it passes,
 // keeps clear of explosion triggers (on some seeds it drives through one
-// unlocked trigger on the way instead), steers into traffic after landing,
-// and detonates when stuck or out of time. It watches each run and keeps a
-// RunRecord; with several runs, run i uses seed + i and the track scene is
-// loaded again between runs. Lives on its own object across scene loads.
-// Not a racing AI and not a test harness of its own.
+// unlocked trigger on the way instead, then eases back onto its line), steers
+// into traffic after landing, and detonates when stuck or out of time. It
+// watches each run and keeps a RunRecord; with several runs, run i uses
+// seed + i and the track scene is loaded again between runs. Lives on its own
+// object across scene loads. Not a racing AI and not a test harness of its own.
 #pragma once
 
 #include "engine/core/Component.h"
@@ -102,5 +102,8 @@ private:
     float pRampNearEnd = 0;                   // ... and of its near end, m
     std::set<std::string> pHeld;              // keys the autopilot holds now
     engine::Handle<engine::Object> pTrigger;  // the trigger this run drives through, if any
+    bool pTriggerAhead = false;               // ... not yet taken or passed
+    float pMergeStart = 0;                    // along the line where the trigger was taken, m
+    float pMergeOffset = 0;                   // ... and the car's offset from the line there, m
     std::vector<std::string> pPlayerTriggers; // the player's own unlocked triggers
 };

@@ -81,7 +81,16 @@ TEST_F(AutopilotFixture, WithEveryTriggerUnlockedATriggerSeedBringsItsBuildingDo
     EXPECT_EQ(run.endPhase, "RESULT");
     EXPECT_EQ(run.errors, 0) << (run.firstErrors.empty() ? "" : run.firstErrors.front());
     ASSERT_FALSE(run.triggerRoute.empty());
-    EXPECT_GE(run.buildingsDestroyed, 1);
+    // Back on its line after the trigger: it keeps clear of the others, jumps off the
+    // ramp and lands in traffic.
+    EXPECT_EQ(run.buildingsDestroyed, 1);
+    EXPECT_GT(run.timeToRamp, 0.0);
+    const auto longest =
+        std::max_element(run.facts.jumps.begin(), run.facts.jumps.end(),
+                         [](const auto& a, const auto& b) { return a.airTime < b.airTime; });
+    ASSERT_NE(longest, run.facts.jumps.end());
+    EXPECT_GT(longest->airTime, 1.0f);
+    EXPECT_GT(run.trafficWrecked, 0);
     // The building of the route fell and scored; the report's list adds up to its sum.
     const nlohmann::json json = nlohmann::json::parse(report.ToJson()).at(0);
     const auto& buildings = json.at("scoreLists").at("buildings");
