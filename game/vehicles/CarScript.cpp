@@ -1,5 +1,7 @@
 #include "game/vehicles/CarScript.h"
 
+#include "game/world/DestructibleScript.h"
+
 #include "engine/render/Light.h"
 #include "game/world/ExplosionLightScript.h"
 #include "game/world/ExplosionManager.h"
@@ -1030,8 +1032,11 @@ void CarScript::onContactBegin(const engine::Contact& aContact) {
     }
     if (!pDestroyed && carData) {
         const float x = c * 0.02f * carData->armorInv;
-        // Props never damage the car; they arrive with the destructible props.
-        damage += x;
+        // Props never damage the car: smashing them is the point.
+        if (aContact.otherObject == nullptr ||
+            aContact.otherObject->get<DestructibleScript>() == nullptr) {
+            damage += x;
+        }
         CameraShake shake;
         shake.duration = 0.25f;
         shake.fallOff = 0.25f;

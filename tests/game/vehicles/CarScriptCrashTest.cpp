@@ -2,6 +2,7 @@
 #include "VehicleTestSupport.h"
 
 #include "game/vehicles/FallOffPartScript.h"
+#include "game/world/DestructibleScript.h"
 
 namespace vehicletest {
 namespace {
@@ -65,6 +66,18 @@ TEST_F(CarCrash, ASecondContactWithinHalfASecondDoesNothing) {
     Step(6); // past 0.5 s
     car->onContactBegin(Hit(wall, 10));
     EXPECT_NEAR(car->damage, 0.4f, 1e-5f);
+}
+
+TEST_F(CarCrash, APropBumpShakesAndSoundsButNeverDamages) {
+    TestCar* car = MakeCar();
+    engine::Object* crate = rt.createObject("Crate");
+    crate->add<DestructibleScript>();
+    car->onContactBegin(Hit(crate, 40));
+    EXPECT_FLOAT_EQ(car->damage, 0);
+    EXPECT_FLOAT_EQ(car->pImmuneTime, 0.5f) << "the bump still counts as a contact";
+    Step(30);
+    car->onContactBegin(Hit(rt.createObject("Wall"), 40));
+    EXPECT_NEAR(car->damage, 0.8f, 1e-5f);
 }
 
 TEST_F(CarCrash, FilteredContactsLeaveDamageAndImmunityAlone) {
