@@ -3,13 +3,14 @@
 // wrecks' flying parts and fires) at the game's 90 frames per second. One blast
 // at a corner sets it off. For each size: CPU ms per frame over the busiest
 // second (median of 3 runs) and the vehicles wrecked. Then the busiest second
-// of the 400 run against the bare solver: every body with a collider copied as a
-// box of its collider's bounds, stepped as many steps as the game ran in that
-// second (the bare boxes never sleep and start at rest: a yardstick, not a twin).
+// of each size again against the bare solver: at its first frame every body is
+// copied (solids, pose, velocities, mass, asleep or not) with the static ground
+// into a bare world, which is then stepped as many steps as the game ran in that
+// second.
 // Last lines: "ratio_vs_bare R" (game ÷ bare) and "ratio_scaling R" (400 ÷ 40).
+#include "bench/support/ReferenceWorld.h"
 #include "engine/app/App.h"
 #include "engine/core/Log.h"
-#include "engine/core/Mesh.h"
 #include "engine/core/Object.h"
 #include "engine/core/Prefs.h"
 #include "engine/core/Random.h"
@@ -17,10 +18,11 @@
 #include "engine/core/Runtime.h"
 #include "engine/core/SceneData.h"
 #include "engine/physics/BoxCollider.h"
+#include "engine/physics/CapsuleCollider.h"
 #include "engine/physics/PhysicsMaterial.h"
 #include "engine/physics/PhysicsWorld.h"
-#include "bench/support/ReferenceWorld.h"
 #include "engine/physics/RigidBody.h"
+#include "engine/physics/SphereCollider.h"
 #include "game/core/Data.h"
 #include "game/core/Scripts.h"
 #include "game/core/StartUpCode.h"
@@ -46,7 +48,7 @@ constexpr double kFrame = 1.0 / 90.0; // s, the game's frame rate headless
 constexpr int kFramesPerSecond = 90;
 constexpr int kSettleFrames = 30;
 constexpr int kChainFrames = 900; // 10 s after the first blast
-constexpr int kRuns = 3;
+constexpr int kRuns = 5;
 constexpr float kAlong = 8.0f;  // m between cars of a row (they face along x)
 constexpr float kAcross = 5.0f; // m between rows
 
@@ -73,30 +75,105 @@ double CpuSeconds() {
 
 struct Bare {
     std::unique_ptr<engine::ReferenceWorld> world;
-    std::shared_ptr<engine::Mesh> ground;
-    int steps = 0;
 };
 
-struct Result {
-    double busiestMs = 0; // CPU ms per frame over the busiest second
-    int busiestStart = 0; // first frame of that second (after the blast)
-    int stepsInBusiest = 0;
+// What one run did, frame by frame after the first blast.
+struct Trace {
+    std::vector<double> cpu; // s
+    std::vector<int> steps;
+    std::vector<int> awake; // bodies awake after the frame
     int wrecked = 0;
     int blasts = 0;
     size_t bodies = 0;
 };
 
-std::shared_ptr<engine::Mesh> GroundMesh() {
-    auto m = std::make_shared<engine::Mesh>();
-    const float h = 1000;
-    m->positions = {{-h, 0, -h}, {h, 0, -h}, {h, 0, h}, {-h, 0, h}};
-    m->triangles = {0, 2, 1, 0, 3, 2};
-    m->recalculateBounds();
-    return m;
+struct Busiest {
+    double ms = 0; // CPU ms per frame over the busiest second
+    int start = 0; // its first frame after the blast
+    int steps = 0;
+    double awake = 0; // bodies awake, on average over that second
+};
+
+// A collider's solid in the axes of the body at aPose (or in world axes).
+bool ShapeOf(const engine::Collider& c, const engine::Transform* aPose,
+             engine::ReferenceShape& out) {
+    const engine::Transform& t = c.transform();
+    const engine::Vec3 scale = glm::abs(t.lossyScale());
+    engine::Vec3 center(0);
+    if (const auto* box = dynamic_cast<const engine::BoxCollider*>(&c)) {
+        out.kind = engine::ReferenceShape::Kind::Box;
+        out.halfExtents = 0.5f * box->size * scale;
+        center = box->center;
+    } else if (const auto* sphere = dynamic_cast<const engine::SphereCollider*>(&c)) {
+        out.kind = engine::ReferenceShape::Kind::Sphere;
+        out.radius = sphere->radius * std::max({scale.x, scale.y, scale.z});
+        center = sphere->center;
+    } else if (const auto* capsule = dynamic_cast<const engine::CapsuleCollider*>(&c)) {
+        out.kind = engine::ReferenceShape::Kind::Capsule;
+        out.axis = capsule->direction;
+        out.radius = capsule->radius * std::max(scale[(capsule->direction + 1) % 3],
+                                                scale[(capsule->direction + 2) % 3]);
+        out.height = std::max(0.0f, capsule->height * scale[capsule->direction] - 2 * out.radius);
+        center = capsule->center;
+    } else {
+        // Anything else stands in as the box around it.
+        const engine::Bounds b = c.bounds();
+        out.kind = engine::ReferenceShape::Kind::Box;
+        out.halfExtents = 0.5f * b.size();
+        out.position = b.center;
+        out.rotation = engine::Quat(1, 0, 0, 0);
+        if (aPose != nullptr) {
+            out.position = aPose->inverseTransformPoint(b.center);
+            out.rotation = glm::inverse(aPose->rotation());
+        }
+        return true;
+    }
+    out.position = t.transformPoint(center);
+    out.rotation = t.rotation();
+    if (aPose != nullptr) {
+        out.position = aPose->inverseTransformPoint(out.position);
+        out.rotation = glm::inverse(aPose->rotation()) * out.rotation;
+    }
+    return true;
 }
 
-// One run; with aCopyAt >= 0 the bodies are copied into aBare at that frame.
-Result Run(int aVehicles, int aCopyAt, Bare* aBare) {
+// Every body as it stands (solids, pose, velocities, mass, sleeping) and every
+// static solid, into the bare solver.
+void CopyBodies(engine::Runtime& rt, engine::ReferenceWorld& aBare) {
+    for (engine::Object* o : rt.allObjects()) {
+        for (engine::Collider* c : o->getAll<engine::Collider>()) {
+            if (c->isTrigger || c->attachedBody() != nullptr) {
+                continue;
+            }
+            engine::ReferenceBody ground;
+            ground.mass = 0;
+            ground.shapes.emplace_back();
+            ShapeOf(*c, nullptr, ground.shapes.back());
+            aBare.addBody(ground);
+        }
+        auto* body = o->get<engine::RigidBody>();
+        if (body == nullptr) {
+            continue;
+        }
+        engine::ReferenceBody copy;
+        copy.position = body->position();
+        copy.rotation = body->rotation();
+        copy.velocity = body->velocity();
+        copy.angularVelocity = body->angularVelocity();
+        copy.mass = body->isKinematic ? 0 : body->mass;
+        copy.asleep = body->isSleeping();
+        for (engine::Collider* c : o->getInSelfAndDescendants<engine::Collider>(true)) {
+            if (!c->isTrigger && c->attachedBody() == body) {
+                copy.shapes.emplace_back();
+                ShapeOf(*c, &body->transform(), copy.shapes.back());
+            }
+        }
+        aBare.addBody(copy);
+    }
+}
+
+// One run; with aCopyAt >= 0 it stops at that frame and copies its bodies into aBare.
+Trace Run(int aVehicles, int aCopyAt, Bare* aBare) {
     engine::Random::global().setSeed(2024);
     engine::Runtime rt;
     engine::registerPhysicsTypes();
@@ -139,65 +216,68 @@ Result Run(int aVehicles, int aCopyAt, Bare* aBare) {
     StepCounter* counter = rt.createObject("StepCounter")->add<StepCounter>();
     rt.runFrames(kSettleFrames, kFrame);
 
-    Result result;
-    std::vector<double> frameCpu;
-    std::vector<int> frameSteps;
+    Trace trace;
     traffic.front()->get<TrafficScript>()->Explode(true);
     for (int f = 0; f < kChainFrames; ++f) {
         if (f == aCopyAt && aBare != nullptr) {
             aBare->world = std::make_unique<engine::ReferenceWorld>();
-            aBare->ground = GroundMesh();
-            aBare->world->addGround(*aBare->ground);
-            for (engine::Object* o : rt.allObjects()) {
-                auto* body = o->get<engine::RigidBody>();
-                auto* box = o->get<engine::BoxCollider>();
-                if (body != nullptr && box != nullptr) {
-                    const engine::Bounds b = box->bounds();
-                    aBare->world->addBox(b.center, b.size());
-                }
-            }
+            CopyBodies(rt, *aBare->world);
+            break;
         }
         const double before = CpuSeconds();
         const int steps0 = counter->steps;
         rt.frame(kFrame);
-        frameCpu.push_back(CpuSeconds() - before);
-        frameSteps.push_back(counter->steps - steps0);
+        trace.cpu.push_back(CpuSeconds() - before);
+        trace.steps.push_back(counter->steps - steps0);
+        int awake = 0;
+        for (engine::Object* o : rt.allObjects()) {
+            if (auto* body = o->get<engine::RigidBody>(); body != nullptr && !body->isSleeping()) {
+                ++awake;
+            }
+        }
+        trace.awake.push_back(awake);
     }
+    for (const auto& h : traffic) {
+        if (h && h->get<TrafficScript>()->isDestroyed()) {
+            ++trace.wrecked;
+        }
+    }
+    trace.blasts = blasts.blastCount();
+    trace.bodies = physics.bodyCount();
+    Scripts::scoreManager.reset();
+    TrafficScript::ResetShared();
+    return trace;
+}
+
+// The runs replay the same frames; each frame's least CPU time over the runs
+// leaves out what the machine did besides. The busiest second is found in that.
+Busiest BusiestSecond(const std::vector<Trace>& someRuns) {
+    const size_t frames = someRuns.front().cpu.size();
+    std::vector<double> cpu(frames, 1e9);
+    for (const Trace& t : someRuns) {
+        for (size_t f = 0; f < frames && f < t.cpu.size(); ++f) {
+            cpu[f] = std::min(cpu[f], t.cpu[f]);
+        }
+    }
+    const Trace& first = someRuns.front();
+    Busiest out;
     double best = -1;
-    for (int start = 0; start + kFramesPerSecond <= kChainFrames; ++start) {
+    for (size_t start = 0; start + kFramesPerSecond <= frames; ++start) {
         double sum = 0;
-        int steps = 0;
-        for (int f = start; f < start + kFramesPerSecond; ++f) {
-            sum += frameCpu[static_cast<size_t>(f)];
-            steps += frameSteps[static_cast<size_t>(f)];
+        for (size_t f = start; f < start + kFramesPerSecond; ++f) {
+            sum += cpu[f];
         }
         if (sum > best) {
             best = sum;
-            result.busiestStart = start;
-            result.stepsInBusiest = steps;
+            out.start = static_cast<int>(start);
         }
     }
-    result.busiestMs = 1000.0 * best / kFramesPerSecond;
-    for (const auto& h : traffic) {
-        if (h && h->get<TrafficScript>()->isDestroyed()) {
-            ++result.wrecked;
-        }
+    out.ms = 1000.0 * std::max(best, 0.0) / kFramesPerSecond;
+    for (int f = out.start; f < out.start + kFramesPerSecond; ++f) {
+        out.steps += first.steps[static_cast<size_t>(f)];
+        out.awake += first.awake[static_cast<size_t>(f)] / static_cast<double>(kFramesPerSecond);
     }
-    result.blasts = blasts.blastCount();
-    result.bodies = physics.bodyCount();
-    Scripts::scoreManager.reset();
-    TrafficScript::ResetShared();
-    return result;
-}
-
-Result Median(int aVehicles) {
-    std::vector<Result> runs;
-    for (int i = 0; i < kRuns; ++i) {
-        runs.push_back(Run(aVehicles, -1, nullptr));
-    }
-    std::sort(runs.begin(), runs.end(),
-              [](const Result& a, const Result& b) { return a.busiestMs < b.busiestMs; });
-    return runs[kRuns / 2];
+    return out;
 }
 
 } // namespace
@@ -207,43 +287,58 @@ int main(int argc, char** argv) {
     engine::Prefs::instance().openInMemory();
     if (argc > 1) {
         // One run of the given size, for a profiler.
-        const Result r = Run(std::atoi(argv[1]), -1, nullptr);
-        std::printf("busiest second %.3f ms per frame\n", r.busiestMs);
+        const Busiest b = BusiestSecond({Run(std::atoi(argv[1]), -1, nullptr)});
+        std::printf("busiest second %.3f ms per frame from frame %d\n", b.ms, b.start);
         return 0;
     }
-    const Result small = Median(40);
-    const Result large = Median(400);
-    for (const auto& [n, r] : {std::pair{40, small}, std::pair{400, large}}) {
-        std::printf("vehicles %d: wrecked %d, blasts %d, bodies at the end %zu, busiest second "
-                    "%.3f ms per frame (from frame %d, %d physics steps)\n",
-                    n, r.wrecked, r.blasts, r.bodies, r.busiestMs, r.busiestStart,
-                    r.stepsInBusiest);
-    }
-
-    // The same busiest seconds again, their bodies copied into the bare solver.
-    auto bareMs = [](int aVehicles, const Result& aBusiest, Result& anAgain) {
-        Bare bare;
-        anAgain = Run(aVehicles, aBusiest.busiestStart, &bare);
-        const auto t0 = std::chrono::steady_clock::now();
-        for (int s = 0; s < anAgain.stepsInBusiest; ++s) {
-            bare.world->step(0.02f);
-        }
-        const double ms =
-            1000 * std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-        std::printf("bare solver, %d vehicles: %zu boxes, %d steps, %.3f ms; game: %.3f ms\n",
-                    aVehicles, bare.world->boxCount(), anAgain.stepsInBusiest, ms,
-                    anAgain.busiestMs * kFramesPerSecond);
-        return ms;
+    struct Size {
+        int vehicles;
+        Trace trace;
+        Busiest busiest;
+        double bareMs = 1e9;
+        size_t bareBodies = 0;
     };
-    Result again40;
-    Result again400;
-    const double bare40 = bareMs(40, small, again40);
-    const double bare400 = bareMs(400, large, again400);
-    const double gameSeconds = again400.busiestMs * kFramesPerSecond / 1000.0;
+    Size sizes[2] = {{40, {}, {}}, {400, {}, {}}};
+    for (Size& size : sizes) {
+        std::vector<Trace> runs;
+        for (int i = 0; i < kRuns; ++i) {
+            runs.push_back(Run(size.vehicles, -1, nullptr));
+        }
+        size.trace = runs.front();
+        size.busiest = BusiestSecond(runs);
+        // The same second in the bare solver: a run replays its seed, so each
+        // copy stops at the first frame of that second and copies its bodies.
+        for (int i = 0; i < kRuns; ++i) {
+            Bare bare;
+            Run(size.vehicles, size.busiest.start, &bare);
+            const auto t0 = std::chrono::steady_clock::now();
+            for (int s = 0; s < size.busiest.steps; ++s) {
+                bare.world->step(0.02f);
+            }
+            const double ms =
+                1000 * std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+            size.bareMs = std::min(size.bareMs, ms);
+            size.bareBodies = bare.world->bodyCount();
+        }
+    }
+    for (const Size& s : sizes) {
+        std::printf("vehicles %d: wrecked %d, blasts %d, bodies at the end %zu, busiest second "
+                    "%.3f ms per frame (from frame %d, %d physics steps, %.0f bodies awake)\n",
+                    s.vehicles, s.trace.wrecked, s.trace.blasts, s.trace.bodies, s.busiest.ms,
+                    s.busiest.start, s.busiest.steps, s.busiest.awake);
+        std::printf("bare solver, %d vehicles: %zu bodies, %d steps, %.3f ms; game: %.3f ms\n",
+                    s.vehicles, s.bareBodies, s.busiest.steps, s.bareMs,
+                    s.busiest.ms * kFramesPerSecond);
+    }
+    const Size& small = sizes[0];
+    const Size& large = sizes[1];
+    const double bare40 = small.bareMs;
+    const double bare400 = large.bareMs;
+    const double gameSeconds = large.busiest.ms * kFramesPerSecond / 1000.0;
     const double bareSeconds = bare400 / 1000.0;
     // How the bare solver alone scales over the same two seconds.
     std::printf("bare_scaling %.3f\n", bare400 / std::max(bare40, 1e-6));
     std::printf("ratio_vs_bare %.3f\n", gameSeconds / std::max(bareSeconds, 1e-9));
-    std::printf("ratio_scaling %.3f\n", large.busiestMs / small.busiestMs);
+    std::printf("ratio_scaling %.3f\n", large.busiest.ms / small.busiest.ms);
     return 0;
 }

@@ -62,6 +62,79 @@ void ReferenceWorld::addBox(Vec3 position, Vec3 size) {
     p.boxes.push_back(p.bodies.back().get());
 }
 
+void ReferenceWorld::addBody(const ReferenceBody& body) {
+    Impl& p = *pImpl;
+    std::vector<btCollisionShape*> solids;
+    for (const ReferenceShape& s : body.shapes) {
+        switch (s.kind) {
+        case ReferenceShape::Kind::Box:
+            p.shapes.push_back(std::make_unique<btBoxShape>(
+                btVector3(s.halfExtents.x, s.halfExtents.y, s.halfExtents.z)));
+            break;
+        case ReferenceShape::Kind::Sphere:
+            p.shapes.push_back(std::make_unique<btSphereShape>(s.radius));
+            break;
+        case ReferenceShape::Kind::Capsule:
+            if (s.axis == 0) {
+                p.shapes.push_back(std::make_unique<btCapsuleShapeX>(s.radius, s.height));
+            } else if (s.axis == 2) {
+                p.shapes.push_back(std::make_unique<btCapsuleShapeZ>(s.radius, s.height));
+            } else {
+                p.shapes.push_back(std::make_unique<btCapsuleShape>(s.radius, s.height));
+            }
+            break;
+        }
+        solids.push_back(p.shapes.back().get());
+    }
+    btCollisionShape* shape = nullptr;
+    const auto identity = [](const ReferenceShape& s) {
+        return glm::length(s.position) < 1e-6f && std::abs(s.rotation.w) > 1.0f - 1e-7f;
+    };
+    if (solids.empty()) {
+        p.shapes.push_back(std::make_unique<btEmptyShape>());
+        shape = p.shapes.back().get();
+    } else if (solids.size() == 1 && identity(body.shapes[0])) {
+        shape = solids[0];
+    } else {
+        auto compound = std::make_unique<btCompoundShape>(true, static_cast<int>(solids.size()));
+        for (size_t i = 0; i < solids.size(); ++i) {
+            const ReferenceShape& s = body.shapes[i];
+            compound->addChildShape(
+                btTransform(btQuaternion(s.rotation.x, s.rotation.y, s.rotation.z, s.rotation.w),
+                            btVector3(s.position.x, s.position.y, s.position.z)),
+                solids[i]);
+        }
+        shape = compound.get();
+        p.shapes.push_back(std::move(compound));
+    }
+    btVector3 inertia(0, 0, 0);
+    if (body.mass > 0 && !solids.empty()) {
+        shape->calculateLocalInertia(body.mass, inertia);
+    } else if (body.mass > 0) {
+        inertia = btVector3(1, 1, 1) * body.mass;
+    }
+    btRigidBody::btRigidBodyConstructionInfo info(body.mass, nullptr, shape, inertia);
+    const Quat& q = body.rotation;
+    info.m_startWorldTransform =
+        btTransform(btQuaternion(q.x, q.y, q.z, q.w),
+                    btVector3(body.position.x, body.position.y, body.position.z));
+    p.bodies.push_back(std::make_unique<btRigidBody>(info));
+    btRigidBody& rb = *p.bodies.back();
+    if (body.mass > 0) {
+        rb.setLinearVelocity(btVector3(body.velocity.x, body.velocity.y, body.velocity.z));
+        rb.setAngularVelocity(
+            btVector3(body.angularVelocity.x, body.angularVelocity.y, body.angularVelocity.z));
+    }
+    p.world.addRigidBody(&rb);
+    if (body.asleep) {
+        rb.setActivationState(ISLAND_SLEEPING);
+    }
+}
+
+size_t ReferenceWorld::bodyCount() const {
+    return pImpl->bodies.size();
+}
+
 void ReferenceWorld::step(float dt) {
     pImpl->world.stepSimulation(dt, 0, dt);
 }

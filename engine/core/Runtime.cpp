@@ -663,8 +663,13 @@ void Runtime::frame(double realDelta) {
     // 4. start
     pStartPass();
     // 5. physics steps
+    int steps = 0;
+    for (double left = pTime.fixedAccumulator + delta; left >= Time::kFixedStep - 1e-9;
+         left -= Time::kFixedStep) {
+        ++steps;
+    }
     for (Subsystem* s : subs) {
-        s->beforePhysicsSteps();
+        s->beforePhysicsSteps(steps);
     }
     pTime.fixedAccumulator += delta;
     double stepStart = pTime.time;

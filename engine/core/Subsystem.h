@@ -11,8 +11,9 @@ public:
     virtual ~Subsystem() = default;
     // Frame step 1: poll input.
     virtual void beginFrame() {}
-    // Before the physics steps of this frame: put physics poses back into transforms.
-    virtual void beforePhysicsSteps() {}
+    // Before the physics steps of this frame (how many follow): put physics poses
+    // back into transforms.
+    virtual void beforePhysicsSteps(int steps) { (void)steps; }
     // One physics step, after the physics-step callbacks: world step, write-back, contacts.
     virtual void physicsStep(float dt) { (void)dt; }
     // After the physics steps; alpha = leftover of the accumulator / step, for interpolation.

@@ -258,7 +258,7 @@ WorldImpl::~WorldImpl() {
     for (auto& [b, p] : bodies) {
         const_cast<RigidBody*>(b)->pProxy = nullptr;
         const_cast<RigidBody*>(b)->pWorld = nullptr;
-        if (p->inWorld) {
+        if (p->inCollision) {
             world->removeRigidBody(p->rb.get());
         }
     }
@@ -447,6 +447,7 @@ void WorldImpl::add(Collider* c) {
     auto pos = std::lower_bound(colliderList.begin(), colliderList.end(), p->id,
                                 [](const ColliderProxy* x, uint32_t id) { return x->id < id; });
     colliderList.insert(pos, p.get());
+    queue(*p);
     colliders[c] = std::move(p);
     structureDirty = true;
 }
@@ -478,6 +479,10 @@ void WorldImpl::remove(Collider* c) {
         }
         b.compoundDirty = true;
         b.body->pMassDirty = true;
+        queue(b);
+    }
+    if (p.queued) {
+        std::erase(pQueuedColliders, &p);
     }
     pSetOwner(p, nullptr);
     c->pProxy = nullptr;
@@ -517,7 +522,9 @@ void WorldImpl::add(RigidBody* b) {
     b->pWorld = &owner;
     bodyByObject[&b->object()] = p.get();
     bodyList.push_back(p.get());
+    queue(*p);
     bodies[b] = std::move(p);
+    queueBelow(b->object());
     listsDirty = true;
     structureDirty = true;
 }
@@ -530,13 +537,15 @@ void WorldImpl::remove(RigidBody* b) {
     BodyProxy& p = *it->second;
     b->pVelocity = toVec(p.rb->getLinearVelocity());
     b->pAngularVelocity = toVec(p.rb->getAngularVelocity());
-    if (p.inWorld) {
+    if (p.inCollision) {
         btVector3 lo, hi;
         p.rb->getAabb(lo, hi);
         world->removeRigidBody(p.rb.get());
-        p.inWorld = false;
+        p.inCollision = false;
         wakeAround(lo, hi);
     }
+    p.inWorld = false;
+    freeListDirty = true;
     for (ColliderProxy* c : p.members) {
         if (c->objectInWorld) {
             pRemoveOwnObject(*c);
@@ -546,8 +555,12 @@ void WorldImpl::remove(RigidBody* b) {
         c->inCompound = false;
         c->childIndex = -1;
         c->needsPlace = true;
+        queue(*c);
     }
     p.members.clear();
+    if (p.queued) {
+        std::erase(pQueuedBodies, &p);
+    }
     b->pProxy = nullptr;
     bodyByObject.erase(&b->object());
     std::erase(bodyList, &p);
@@ -795,6 +808,7 @@ void WorldImpl::pSyncCollider(ColliderProxy& c) {
     if (oldOwner) {
         oldOwner->compoundDirty = true;
         oldOwner->body->pMassDirty = true;
+        queue(*oldOwner);
     }
     if (shapeChanged || placeChanged) {
         pRemoveOwnObject(c);
@@ -811,6 +825,7 @@ void WorldImpl::pSyncCollider(ColliderProxy& c) {
     if (newOwner && !trigger) {
         newOwner->compoundDirty = true;
         newOwner->body->pMassDirty = true;
+        queue(*newOwner);
         c.inCompound = false; // until the rebuild takes it in
     } else {
         c.inCompound = false;
@@ -829,10 +844,12 @@ void WorldImpl::pRebuildBody(BodyProxy& b) {
         pivot = body.transform().position();
         pivotRotation = body.transform().rotation();
     }
-    if (b.inWorld) {
+    if (b.inCollision) {
         world->removeRigidBody(&rb);
-        b.inWorld = false;
+        b.inCollision = false;
     }
+    b.inWorld = false;
+    freeListDirty = true;
     b.children.clear();
     for (ColliderProxy* c : b.members) {
         if (!c->trigger && c->shape) {
@@ -914,7 +931,12 @@ void WorldImpl::pRebuildBody(BodyProxy& b) {
     rb.setWorldTransform(w);
     rb.setInterpolationWorldTransform(w);
     rb.updateInertiaTensor();
-    world->addRigidBody(&rb);
+    // A body without solid shapes never touches anything: it stays out of the
+    // collision world (no broadphase, no pairs) and is moved by us.
+    if (!b.children.empty()) {
+        world->addRigidBody(&rb);
+        b.inCollision = true;
+    }
     b.inWorld = true;
     b.compoundDirty = false;
     rb.activate(true);
@@ -924,14 +946,17 @@ void WorldImpl::teleport(BodyProxy& b, Vec3 position, const Quat& rotation) {
     b.currentPosition = b.previousPosition = position;
     b.currentRotation = b.previousRotation = rotation;
     b.lastWriteCount = b.body->transform().writeCount();
+    b.showsCurrent = true;
     btTransform w = bt(position, rotation) * bt(b.centerOfMass, b.principal);
     b.rb->setWorldTransform(w);
     if (!b.appliedKinematic) {
         b.rb->setInterpolationWorldTransform(w);
     }
     b.rb->updateInertiaTensor();
-    if (b.inWorld) {
+    if (b.inCollision) {
         world->updateSingleAabb(b.rb.get());
+    }
+    if (b.inWorld) {
         b.rb->activate(true);
     }
     for (ColliderProxy* c : b.members) {
@@ -998,6 +1023,15 @@ void WorldImpl::pSyncBodySettings(BodyProxy& b) {
     }
 }
 
+// A trigger that moves with a body sits where the body is now.
+static void placeTrigger(btCollisionWorld& world, ColliderProxy& c) {
+    c.dynamicOwner = !c.owner->appliedKinematic;
+    const BodyProxy& b = *c.owner;
+    c.object->setWorldTransform(b.rb->getWorldTransform() * c.inBodyFrame);
+    c.object->forceActivationState(b.rb->isActive() ? ACTIVE_TAG : ISLAND_SLEEPING);
+    world.updateSingleAabb(c.object.get());
+}
+
 void WorldImpl::pUpdateTriggers() {
     for (ColliderProxy* c : colliderList) {
         if (!c->owner || !c->objectInWorld) {
@@ -1006,12 +1040,70 @@ void WorldImpl::pUpdateTriggers() {
             }
             continue;
         }
-        c->dynamicOwner = !c->owner->appliedKinematic;
-        const BodyProxy& b = *c->owner;
-        c->object->setWorldTransform(b.rb->getWorldTransform() * c->inBodyFrame);
-        c->object->forceActivationState(b.rb->isActive() ? ACTIVE_TAG : ISLAND_SLEEPING);
-        world->updateSingleAabb(c->object.get());
+        placeTrigger(*world, *c);
     }
+}
+
+void WorldImpl::pPlaceTriggersOf(const BodyProxy& b) {
+    for (ColliderProxy* c : b.members) {
+        if (c->owner == &b && c->objectInWorld) {
+            placeTrigger(*world, *c);
+        }
+    }
+}
+
+void WorldImpl::queueBelow(const Object& o) {
+    const_cast<Object&>(o).visit([this](Object& x) {
+        for (Collider* c : x.getAll<Collider>()) {
+            if (c->pProxy && c->pProxy->world == this) {
+                c->pProxy->poseDirty = true;
+                queue(*c->pProxy);
+            }
+        }
+        return true;
+    });
+}
+
+void WorldImpl::pSyncQueued() {
+    // Colliders first (owners, shapes, places); they may queue their bodies.
+    for (size_t i = 0; i < pQueuedColliders.size(); ++i) {
+        pQueuedColliders[i]->queued = false;
+        pSyncCollider(*pQueuedColliders[i]);
+    }
+    pQueuedColliders.clear();
+    // Then bodies, parents before children.
+    std::vector<std::pair<int, BodyProxy*>> order;
+    order.reserve(pQueuedBodies.size());
+    for (BodyProxy* b : pQueuedBodies) {
+        b->queued = false;
+        int depth = 0;
+        for (const Object* p = b->body->object().parent(); p; p = p->parent()) {
+            ++depth;
+        }
+        order.emplace_back(depth, b);
+    }
+    pQueuedBodies.clear();
+    std::stable_sort(order.begin(), order.end(),
+                     [](const auto& x, const auto& y) { return x.first < y.first; });
+    for (auto& [depth, b] : order) {
+        pSyncBodySettings(*b);
+        if (b->compoundDirty) {
+            pRebuildBody(*b);
+        }
+        pPlaceTriggersOf(*b);
+    }
+    pClearQueues();
+}
+
+void WorldImpl::pClearQueues() {
+    for (ColliderProxy* c : pQueuedColliders) {
+        c->queued = false;
+    }
+    for (BodyProxy* b : pQueuedBodies) {
+        b->queued = false;
+    }
+    pQueuedColliders.clear();
+    pQueuedBodies.clear();
 }
 
 void WorldImpl::pSortLists() {
@@ -1073,6 +1165,7 @@ void WorldImpl::sync() {
     if (pFilterChanged) {
         pClearFilteredManifolds();
     }
+    pClearQueues();
     structureDirty = false;
     moveDirty = false;
 }
@@ -1121,6 +1214,42 @@ void WorldImpl::pIntegrate(float dt) {
     }
 }
 
+// What the solver does for its own bodies, for those outside its collision world:
+// the angular limit, the move, and going to sleep once at rest long enough.
+void WorldImpl::pMoveFreeBodies(float dt) {
+    if (freeListDirty) {
+        freeList.clear();
+        for (BodyProxy* b : bodyList) {
+            if (b->inWorld && !b->inCollision) {
+                freeList.push_back(b);
+            }
+        }
+        freeListDirty = false;
+    }
+    btTransform predicted;
+    for (BodyProxy* b : freeList) {
+        if (!b->inWorld || b->inCollision || b->appliedKinematic || !b->rb->isActive()) {
+            continue;
+        }
+        btRigidBody& rb = *b->rb;
+        float limit = std::max(0.0f, b->body->maxAngularVelocity);
+        btVector3 w = rb.getAngularVelocity();
+        if (w.length() > limit) {
+            rb.setAngularVelocity(w * (limit / w.length()));
+        }
+        rb.predictIntegratedTransform(dt, predicted);
+        rb.proceedToTransform(predicted);
+        rb.updateDeactivation(dt);
+        if (rb.wantsSleeping()) {
+            rb.setActivationState(ISLAND_SLEEPING);
+            rb.setLinearVelocity(btVector3(0, 0, 0));
+            rb.setAngularVelocity(btVector3(0, 0, 0));
+        } else if (rb.getActivationState() != DISABLE_DEACTIVATION) {
+            rb.setActivationState(ACTIVE_TAG);
+        }
+    }
+}
+
 void WorldImpl::pWriteBack() {
     for (BodyProxy* b : bodyList) {
         if (!b->inWorld || b->appliedKinematic) {
@@ -1138,14 +1267,28 @@ void WorldImpl::pWriteBack() {
         b->currentPosition = pos;
         b->currentRotation = rot;
         b->body->transform().setWorldPoseFromPhysics(pos, rot);
+        b->showsCurrent = true;
     }
 }
 
-void WorldImpl::restorePoses() {
+// Its last two steps left it where it was: the blend is its current pose, and a
+// root body that shows it already need not be written again (one under a parent
+// is, as the parent may move).
+static bool atRest(const BodyProxy& b) {
+    return b.previousPosition == b.currentPosition && b.previousRotation == b.currentRotation;
+}
+
+void WorldImpl::restorePoses(int steps) {
+    // Without a step this frame nothing reads the poses before they are blended.
+    if (steps <= 0) {
+        return;
+    }
     for (BodyProxy* b : bodyList) {
         if (b->inWorld && b->body->interpolate && !b->appliedKinematic &&
+            (!b->showsCurrent || b->body->object().parent() != nullptr) &&
             b->body->transform().writeCount() == b->lastWriteCount) {
             b->body->transform().setWorldPoseFromPhysics(b->currentPosition, b->currentRotation);
+            b->showsCurrent = true;
         }
     }
 }
@@ -1158,11 +1301,21 @@ void WorldImpl::drawPoses(float alpha) {
             continue;
         }
         if (b->body->interpolate) {
+            if (atRest(*b)) {
+                if (!b->showsCurrent || b->body->object().parent() != nullptr) {
+                    b->body->transform().setWorldPoseFromPhysics(b->currentPosition,
+                                                                 b->currentRotation);
+                    b->showsCurrent = true;
+                }
+                continue;
+            }
             Vec3 p = glm::mix(b->previousPosition, b->currentPosition, alpha);
             Quat q = glm::slerp(b->previousRotation, b->currentRotation, alpha);
             b->body->transform().setWorldPoseFromPhysics(p, glm::normalize(q));
+            b->showsCurrent = false;
         } else if (b->hasBodyAncestor) {
             b->body->transform().setWorldPoseFromPhysics(b->currentPosition, b->currentRotation);
+            b->showsCurrent = true;
         }
     }
 }
@@ -1171,6 +1324,7 @@ void WorldImpl::step(float dt) {
     sync();
     pIntegrate(dt);
     world->stepSimulation(dt, 0, dt);
+    pMoveFreeBodies(dt);
     pWriteBack();
     pUpdateTriggers();
     pGatherContacts();
@@ -1249,17 +1403,21 @@ void WorldImpl::pGatherContacts() {
     }
 }
 
-const std::vector<Behaviour*>& WorldImpl::pReceiversOf(Object& o) {
+// The slot is the proxy's own list when the object still has one, else a table.
+const std::vector<Behaviour*>& WorldImpl::pReceiversOf(Object& o, Receivers* slot) {
     // Components are only ever appended, and removed at removal points: the count
     // and the last one's handle tell whether the list is still right.
     size_t count = o.componentCount();
     const Component* last = count ? o.component(count - 1) : nullptr;
     uint32_t index = last ? last->handleIndex() : 0;
     uint32_t generation = last ? last->handleGeneration() : 0;
-    if (pReceivers.size() > 2 * (colliders.size() + bodies.size()) + 256) {
-        pReceivers.clear();
+    if (!slot) {
+        if (pReceivers.size() > 2 * (colliders.size() + bodies.size()) + 256) {
+            pReceivers.clear();
+        }
+        slot = &pReceivers[&o];
     }
-    Receivers& r = pReceivers[&o];
+    Receivers& r = *slot;
     if (r.count != count || r.lastIndex != index || r.lastGeneration != generation) {
         r.count = count;
         r.lastIndex = index;
@@ -1283,14 +1441,19 @@ void WorldImpl::pDeliver(Event kind, const Pair& pair, bool sideA) {
         return;
     }
     Object* receivers[2] = {&self->object(), selfBody != &self->object() ? selfBody : nullptr};
+    ColliderProxy* proxy = self->pProxy;
+    BodyProxy* body = proxy ? proxy->owner : nullptr;
+    Receivers* slots[2] = {proxy ? &proxy->receivers : nullptr,
+                           body && &body->body->object() == selfBody ? &body->receivers : nullptr};
     bool built = false;
     Runtime& rt = owner.runtime();
-    for (Object* o : receivers) {
+    for (int side = 0; side < 2; ++side) {
+        Object* o = receivers[side];
         if (!o || o->destroyRequested() || !o->activeInHierarchy()) {
             continue;
         }
         // A copy: callbacks may add behaviours, which wait for the next step.
-        pCallList = pReceiversOf(*o);
+        pCallList = pReceiversOf(*o, slots[side]);
         for (Behaviour* b : pCallList) {
             if (b->destroyRequested() || o->destroyRequested()) {
                 continue;

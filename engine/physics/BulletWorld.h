@@ -51,6 +51,13 @@ inline btTransform bt(Vec3 p, const Quat& q) {
     return btTransform(bt(q), bt(p));
 }
 
+// The behaviours of an object that hear its contacts, as of its component list.
+struct Receivers {
+    size_t count = 0;
+    uint32_t lastIndex = 0, lastGeneration = 0;
+    std::vector<Behaviour*> list;
+};
+
 // What a collider's solver shape was built from; a difference means a rebuild.
 struct ShapeKey {
     ColliderKind kind = ColliderKind::Box;
@@ -105,6 +112,8 @@ struct ColliderProxy {
     btTransform inBodyFrame = btTransform::getIdentity();
     bool poseDirty = true;
     bool needsPlace = true;
+    bool queued = false; // waits in the world's list for the next query
+    Receivers receivers; // of its object
 };
 
 struct BodyProxy {
@@ -120,7 +129,8 @@ struct BodyProxy {
     std::vector<ColliderProxy*> members;  // every collider it moves, in id order
     bool single = false;                  // the one child shape is the body's shape
     bool compoundDirty = true;
-    bool inWorld = false;
+    bool inWorld = false;     // simulated: a live solver body
+    bool inCollision = false; // in the solver's collision world (it has solid shapes)
     bool appliedKinematic = false;
     int appliedConstraints = -1;
     const Object* parentSeen = nullptr;
@@ -134,8 +144,12 @@ struct BodyProxy {
     // Pivot poses of the last two steps, for the drawn pose.
     Vec3 previousPosition{0}, currentPosition{0};
     Quat previousRotation{1, 0, 0, 0}, currentRotation{1, 0, 0, 0};
+    // The transform holds the current pivot pose (not a blend of the last two).
+    bool showsCurrent = true;
     // Velocity after this step's forces, before the solver (for contacts).
     Vec3 velocityBefore{0};
+    Receivers receivers; // of its object
+    bool queued = false; // waits in the world's list for the next query
     // Swept motion: threshold and core radius from the smallest collider (m).
     float ccdThreshold = 0;
     float ccdRadius = 0;
@@ -169,16 +183,32 @@ public:
     void add(RigidBody* b);
     void remove(RigidBody* b);
 
-    // Brings the solver up to date with the scene.
+    // Brings the solver up to date with the scene: every collider and body.
     void sync();
+    // Before a query: only what changed since (the next step still looks at all).
     void syncIfDirty() {
-        if (structureDirty || moveDirty) {
-            sync();
+        if (!pQueuedColliders.empty() || !pQueuedBodies.empty()) {
+            pSyncQueued();
         }
     }
+    // What changed and must be seen by the next query.
+    void queue(ColliderProxy& c) {
+        if (!c.queued) {
+            c.queued = true;
+            pQueuedColliders.push_back(&c);
+        }
+    }
+    void queue(BodyProxy& b) {
+        if (!b.queued) {
+            b.queued = true;
+            pQueuedBodies.push_back(&b);
+        }
+    }
+    // A new body takes over the colliders below it.
+    void queueBelow(const Object& o);
     void step(float dt);
     void teleport(BodyProxy& b, Vec3 position, const Quat& rotation);
-    void restorePoses();
+    void restorePoses(int steps);
     void drawPoses(float alpha);
 
     bool shouldCollide(const ColliderProxy* a, const ColliderProxy* b) const;
@@ -208,6 +238,8 @@ public:
     std::unordered_map<const Object*, BodyProxy*> bodyByObject;
     std::vector<ColliderProxy*> colliderList; // in id order
     std::vector<BodyProxy*> bodyList;         // parents before children
+    std::vector<BodyProxy*> freeList;         // simulated outside the collision world
+    bool freeListDirty = true;
     std::unordered_set<const Collider*> seen; // every collider that points at us
     std::unordered_set<uint64_t> ignoredPairs;
     std::unordered_map<uint32_t, std::vector<uint32_t>> ignorePartners;
@@ -236,12 +268,7 @@ private:
         ColliderProxy* b;
         uint32_t first, count; // into pRawPoints
     };
-    struct Receivers {
-        size_t count = 0;
-        uint32_t lastIndex = 0, lastGeneration = 0;
-        std::vector<Behaviour*> list;
-    };
-    const std::vector<Behaviour*>& pReceiversOf(Object& o);
+    const std::vector<Behaviour*>& pReceiversOf(Object& o, Receivers* slot);
     // A collider seen in an earlier step: alive while its handle still leads to it.
     struct Known {
         Handle<Component> handle;
@@ -257,6 +284,11 @@ private:
     };
 
     void pSyncCollider(ColliderProxy& c);
+    void pSyncQueued();
+    void pClearQueues();
+    void pPlaceTriggersOf(const BodyProxy& b);
+    std::vector<ColliderProxy*> pQueuedColliders;
+    std::vector<BodyProxy*> pQueuedBodies;
     void pBuildShape(ColliderProxy& c, const ShapeKey& key);
     void pPlaceOwnObject(ColliderProxy& c);
     void pRemoveOwnObject(ColliderProxy& c);
@@ -265,6 +297,7 @@ private:
     void pUpdateTriggers();
     void pClearFilteredManifolds();
     void pIntegrate(float dt);
+    void pMoveFreeBodies(float dt);
     void pWriteBack();
     void pGatherContacts();
     void pDeliverContacts();

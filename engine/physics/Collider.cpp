@@ -134,6 +134,7 @@ void Collider::onTransformWritten() {
     if (pProxy) {
         pProxy->poseDirty = true;
         pProxy->world->moveDirty = true;
+        pProxy->world->queue(*pProxy);
     }
 }
 

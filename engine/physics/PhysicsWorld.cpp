@@ -483,8 +483,8 @@ Bounds PhysicsWorld::bounds() {
 
 // ---- the frame loop
 
-void PhysicsWorld::beforePhysicsSteps() {
-    pImpl->restorePoses();
+void PhysicsWorld::beforePhysicsSteps(int steps) {
+    pImpl->restorePoses(steps);
 }
 
 void PhysicsWorld::physicsStep(float dt) {

@@ -78,7 +78,7 @@ public:
     bool shouldCollide(const Collider* a, const Collider* b) const;
 
     // ---- the frame loop
-    void beforePhysicsSteps() override;
+    void beforePhysicsSteps(int steps) override;
     void physicsStep(float dt) override;
     void afterPhysicsSteps(float alpha) override;
     void sceneChanging() override;

@@ -157,6 +157,7 @@ void RigidBody::pMarkMassDirty() {
     if (pProxy) {
         pProxy->compoundDirty = true;
         pProxy->world->structureDirty = true;
+        pProxy->world->queue(*pProxy);
     }
 }
 
@@ -363,6 +364,7 @@ void RigidBody::onLiveChanged(bool live) {
 void RigidBody::onTransformWritten() {
     if (pProxy) {
         pProxy->world->moveDirty = true;
+        pProxy->world->queue(*pProxy);
     }
 }
 

@@ -228,6 +228,46 @@ TEST_F(PhysicsBody, ACrateFallsAsleepAndWakesWhenItsSupportGoes) {
     EXPECT_FALSE(b->isSleeping());
 }
 
+TEST_F(PhysicsBody, APartWithoutAColliderFliesByTheSameRulesAndLandsOnceItHasOne) {
+    ground();
+    // A flying part with no solid: it falls, turns within the limit and sleeps when still.
+    Object* part = rt.createObject("Part");
+    part->transform().setPosition(Vec3(0, 50, 0));
+    auto* b = part->add<RigidBody>();
+    b->setVelocity(Vec3(2, 0, 0));
+    b->setAngularVelocity(Vec3(0, 20, 0));
+    float vy = 0, y = 50;
+    for (int i = 0; i < 25; ++i) {
+        vy -= 9.81f * kDt;
+        y += vy * kDt;
+    }
+    step(25);
+    EXPECT_NEAR(b->velocity().y, vy, 1e-3f);
+    EXPECT_NEAR(part->transform().position().y, y, 1e-2f);
+    EXPECT_NEAR(part->transform().position().x, 1.0f, 1e-3f);
+    EXPECT_NEAR(glm::length(b->angularVelocity()), 7.0f, 0.2f);
+    EXPECT_FALSE(world.raycast(Vec3(1, 60, 0), Vec3(0, -1, 0), 20)) << "nothing to hit";
+
+    // Given a box, it lands on the ground like any crate.
+    part->add<BoxCollider>()->size = Vec3(1);
+    b->setAngularVelocity(Vec3(0));
+    EXPECT_TRUE(world.raycast(part->transform().position() + Vec3(0, 5, 0), Vec3(0, -1, 0), 10))
+        << "seen at once";
+    step(300);
+    EXPECT_NEAR(part->transform().position().y, 0.5f, 0.05f);
+
+    // Without gravity and at rest a free part sleeps, and a push wakes it.
+    Object* still = rt.createObject("Still");
+    auto* s = still->add<RigidBody>();
+    s->useGravity = false;
+    step(150);
+    EXPECT_TRUE(s->isSleeping());
+    s->addForce(Vec3(0, 0, 1), ForceMode::VelocityChange);
+    EXPECT_FALSE(s->isSleeping());
+    step();
+    EXPECT_NEAR(still->transform().position().z, kDt, 1e-4f);
+}
+
 TEST_F(PhysicsBody, AChildWithItsOwnBodyFallsAwayFromItsParent) {
     Object* car = boxAt("Car", Vec3(0, 20, 0), Vec3(2, 1, 4));
     Object* part = rt.createObject("Bumper");

@@ -160,6 +160,27 @@ TEST_F(PhysicsQuery, CollidersJoinAtOnceAndLeaveWithTheirObject) {
     EXPECT_TRUE(world.raycast(Vec3(20, 5, 0), Vec3(0, -1, 0)));
     Bounds all = world.bounds();
     EXPECT_TRUE(all.contains(Vec3(20, 0, 0)));
+
+    // A body added over colliders takes them along before any step: moved by code,
+    // its child's box is found where the body went.
+    Object* car = rt.createObject("Car");
+    Object* shell = rt.createObject("Shell");
+    shell->setParent(car, false);
+    shell->transform().setLocalPosition(Vec3(0, 0, 1));
+    shell->add<BoxCollider>()->size = Vec3(1);
+    EXPECT_TRUE(world.raycast(Vec3(0, 5, 1), Vec3(0, -1, 0)));
+    auto* body = car->add<RigidBody>();
+    body->setPosition(Vec3(-30, 0, 0));
+    EXPECT_FALSE(world.raycast(Vec3(0, 5, 1), Vec3(0, -1, 0)));
+    auto hit = world.raycast(Vec3(-30, 5, 1), Vec3(0, -1, 0));
+    ASSERT_TRUE(hit);
+    EXPECT_EQ(hit->body, body);
+    // Its body gone, the box stays where it is as scenery.
+    car->remove(body);
+    rt.processDestroyed();
+    hit = world.raycast(Vec3(-30, 5, 1), Vec3(0, -1, 0));
+    ASSERT_TRUE(hit);
+    EXPECT_EQ(hit->body, nullptr);
 }
 
 TEST_F(PhysicsQuery, AddedCollidersFitTheMesh) {
