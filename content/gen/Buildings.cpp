@@ -128,7 +128,7 @@ BuildingDef crane() {
 BuildingDef bridge() {
     // An east-west span over the street; its deck carries the bridge lanes.
     BuildingDef d{"Bridge", {}, {}};
-    const float len = 64, width = 10, deckY = 9;
+    const float len = 64, width = 10, deckY = 12;
     for (int s = 0; s < 4; ++s) {
         char piece[16];
         std::snprintf(piece, sizeof piece, "Deck%02d", s + 1);

@@ -31,7 +31,7 @@ constexpr float kWalk = 6.0f;          // sidewalk width
 constexpr float kAvenueNorth = 480.0f; // z of the avenue's north end
 constexpr float kAvenueSouth = -280.0f;
 constexpr float kBoulevardHalf = 330.0f; // x extent of the east-west road (traffic wraps at 300)
-constexpr float kDeckY = kStreetY + 9.0f;
+constexpr float kDeckY = kStreetY + 12.0f;
 constexpr float kHighwayZ = -60.0f;
 
 std::string serial(int n) {
