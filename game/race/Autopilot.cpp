@@ -1,4 +1,5 @@
 #include "game/race/Autopilot.h"
+#include "game/world/TrafficScript.h"
 
 #include "engine/core/Log.h"
 #include "engine/core/Object.h"
@@ -36,6 +37,11 @@ constexpr float kTriggerClearance = 4.0f; // m kept from an explosion trigger
 constexpr float kStuckSpeed = 1.5f;       // m/s
 constexpr float kStuckTime = 2.0f;        // s
 constexpr float kLastSeconds = 0.8f;      // s on the clock when the driver detonates
+// After landing, the driver detonates once this many whole vehicles stand within
+// this share of its blast's reach, as a player waits for a crowd.
+constexpr int kDetonateAmong = 6;
+constexpr float kDetonateReach = 0.7f;
+constexpr float kReachableHeight = 3.0f; // m above or below the car
 // A trigger is worth the route when it lies this far ahead for each metre off the line.
 constexpr float kTriggerAheadPerSide = 4.0f;
 constexpr float kTriggerBeforeRamp = 40.0f; // m before the ramp's start the trigger must lie
@@ -549,22 +555,39 @@ void Autopilot::pDrive() {
     if (pLeg == Leg::RAMP) {
         pSteerTowards(pRampTarget(position), keys);
     } else {
-        // Into the nearest traffic ahead.
+        // Into the nearest whole traffic ahead; with none ahead, back to the nearest.
         const engine::Vec3 forward = pFlat(car->transform().forward());
         engine::Object* best = nullptr;
         float bestDistance = 1e30f;
+        engine::Object* behind = nullptr;
+        float behindDistance = 1e30f;
         for (const auto& handle : manager.activeTraffic) {
             engine::Object* other = handle.get();
-            if (other == nullptr) {
+            const auto* traffic = other != nullptr ? other->get<TrafficScript>() : nullptr;
+            if (traffic == nullptr || traffic->isDestroyed()) {
+                continue;
+            }
+            // Traffic up on the bridge cannot be reached from the street.
+            if (std::abs(other->transform().position().y - position.y) > kReachableHeight) {
                 continue;
             }
             const engine::Vec3 to = pFlat(other->transform().position() - position);
             const float d = engine::sqrLength(to);
-            if (d > 1.0f && engine::dot(engine::normalize(to), forward) > 0.3f &&
-                d < bestDistance) {
-                bestDistance = d;
-                best = other;
+            if (d <= 1.0f) {
+                continue;
             }
+            if (engine::dot(engine::normalize(to), forward) > 0.3f) {
+                if (d < bestDistance) {
+                    bestDistance = d;
+                    best = other;
+                }
+            } else if (d < behindDistance) {
+                behindDistance = d;
+                behind = other;
+            }
+        }
+        if (best == nullptr) {
+            best = behind;
         }
         if (best != nullptr) {
             pSteerTowards(best->transform().position(), keys);
@@ -576,14 +599,37 @@ void Autopilot::pDrive() {
         }
     }
 
-    // Stuck, or the clock is about to run out: detonate.
+    // Stuck, the clock about to run out, or deep in traffic after landing: detonate.
     const float speed = std::abs(car->GetSpeed());
     const double sinceGo = runtime().time().time - pGoTime;
     pSlowTime = speed < kStuckSpeed && sinceGo > 3.0 ? pSlowTime + runtime().deltaTime() : 0.0f;
-    if (pSlowTime > kStuckTime || Data::time < kLastSeconds) {
+    if (pSlowTime > kStuckTime || Data::time < kLastSeconds ||
+        (pLeg == Leg::TRAFFIC && pIntactTrafficInReach(*car, manager) >= kDetonateAmong)) {
         keys.insert("right shift");
     }
     pHold(keys);
+}
+
+// Whole traffic vehicles the car's own blast would reach from where it is now.
+int Autopilot::pIntactTrafficInReach(CarScript& aCar, const TrackManager& aManager) const {
+    if (!aCar.carData) {
+        return 0;
+    }
+    const float reach = kDetonateReach * 2 * aCar.carData->explosionRange;
+    const engine::Vec3 at = aCar.transform().position();
+    int count = 0;
+    for (const auto& handle : aManager.activeTraffic) {
+        engine::Object* other = handle.get();
+        if (other == nullptr) {
+            continue;
+        }
+        const auto* traffic = other->get<TrafficScript>();
+        if (traffic != nullptr && !traffic->isDestroyed() &&
+            engine::sqrLength(other->transform().position() - at) < reach * reach) {
+            ++count;
+        }
+    }
+    return count;
 }
 
 void Autopilot::pHold(const std::set<std::string>& aKeys) {

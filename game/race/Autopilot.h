@@ -21,7 +21,9 @@
 #include <string>
 #include <vector>
 
+class CarScript;
 class FrameProfiler;
+class TrackManager;
 
 class Autopilot : public engine::Behaviour {
     ENGINE_COMPONENT(Autopilot)
@@ -69,6 +71,7 @@ private:
     void pEndRun(bool aFinished);
     void pFindLandmarks();
     void pHold(const std::set<std::string>& aKeys);
+    int pIntactTrafficInReach(CarScript& aCar, const TrackManager& aManager) const;
     void pReleaseAll();
     // Presses the key that turns towards the target; the heading error, degrees.
     float pSteerTowards(engine::Vec3 aTarget, std::set<std::string>& aKeys) const;
