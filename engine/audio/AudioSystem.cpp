@@ -238,6 +238,23 @@ int AudioSystem::pStart(AudioSource& source) {
             break;
         }
     }
+    // One clip never takes more than its share of the voices: a chain of blasts
+    // replaces its own oldest copy instead of drowning every other sound.
+    if (chosen < 0 && source.clip) {
+        int copies = 0, oldest = -1;
+        for (int i = 0; i < static_cast<int>(im.voices.size()); ++i) {
+            const Voice& v = im.voices[i];
+            if (v.clip == source.clip && v.priority >= source.priority()) {
+                ++copies;
+                if (oldest < 0 || v.order < im.voices[oldest].order) {
+                    oldest = i;
+                }
+            }
+        }
+        if (copies >= kMaxVoicesPerClip) {
+            chosen = oldest;
+        }
+    }
     if (chosen < 0 && static_cast<int>(im.voices.size()) < kMaxVoices) {
         Voice v;
         if (im.hasAl()) {

@@ -22,6 +22,7 @@ class AudioSystem : public Subsystem {
 public:
     enum class Backend { System, None, Loopback };
     static constexpr int kMaxVoices = 32;
+    static constexpr int kMaxVoicesPerClip = 8;
     static constexpr int kLoopbackRate = 44100; // frames per second, stereo float
 
     // System falls back to None (logged once) when there is no device.

@@ -160,7 +160,7 @@ TEST_F(LoopbackFixture, VoiceLimitDropsTheLowestPriorityFirst) {
     auto clip = sine("Tone", 2.0f, 0.01f);
     std::vector<AudioSource*> all;
     for (int i = 0; i < AudioSystem::kMaxVoices; ++i) {
-        auto* s = source(clip);
+        auto* s = source(sine("Tone" + std::to_string(i), 2.0f, 0.01f));
         s->setPriority(i == 7 ? 200 : 10);
         s->play();
         all.push_back(s);
@@ -182,6 +182,24 @@ TEST_F(LoopbackFixture, VoiceLimitDropsTheLowestPriorityFirst) {
             EXPECT_TRUE(all[i]->isPlaying()) << i;
         }
     }
+}
+
+TEST_F(LoopbackFixture, OneClipTakesAtMostItsShareOfTheVoices) {
+    auto blast = sine("Blast", 2.0f, 0.01f);
+    auto engineLoop = sine("Engine", 2.0f, 0.01f);
+    auto* car = source(engineLoop);
+    car->play();
+    std::vector<AudioSource*> blasts;
+    for (int i = 0; i < AudioSystem::kMaxVoicesPerClip + 3; ++i) {
+        blasts.push_back(source(blast));
+        blasts.back()->play();
+    }
+    EXPECT_EQ(audio->activeVoices(), AudioSystem::kMaxVoicesPerClip + 1);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_FALSE(blasts[i]->isPlaying()) << "the oldest copies make way, " << i;
+    }
+    EXPECT_TRUE(blasts.back()->isPlaying());
+    EXPECT_TRUE(car->isPlaying());
 }
 
 TEST(AudioSystemTest, SilentBackendKeepsStateInRealTime) {
