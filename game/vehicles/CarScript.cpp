@@ -409,11 +409,16 @@ void CarScript::fixedUpdate() {
         FixedUpdateNormal();
     }
     if (rb->position().y < -50) {
-        setOnStartPos();
         // Back at the start it must not keep the speed of its fall: it would drop
         // through the road again at once, faster every time.
         rb->setVelocity(Vec3(0));
         rb->setAngularVelocity(Vec3(0));
+        if (pDestroyed) {
+            // A wreck thrown off the world has come to rest there: the run can end.
+            rb->isKinematic = true;
+        } else {
+            setOnStartPos();
+        }
     }
 }
 

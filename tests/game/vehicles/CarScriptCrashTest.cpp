@@ -80,6 +80,21 @@ TEST_F(CarCrash, APropBumpShakesAndSoundsButNeverDamages) {
     EXPECT_NEAR(car->damage, 0.8f, 1e-5f);
 }
 
+TEST_F(CarCrash, AWreckThrownOffTheWorldStopsThereInsteadOfFallingForEver) {
+    TestCar* car = MakeCar();
+    Settle(car, 10);
+    car->ExplodeCar();
+    auto* body = car->object().get<engine::RigidBody>();
+    body->setPosition(engine::Vec3(0, -49, 0));
+    body->setVelocity(engine::Vec3(0, -30, 0));
+    Step(10);
+    EXPECT_LT(car->object().transform().position().y, -50);
+    EXPECT_LT(engine::length(body->velocity()), 0.01f);
+    const engine::Vec3 at = car->object().transform().position();
+    Step(50);
+    EXPECT_LT(engine::length(car->object().transform().position() - at), 1e-4f);
+}
+
 TEST_F(CarCrash, FilteredContactsLeaveDamageAndImmunityAlone) {
     struct Case {
         const char* other;
