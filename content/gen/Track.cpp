@@ -664,13 +664,18 @@ void cameras(Track& t) {
         int n = t.doc.addNode(name, t.track);
         animate(n, p0, p1, c);
     }
-    // Building views: a pivot in front of each building; the camera hangs at the
-    // vehicle's offset from the data, turned half round, looking back at it.
+    // Building views: a pivot out in front of each building, far enough back for
+    // the whole collapse to fit the view (taller buildings further); the camera
+    // hangs at the vehicle's offset from the data, turned half round, looking
+    // back at it.
     for (const BuildingPlace& b : buildingPlaces()) {
         std::string n = std::string("Camera_") + b.name + "Animation01_Dummy";
         int d = t.doc.addNode(n, t.track);
-        t.doc.nodes[static_cast<size_t>(d)].translation = b.viewPivot;
-        t.doc.nodes[static_cast<size_t>(d)].rotation = euler(0, b.viewYaw, 0);
+        const quat turn = euler(0, b.viewYaw, 0);
+        const float back = 20.0f + 2.2f * (b.viewPivot.y - kStreetY);
+        t.doc.nodes[static_cast<size_t>(d)].translation =
+            b.viewPivot + turn * vec3(0, 0.15f * back, back);
+        t.doc.nodes[static_cast<size_t>(d)].rotation = turn;
         int pivot = t.doc.addNode(n + "Pivot", d);
         GltfChannel ch;
         ch.node = pivot;
