@@ -28,6 +28,14 @@ protected:
     Autopilot* pilot = nullptr;
 };
 
+float LongestAirTime(const RunRecord& aRun) {
+    float longest = 0;
+    for (const auto& jump : aRun.facts.jumps) {
+        longest = std::max(longest, jump.airTime);
+    }
+    return longest;
+}
+
 TEST_F(AutopilotFixture, AWholeRunOnTrackOneJumpsWrecksAndEndsInTheResult) {
     const RunReport& report = Drive(7, 1);
     ASSERT_EQ(report.runs().size(), 1u);
@@ -38,11 +46,7 @@ TEST_F(AutopilotFixture, AWholeRunOnTrackOneJumpsWrecksAndEndsInTheResult) {
     EXPECT_FALSE(run.facts.wreckCause.empty());
     // It reached the ramp and flew for more than a second.
     EXPECT_GT(run.timeToRamp, 0.0);
-    const auto longest =
-        std::max_element(run.facts.jumps.begin(), run.facts.jumps.end(),
-                         [](const auto& a, const auto& b) { return a.airTime < b.airTime; });
-    ASSERT_NE(longest, run.facts.jumps.end());
-    EXPECT_GT(longest->airTime, 1.0f);
+    EXPECT_GT(LongestAirTime(run), 1.0f);
     EXPECT_EQ(run.errors, 0) << (run.firstErrors.empty() ? "" : run.firstErrors.front());
     // The timeline starts in the intro and passes every phase of a plain run.
     ASSERT_FALSE(run.timeline.empty());
@@ -85,11 +89,7 @@ TEST_F(AutopilotFixture, WithEveryTriggerUnlockedATriggerSeedBringsItsBuildingDo
     // ramp and lands in traffic.
     EXPECT_EQ(run.buildingsDestroyed, 1);
     EXPECT_GT(run.timeToRamp, 0.0);
-    const auto longest =
-        std::max_element(run.facts.jumps.begin(), run.facts.jumps.end(),
-                         [](const auto& a, const auto& b) { return a.airTime < b.airTime; });
-    ASSERT_NE(longest, run.facts.jumps.end());
-    EXPECT_GT(longest->airTime, 1.0f);
+    EXPECT_GT(LongestAirTime(run), 1.0f);
     EXPECT_GT(run.trafficWrecked, 0);
     // The building of the route fell and scored; the report's list adds up to its sum.
     const nlohmann::json json = nlohmann::json::parse(report.ToJson()).at(0);
