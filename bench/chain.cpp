@@ -2,11 +2,12 @@
 // whole headless game frames (physics steps, every behaviour, the blasts, the
 // wrecks' flying parts and fires) at the game's 90 frames per second. One blast
 // at a corner sets it off. For each size: CPU ms per frame over the busiest
-// second (median of 3 runs) and the vehicles wrecked. Then the busiest second
-// of each size again against the bare solver: at its first frame every body is
-// copied (solids, pose, velocities, mass, asleep or not) with the static ground
-// into a bare world, which is then stepped as many steps as the game ran in that
-// second.
+// second and the vehicles wrecked. The runs replay the same frames, so each
+// frame counts with its least CPU time over 5 runs (what the machine did besides
+// is left out). Then the busiest second of each size against the bare solver: at
+// its first frame every body is copied (solids, pose, velocities, mass, asleep or
+// not) with the static ground into a bare world, which is then stepped as many
+// steps as the game ran in that second (least time of 5).
 // Last lines: "ratio_vs_bare R" (game ÷ bare) and "ratio_scaling R" (400 ÷ 40).
 #include "bench/support/ReferenceWorld.h"
 #include "engine/app/App.h"
