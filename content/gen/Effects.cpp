@@ -86,8 +86,9 @@ void blast(Output& out, const std::string& name, float scale, float duration) {
     smoke.gravityModifier = -0.08f;
     smoke.shapeRadius = scale;
     effect(out, name, smoke,
-           {{"Fireball", burst(P(kFire, {1.0f, 0.55f, 0.15f, 1}, 0.7f, 5 * scale, 3.2f * scale), 40,
-                               "Sphere", scale)},
+           // Additive: dozens of overlapping fireballs burn the view white at full strength.
+           {{"Fireball", burst(P(kFire, {1.0f, 0.55f, 0.15f, 0.55f}, 0.7f, 5 * scale, 3.2f * scale),
+                               40, "Sphere", scale)},
             {"Sparks",
              [&] {
                  ParticleDesc s = burst(P(kSpark, {1.0f, 0.85f, 0.4f, 1}, 0.8f, 16 * scale, 0.4f),
@@ -95,7 +96,7 @@ void blast(Output& out, const std::string& name, float scale, float duration) {
                  s.gravityModifier = 1.0f;
                  return s;
              }()},
-            {"Flash", burst(P(kFlash, {1.0f, 0.9f, 0.7f, 1}, 0.2f, 0, 9 * scale), 2, "Point")}});
+            {"Flash", burst(P(kFlash, {1.0f, 0.9f, 0.7f, 0.6f}, 0.2f, 0, 9 * scale), 2, "Point")}});
 }
 
 void ring(Document& doc, int node, float radius, float width, int mat) {
