@@ -74,8 +74,11 @@ void main() {
         vec3 d = uPointPosRange[i].xyz - vWorldPos;
         float dist = max(length(d), 1e-4);
         float q = dist / uPointPosRange[i].w;
-        float att = clamp(1.0 - q * q, 0.0, 1.0);
-        light += uPointColor[i] * att * att * max(dot(n, d / dist), 0.0);
+        // Bright near the light and soon dim, reaching nothing at its range: a
+        // strong light lights its spot, not everything within its range.
+        float window = clamp(1.0 - q * q, 0.0, 1.0);
+        float att = window * window / (1.0 + 25.0 * q * q);
+        light += uPointColor[i] * att * max(dot(n, d / dist), 0.0);
     }
     col = base.rgb * light;
     vec3 h = normalize(v - uSunDir);
