@@ -85,18 +85,20 @@ void blast(Output& out, const std::string& name, float scale, float duration) {
     smoke.rateOverTime = 40.0f / duration;
     smoke.gravityModifier = -0.08f;
     smoke.shapeRadius = scale;
-    effect(out, name, smoke,
-           // Additive: dozens of overlapping fireballs burn the view white at full strength.
-           {{"Fireball", burst(P(kFire, {1.0f, 0.55f, 0.15f, 0.55f}, 0.7f, 5 * scale, 3.2f * scale),
-                               40, "Sphere", scale)},
-            {"Sparks",
-             [&] {
-                 ParticleDesc s = burst(P(kSpark, {1.0f, 0.85f, 0.4f, 1}, 0.8f, 16 * scale, 0.4f),
-                                        40, "Hemisphere", 0.3f);
-                 s.gravityModifier = 1.0f;
-                 return s;
-             }()},
-            {"Flash", burst(P(kFlash, {1.0f, 0.9f, 0.7f, 0.6f}, 0.2f, 0, 9 * scale), 2, "Point")}});
+    effect(
+        out, name, smoke,
+        // Additive: a chain sets off dozens of these at once, and at full strength
+        // and count their fireballs burn the whole street white.
+        {{"Fireball", burst(P(kFire, {1.0f, 0.55f, 0.15f, 0.45f}, 0.7f, 5 * scale, 3.2f * scale),
+                            16, "Sphere", scale)},
+         {"Sparks",
+          [&] {
+              ParticleDesc s = burst(P(kSpark, {1.0f, 0.85f, 0.4f, 1}, 0.8f, 16 * scale, 0.4f), 40,
+                                     "Hemisphere", 0.3f);
+              s.gravityModifier = 1.0f;
+              return s;
+          }()},
+         {"Flash", burst(P(kFlash, {1.0f, 0.9f, 0.7f, 0.35f}, 0.2f, 0, 6 * scale), 1, "Point")}});
 }
 
 void ring(Document& doc, int node, float radius, float width, int mat) {
@@ -140,7 +142,8 @@ void generateEffects(Output& out) {
     blast(out, "BuildingExplosion_PS", 2.5f, 2.5f);
 
     effect(out, "CarFire_PS",
-           stream(P(kFire, {1.0f, 0.5f, 0.1f, 1}, 0.8f, 2.5f, 1.6f), 35, 1, true, "Cone", 15),
+           // A street of burning wrecks overlaps: each fire burns at half strength.
+           stream(P(kFire, {1.0f, 0.5f, 0.1f, 0.5f}, 0.8f, 2.5f, 1.6f), 35, 1, true, "Cone", 15),
            {{"FireSmoke",
              [] {
                  ParticleDesc s = stream(P(kSmoke, {0.15f, 0.13f, 0.12f, 0.7f}, 2.0f, 3.0f, 2.0f),
@@ -160,7 +163,8 @@ void generateEffects(Output& out) {
         out, "DamagedSmoke_PS",
         stream(P(kSmoke, {0.35f, 0.35f, 0.37f, 0.7f}, 1.6f, 1.8f, 1.0f), 15, 1, true, "Cone", 15));
     effect(out, "CarDebrisExplosion_PS",
-           stream(P(kFire, {1.0f, 0.5f, 0.15f, 1}, 0.6f, 1.0f, 1.3f), 60, 3, true, "Sphere"),
+           // Every flying part of a wreck carries one: thin, or a chain's parts burn white.
+           stream(P(kFire, {1.0f, 0.5f, 0.15f, 0.5f}, 0.6f, 1.0f, 1.3f), 25, 3, true, "Sphere"),
            {{"DebrisSmoke", stream(P(kSmoke, {0.2f, 0.2f, 0.2f, 0.7f}, 1.5f, 1.0f, 1.5f), 30, 3,
                                    true, "Sphere")}});
     {
@@ -186,11 +190,12 @@ void generateEffects(Output& out) {
     for (int level = 1; level <= 5; ++level) {
         float s = 0.6f + 0.4f * level;
         ParticleDesc dust =
-            burst(P(kDust, {0.8f, 0.75f, 0.65f, 0.8f}, 0.6f + 0.1f * level, 18 * s, 2.5f * s),
+            // Brown-grey: a light dust this big reads as white fog over the street.
+            burst(P(kDust, {0.6f, 0.55f, 0.47f, 0.7f}, 0.6f + 0.1f * level, 18 * s, 2.5f * s),
                   60 + 20 * level, "Hemisphere", 0.5f);
-        effect(
-            out, "DetonatorShockwave" + std::to_string(level) + "_PS", dust,
-            {{"ShockFlash", burst(P(kFlash, {1, 0.95f, 0.8f, 1}, 0.25f, 0, 10 * s), 2, "Point")}});
+        effect(out, "DetonatorShockwave" + std::to_string(level) + "_PS", dust,
+               {{"ShockFlash",
+                 burst(P(kFlash, {1, 0.95f, 0.8f, 0.6f}, 0.25f, 0, 10 * s), 2, "Point")}});
     }
     // The detonator blasts: children named "Burst" follow the wreck's speed.
     for (int level = 1; level <= 5; ++level) {
@@ -200,13 +205,14 @@ void generateEffects(Output& out) {
         int root = doc.addNode(name, -1, vec3(0), kUp);
         doc.addComponent(
             root, "ParticleSystem",
-            particleFields(burst(P(kFlash, {1, 0.9f, 0.7f, 1}, 0.3f, 0, 8 * s), 2, "Point")));
+            particleFields(burst(P(kFlash, {1, 0.9f, 0.7f, 0.6f}, 0.3f, 0, 8 * s), 2, "Point")));
         auto child = [&](const std::string& n, const ParticleDesc& d) {
             int c = doc.addNode(n, root);
             doc.addComponent(c, "ParticleSystem", particleFields(d));
         };
-        child("FireBurst", stream(P(kFire, {1, 0.55f, 0.15f, 1}, 0.8f, 4 * s, 2.5f * s), 80, 1.5f,
-                                  true, "Sphere"));
+        // Additive like the blasts' fireballs, at the same half strength.
+        child("FireBurst", stream(P(kFire, {1, 0.55f, 0.15f, 0.55f}, 0.8f, 4 * s, 2.5f * s), 80,
+                                  1.5f, true, "Sphere"));
         child("SmokeBurst", stream(P(kSmoke, {0.2f, 0.18f, 0.17f, 0.8f}, 2.0f, 2 * s, 3 * s), 40,
                                    1.5f, true, "Sphere"));
         child("SparkBurst", [&] {
