@@ -74,10 +74,6 @@ double CpuSeconds() {
     return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
 }
 
-struct Bare {
-    std::unique_ptr<engine::ReferenceWorld> world;
-};
-
 // What one run did, frame by frame after the first blast.
 struct Trace {
     std::vector<double> cpu; // s
@@ -174,7 +170,7 @@ void CopyBodies(engine::Runtime& rt, engine::ReferenceWorld& aBare) {
 }
 
 // One run; with aCopyAt >= 0 it stops at that frame and copies its bodies into aBare.
-Trace Run(int aVehicles, int aCopyAt, Bare* aBare) {
+Trace Run(int aVehicles, int aCopyAt, std::unique_ptr<engine::ReferenceWorld>* aBare) {
     engine::Random::global().setSeed(2024);
     engine::Runtime rt;
     engine::registerPhysicsTypes();
@@ -221,8 +217,8 @@ Trace Run(int aVehicles, int aCopyAt, Bare* aBare) {
     traffic.front()->get<TrafficScript>()->Explode(true);
     for (int f = 0; f < kChainFrames; ++f) {
         if (f == aCopyAt && aBare != nullptr) {
-            aBare->world = std::make_unique<engine::ReferenceWorld>();
-            CopyBodies(rt, *aBare->world);
+            *aBare = std::make_unique<engine::ReferenceWorld>();
+            CopyBodies(rt, **aBare);
             break;
         }
         const double before = CpuSeconds();
@@ -310,16 +306,16 @@ int main(int argc, char** argv) {
         // The same second in the bare solver: a run replays its seed, so each
         // copy stops at the first frame of that second and copies its bodies.
         for (int i = 0; i < kRuns; ++i) {
-            Bare bare;
+            std::unique_ptr<engine::ReferenceWorld> bare;
             Run(size.vehicles, size.busiest.start, &bare);
             const auto t0 = std::chrono::steady_clock::now();
             for (int s = 0; s < size.busiest.steps; ++s) {
-                bare.world->step(0.02f);
+                bare->step(0.02f);
             }
             const double ms =
                 1000 * std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
             size.bareMs = std::min(size.bareMs, ms);
-            size.bareBodies = bare.world->bodyCount();
+            size.bareBodies = bare->bodyCount();
         }
     }
     for (const Size& s : sizes) {

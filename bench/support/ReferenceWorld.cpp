@@ -15,7 +15,6 @@ struct ReferenceWorld::Impl {
     std::vector<std::unique_ptr<btTriangleIndexVertexArray>> meshes;
     std::vector<std::unique_ptr<btCollisionShape>> shapes;
     std::vector<std::unique_ptr<btRigidBody>> bodies;
-    std::vector<btRigidBody*> boxes;
     std::vector<int> indices;
     std::vector<btScalar> vertices;
 
@@ -59,7 +58,6 @@ void ReferenceWorld::addBox(Vec3 position, Vec3 size) {
     p.bodies.push_back(std::make_unique<btRigidBody>(info));
     p.bodies.back()->setActivationState(DISABLE_DEACTIVATION);
     p.world.addRigidBody(p.bodies.back().get());
-    p.boxes.push_back(p.bodies.back().get());
 }
 
 void ReferenceWorld::addBody(const ReferenceBody& body) {
@@ -137,15 +135,6 @@ size_t ReferenceWorld::bodyCount() const {
 
 void ReferenceWorld::step(float dt) {
     pImpl->world.stepSimulation(dt, 0, dt);
-}
-
-Vec3 ReferenceWorld::position(size_t box) const {
-    const btVector3& o = pImpl->boxes[box]->getWorldTransform().getOrigin();
-    return Vec3(o.x(), o.y(), o.z());
-}
-
-size_t ReferenceWorld::boxCount() const {
-    return pImpl->boxes.size();
 }
 
 } // namespace engine

@@ -48,8 +48,6 @@ public:
     // the solver's own bodies do.
     void addBody(const ReferenceBody& body);
     void step(float dt);
-    Vec3 position(size_t box) const;
-    size_t boxCount() const;
     size_t bodyCount() const;
 
 private:

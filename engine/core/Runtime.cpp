@@ -663,17 +663,18 @@ void Runtime::frame(double realDelta) {
     // 4. start
     pStartPass();
     // 5. physics steps
+    // The steps this frame are known before the first: physics needs the count.
+    pTime.fixedAccumulator += delta;
     int steps = 0;
-    for (double left = pTime.fixedAccumulator + delta; left >= Time::kFixedStep - 1e-9;
+    for (double left = pTime.fixedAccumulator; left >= Time::kFixedStep - 1e-9;
          left -= Time::kFixedStep) {
         ++steps;
     }
     for (Subsystem* s : subs) {
         s->beforePhysicsSteps(steps);
     }
-    pTime.fixedAccumulator += delta;
     double stepStart = pTime.time;
-    while (pTime.fixedAccumulator >= Time::kFixedStep - 1e-9) {
+    for (int step = 0; step < steps; ++step) {
         pTime.inFixedStep = true;
         pTime.deltaTime = Time::kFixedStep;
         stepStart += Time::kFixedStep;

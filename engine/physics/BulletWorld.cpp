@@ -185,6 +185,14 @@ struct SweepCallback : btCollisionWorld::ClosestConvexResultCallback {
 
 // ---- the solver world
 
+static void limitSpin(btRigidBody& body, float maxAngularVelocity) {
+    float limit = std::max(0.0f, maxAngularVelocity);
+    btVector3 w = body.getAngularVelocity();
+    if (w.length() > limit) {
+        body.setAngularVelocity(w * (limit / w.length()));
+    }
+}
+
 void DynamicsWorld::integrateTransforms(btScalar timeStep) {
     btTransform predicted;
     for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
@@ -197,11 +205,7 @@ void DynamicsWorld::integrateTransforms(btScalar timeStep) {
         const BodyProxy* proxy = tag ? tag->body : nullptr;
         if (proxy) {
             // The angular limit holds after the solver too.
-            float limit = std::max(0.0f, proxy->body->maxAngularVelocity);
-            btVector3 w = body->getAngularVelocity();
-            if (w.length() > limit) {
-                body->setAngularVelocity(w * (limit / w.length()));
-            }
+            limitSpin(*body, proxy->body->maxAngularVelocity);
         }
         body->predictIntegratedTransform(timeStep, predicted);
         btScalar motion = (predicted.getOrigin() - body->getWorldTransform().getOrigin()).length2();
@@ -1064,6 +1068,14 @@ void WorldImpl::queueBelow(const Object& o) {
     });
 }
 
+static int depthOf(const Object& o) {
+    int depth = 0;
+    for (const Object* p = o.parent(); p; p = p->parent()) {
+        ++depth;
+    }
+    return depth;
+}
+
 void WorldImpl::pSyncQueued() {
     // Colliders first (owners, shapes, places); they may queue their bodies.
     for (size_t i = 0; i < pQueuedColliders.size(); ++i) {
@@ -1076,11 +1088,7 @@ void WorldImpl::pSyncQueued() {
     order.reserve(pQueuedBodies.size());
     for (BodyProxy* b : pQueuedBodies) {
         b->queued = false;
-        int depth = 0;
-        for (const Object* p = b->body->object().parent(); p; p = p->parent()) {
-            ++depth;
-        }
-        order.emplace_back(depth, b);
+        order.emplace_back(depthOf(b->body->object()), b);
     }
     pQueuedBodies.clear();
     std::stable_sort(order.begin(), order.end(),
@@ -1092,7 +1100,6 @@ void WorldImpl::pSyncQueued() {
         }
         pPlaceTriggersOf(*b);
     }
-    pClearQueues();
 }
 
 void WorldImpl::pClearQueues() {
@@ -1228,15 +1235,11 @@ void WorldImpl::pMoveFreeBodies(float dt) {
     }
     btTransform predicted;
     for (BodyProxy* b : freeList) {
-        if (!b->inWorld || b->inCollision || b->appliedKinematic || !b->rb->isActive()) {
+        if (b->appliedKinematic || !b->rb->isActive()) {
             continue;
         }
         btRigidBody& rb = *b->rb;
-        float limit = std::max(0.0f, b->body->maxAngularVelocity);
-        btVector3 w = rb.getAngularVelocity();
-        if (w.length() > limit) {
-            rb.setAngularVelocity(w * (limit / w.length()));
-        }
+        limitSpin(rb, b->body->maxAngularVelocity);
         rb.predictIntegratedTransform(dt, predicted);
         rb.proceedToTransform(predicted);
         rb.updateDeactivation(dt);
@@ -1278,14 +1281,17 @@ static bool atRest(const BodyProxy& b) {
     return b.previousPosition == b.currentPosition && b.previousRotation == b.currentRotation;
 }
 
+static bool needsCurrentWritten(const BodyProxy& b) {
+    return !b.showsCurrent || b.body->object().parent() != nullptr;
+}
+
 void WorldImpl::restorePoses(int steps) {
     // Without a step this frame nothing reads the poses before they are blended.
     if (steps <= 0) {
         return;
     }
     for (BodyProxy* b : bodyList) {
-        if (b->inWorld && b->body->interpolate && !b->appliedKinematic &&
-            (!b->showsCurrent || b->body->object().parent() != nullptr) &&
+        if (b->inWorld && b->body->interpolate && !b->appliedKinematic && needsCurrentWritten(*b) &&
             b->body->transform().writeCount() == b->lastWriteCount) {
             b->body->transform().setWorldPoseFromPhysics(b->currentPosition, b->currentRotation);
             b->showsCurrent = true;
@@ -1302,7 +1308,7 @@ void WorldImpl::drawPoses(float alpha) {
         }
         if (b->body->interpolate) {
             if (atRest(*b)) {
-                if (!b->showsCurrent || b->body->object().parent() != nullptr) {
+                if (needsCurrentWritten(*b)) {
                     b->body->transform().setWorldPoseFromPhysics(b->currentPosition,
                                                                  b->currentRotation);
                     b->showsCurrent = true;

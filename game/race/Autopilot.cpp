@@ -563,8 +563,7 @@ void Autopilot::pDrive() {
         float behindDistance = 1e30f;
         for (const auto& handle : manager.activeTraffic) {
             engine::Object* other = handle.get();
-            const auto* traffic = other != nullptr ? other->get<TrafficScript>() : nullptr;
-            if (traffic == nullptr || traffic->isDestroyed()) {
+            if (!pIsWholeTraffic(other)) {
                 continue;
             }
             // Traffic up on the bridge cannot be reached from the street.
@@ -610,6 +609,12 @@ void Autopilot::pDrive() {
     pHold(keys);
 }
 
+// A traffic vehicle not wrecked yet: worth driving into.
+bool Autopilot::pIsWholeTraffic(const engine::Object* anObject) {
+    const auto* traffic = anObject != nullptr ? anObject->get<TrafficScript>() : nullptr;
+    return traffic != nullptr && !traffic->isDestroyed();
+}
+
 // Whole traffic vehicles the car's own blast would reach from where it is now.
 int Autopilot::pIntactTrafficInReach(CarScript& aCar, const TrackManager& aManager) const {
     if (!aCar.carData) {
@@ -620,11 +625,7 @@ int Autopilot::pIntactTrafficInReach(CarScript& aCar, const TrackManager& aManag
     int count = 0;
     for (const auto& handle : aManager.activeTraffic) {
         engine::Object* other = handle.get();
-        if (other == nullptr) {
-            continue;
-        }
-        const auto* traffic = other->get<TrafficScript>();
-        if (traffic != nullptr && !traffic->isDestroyed() &&
+        if (pIsWholeTraffic(other) &&
             engine::sqrLength(other->transform().position() - at) < reach * reach) {
             ++count;
         }

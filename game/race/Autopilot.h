@@ -72,6 +72,7 @@ private:
     void pFindLandmarks();
     void pHold(const std::set<std::string>& aKeys);
     int pIntactTrafficInReach(CarScript& aCar, const TrackManager& aManager) const;
+    static bool pIsWholeTraffic(const engine::Object* anObject);
     void pReleaseAll();
     // Presses the key that turns towards the target; the heading error, degrees.
     float pSteerTowards(engine::Vec3 aTarget, std::set<std::string>& aKeys) const;
