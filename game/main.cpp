@@ -15,6 +15,7 @@
 #include "game/core/Data.h"
 #include "game/core/GameError.h"
 #include "game/core/StartUpCode.h"
+#include "game/core/UserData.h"
 #include "game/race/Autopilot.h"
 
 #include <charconv>
@@ -76,6 +77,13 @@ void printReport(engine::Runtime& rt, const std::string& dataDir) {
               << "  \"warnings\": " << engine::log::warningCount() << ",\n"
               << "  \"errors\": " << engine::log::errorCount() << ",\n"
               << "  \"saveDirectory\": \"" << dataDir << "\"\n}\n";
+}
+
+// The player's progress at quit, once the game has started up.
+void saveProgressAtQuit() {
+    if (StartUpCode::pRanOnce && StartUpCode::startUpError.empty()) {
+        UserData::SaveProgress("at quit");
+    }
 }
 
 } // namespace
@@ -205,6 +213,7 @@ int main(int argc, char** argv) {
         runtime.loadScene("Track");
     }
     int rc = app.run(runtime);
+    saveProgressAtQuit();
     engine::Prefs::instance().save();
     if (driver != nullptr) {
         driver->Finish();

@@ -7,6 +7,7 @@
 #include "game/core/TextLoader.h"
 #include "game/core/UserData.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <functional>
@@ -332,6 +333,16 @@ std::vector<std::string> Data::FieldNames() {
         names.emplace_back(printer.first);
     }
     return names;
+}
+
+bool Data::RecordHiddenPackage(int aNumber) {
+    if (std::find(obtainedHiddenPackages.begin(), obtainedHiddenPackages.end(), aNumber) !=
+        obtainedHiddenPackages.end()) {
+        engine::log::error("Hidden package was attempted to be entered twice in list!");
+        return false;
+    }
+    obtainedHiddenPackages.push_back(aNumber);
+    return true;
 }
 
 void Data::ResetToStartValues() {

@@ -23,6 +23,7 @@
 #include "game/core/RunConfiguration.h"
 #include "game/core/Scripts.h"
 #include "game/core/StartUpCode.h"
+#include "game/core/UserData.h"
 #include "game/progression/ScoreManager.h"
 #include "game/race/SlowMotionController.h"
 #include "game/race/TrackScript.h"
@@ -552,6 +553,8 @@ bool TrackManager::TimeOutCondition() {
 
 void TrackManager::FinishRace() {
     Data::coins += Data::gainedCoins;
+    // Until the results screen saves for itself, the run's coins are kept here.
+    UserData::SaveProgress("after the run");
     if (CarScript* car = pPlayerCar()) {
         car->EndBonuses();
         if (car->carData) {
@@ -936,6 +939,7 @@ void TrackManager::pCollectPickUp(size_t anIndex) {
     if (pContains(namePart, "HiddenPackage")) {
         const int number = name.size() > 20 ? std::atoi(name.c_str() + 20) : 0;
         engine::log::info("Hidden package collected: " + std::to_string(number));
+        Data::RecordHiddenPackage(number);
         done("HiddenPackage");
         return;
     }
