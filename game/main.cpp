@@ -17,6 +17,7 @@
 #include "game/core/StartUpCode.h"
 #include "game/core/UserData.h"
 #include "game/race/Autopilot.h"
+#include "game/race/TrackScript.h"
 
 #include <charconv>
 #include <chrono>
@@ -84,6 +85,16 @@ void saveProgressAtQuit() {
     if (StartUpCode::pRanOnce && StartUpCode::startUpError.empty()) {
         UserData::SaveProgress("at quit");
     }
+}
+
+// A track that could not be set up is a failed start: its message, and a
+// non-zero exit instead of frames on a half-built track.
+int trackSetUpFailure(int aRc) {
+    if (TrackScript::setUpError.empty()) {
+        return aRc;
+    }
+    std::cerr << "pileup: the track could not be set up: " << TrackScript::setUpError << "\n";
+    return aRc == 0 ? 1 : aRc;
 }
 
 } // namespace
@@ -212,7 +223,7 @@ int main(int argc, char** argv) {
     } else if (runtime.hasScene("Track")) {
         runtime.loadScene("Track");
     }
-    int rc = app.run(runtime);
+    int rc = trackSetUpFailure(app.run(runtime));
     saveProgressAtQuit();
     engine::Prefs::instance().save();
     if (driver != nullptr) {

@@ -331,6 +331,13 @@ engine::Object* TrackManager::pCopy(const std::string& aResource, const std::str
 
 // ---------------------------------------------------------------- the player's vehicle
 
+std::string TrackManager::MissingTemplate(engine::Resources& aResources, const std::string& aName) {
+    if (auto file = aResources.locate(aName, {".prefab.json", ".glb", ".gltf"})) {
+        return "the template " + aName + " cannot be used: " + *file + " is broken";
+    }
+    return "the template " + aName + " was not found: no file for it under the asset folders";
+}
+
 void TrackManager::CreatePlayerVehicle(const std::string& aVehicleModel) {
     Data::playerCarModel = aVehicleModel;
     engine::Object* start = startPosition.get();
@@ -341,8 +348,10 @@ void TrackManager::CreatePlayerVehicle(const std::string& aVehicleModel) {
     engine::Object* car = pCopy(aVehicleModel + "_Prefab", name, start->transform().position(),
                                 start->transform().rotation());
     if (car == nullptr) {
-        throw GameError("TrackManager: no vehicle template " + aVehicleModel + "_Prefab");
+        throw GameError("the player's vehicle: " +
+                        MissingTemplate(pRuntime.resources(), aVehicleModel + "_Prefab"));
     }
+    const int failedBefore = pRuntime.callbackErrors();
     CarData::Create(name, aVehicleModel);
     Data::playerCarName = name;
 
@@ -361,6 +370,19 @@ void TrackManager::CreatePlayerVehicle(const std::string& aVehicleModel) {
         script = car->add<MustangScript>();
     } else if (aVehicleModel == "Schoolbus") {
         script = car->add<SchoolbusScript>();
+    }
+    if (script == nullptr) {
+        throw GameError("the player's vehicle: no driving behaviour for the model " +
+                        aVehicleModel);
+    }
+    // A template that loads but lacks its parts (wheels, say) leaves a car
+    // that cannot drive: that is a broken file too.
+    if (pRuntime.callbackErrors() != failedBefore) {
+        const auto file = pRuntime.resources().locate(aVehicleModel + "_Prefab",
+                                                      {".prefab.json", ".glb", ".gltf"});
+        throw GameError("the player's vehicle: the template " + aVehicleModel + "_Prefab" +
+                        (file ? " (" + *file + ")" : std::string()) +
+                        " lacks what its driving behaviour needs (see the error above)");
     }
     Data::playerCarScript = script;
     SetCarTexture();
