@@ -13,9 +13,14 @@ class Prefs {
 public:
     using Value = std::variant<int, float, std::string>;
 
-    // Reads the store from FILE; a file that cannot be read is moved aside
+    // Reads the store from FILE; a file that cannot be read, that is not a
+    // regular file or that is larger than kMaxFileBytes is moved aside
     // ("prefs.bad-<time>"), logged as a warning, and the store starts empty.
+    // A number that does not fit its type is refused for its key alone. A
+    // leftover FILE.tmp of an interrupted save is removed.
     void open(const std::string& file);
+    // The largest store file read: the save of a whole game is a few KB.
+    static constexpr size_t kMaxFileBytes = 4u << 20;
     // An in-memory store that never touches the disk (tests, tools).
     void openInMemory();
 
