@@ -200,6 +200,18 @@ void Prefs::open(const std::string& file) {
                      ", starting with an empty store");
         return;
     }
+    std::string whyNotRead;
+    if (!readText(text, &whyNotRead)) {
+        std::string aside = (fs::path(file).parent_path() / ("prefs.bad-" + timeStamp())).string();
+        std::error_code ec;
+        fs::rename(file, aside, ec);
+        log::warning("Preference store " + file + " could not be read (" + whyNotRead +
+                     "); kept as " + aside + ", starting with an empty store");
+    }
+}
+
+bool Prefs::readText(std::string_view text, std::string* whyNot) {
+    pValues.clear();
     try {
         auto j = nlohmann::json::parse(text);
         if (!j.is_object() || !j.contains("values") || !j["values"].is_object()) {
@@ -227,12 +239,12 @@ void Prefs::open(const std::string& file) {
         }
     } catch (const std::exception& e) {
         pValues.clear();
-        std::string aside = (fs::path(file).parent_path() / ("prefs.bad-" + timeStamp())).string();
-        std::error_code ec;
-        fs::rename(file, aside, ec);
-        log::warning("Preference store " + file + " could not be read (" + e.what() +
-                     "); kept as " + aside + ", starting with an empty store");
+        if (whyNot != nullptr) {
+            *whyNot = e.what();
+        }
+        return false;
     }
+    return true;
 }
 
 int Prefs::getInt(const std::string& key, int fallback) const {
@@ -302,11 +314,7 @@ std::string Prefs::directory() const {
     return fs::path(pPath).parent_path().string();
 }
 
-bool Prefs::save() {
-    if (pPath.empty()) {
-        pDirty = false;
-        return true;
-    }
+std::string Prefs::text() const {
     nlohmann::json values = nlohmann::json::object();
     for (const auto& [key, v] : pValues) {
         if (std::holds_alternative<int>(v)) {
@@ -318,10 +326,17 @@ bool Prefs::save() {
         }
     }
     nlohmann::json doc = {{"format", "pileup-prefs"}, {"version", 1}, {"values", values}};
-    std::string whyNot;
     // Invalid UTF-8 in a string must not throw out of the save: replace it.
-    std::string bytes = doc.dump(1, '\t', false, nlohmann::json::error_handler_t::replace) + "\n";
-    if (!writeAtomically(pPath, bytes, whyNot)) {
+    return doc.dump(1, '\t', false, nlohmann::json::error_handler_t::replace) + "\n";
+}
+
+bool Prefs::save() {
+    if (pPath.empty()) {
+        pDirty = false;
+        return true;
+    }
+    std::string whyNot;
+    if (!writeAtomically(pPath, text(), whyNot)) {
         log::error("Preference store could not be written to " + pPath + ": " + whyNot);
         return false;
     }

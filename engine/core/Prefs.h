@@ -5,6 +5,7 @@
 
 #include <map>
 #include <string>
+#include <string_view>
 #include <variant>
 
 namespace engine {
@@ -23,6 +24,11 @@ public:
     static constexpr size_t kMaxFileBytes = 4u << 20;
     // An in-memory store that never touches the disk (tests, tools).
     void openInMemory();
+    // Replaces the values with those of a store's text, as open() reads a
+    // file; false (with the reason) and an empty store when it cannot be read.
+    bool readText(std::string_view text, std::string* whyNot = nullptr);
+    // The store as save() writes it.
+    std::string text() const;
 
     int getInt(const std::string& key, int fallback = 0) const;
     float getFloat(const std::string& key, float fallback = 0.0f) const;

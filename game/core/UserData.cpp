@@ -98,7 +98,8 @@ bool pPimpFits(const std::string& aVehicle, const DicEntry& aPimp) {
 // stays. Returns the number of values replaced.
 int pRepairMeanings(EntryDict& aLoaded) {
     int repaired = 0;
-    auto replace = [&](const std::string& aName, const std::string& aWas) {
+    // aWas by value: it is read from the entry that is replaced.
+    auto replace = [&](const std::string& aName, std::string aWas) {
         const DicEntry* fallback = Data::Globals.find(aName);
         if (fallback == nullptr) {
             return;
