@@ -211,11 +211,20 @@ TEST_F(HostileStart, BrokenMusicOrSoundsLeaveARunThatStillRaces) {
         {"empty music", "Audio/InGame_MSC.wav", ""},
         {"broken music", "Audio/InGame_MSC.wav", "RIFF\x10\0\0\0WAVEjunk"},
         {"broken ambient sound", "Audio/Ambient_SFX.wav", "not a sound"},
+        {"every sound broken", "*", "not a sound"},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.what);
         Fresh(std::string("sound-") + std::to_string(&c - kCases));
-        WriteFile(assets / c.file, c.bytes);
+        if (std::string(c.file) == "*") {
+            for (const auto& entry : fs::recursive_directory_iterator(kBuilt / "Audio")) {
+                if (entry.path().extension() == ".wav") {
+                    WriteFile(assets / fs::relative(entry.path(), kBuilt), c.bytes);
+                }
+            }
+        } else {
+            WriteFile(assets / c.file, c.bytes);
+        }
         const fs::path report = save / "report.json";
         const Outcome run = Game("--autopilot --frames 1200 --report '" + report.string() + "'");
         EXPECT_EQ(run.rc, 0) << run.err;
