@@ -29,6 +29,7 @@ struct Voice {
     ALuint source = 0;
     int priority = 128;
     uint64_t order = 0;
+    std::string family;    // the clip's name without its variant number
     double startTime = -1; // the mixer's clock when it started
     float loudness = 0;    // how loud it started, as heard from the camera
     // The silent back-end keeps time itself (seconds into the clip).
@@ -260,12 +261,14 @@ int AudioSystem::pStart(AudioSource& source) {
     const float loudness = pLoudness(source);
     int chosen = -1;
     if (source.clip && !source.loop()) {
-        // A one-shot starts only a few copies per window: a louder start replaces
-        // the quietest of them, a quieter one is dropped.
+        // A one-shot starts only a few copies per window, its numbered variants
+        // counted with it: a louder start replaces the quietest of them, a
+        // quieter one is dropped.
+        const std::string family = clipFamilyOf(source.clip->name);
         int recent = 0, quietest = -1, copies = 0, oldest = -1;
         for (int i = 0; i < static_cast<int>(im.voices.size()); ++i) {
             const Voice& v = im.voices[i];
-            if (!v.owner || v.clip != source.clip || !pIsPlaying(i)) {
+            if (!v.owner || !v.clip || v.family != family || !pIsPlaying(i)) {
                 continue;
             }
             ++copies;
@@ -337,6 +340,7 @@ int AudioSystem::pStart(AudioSource& source) {
     }
     v.owner = &source;
     v.clip = source.clip;
+    v.family = v.clip ? clipFamilyOf(v.clip->name) : std::string();
     v.priority = source.priority();
     v.order = im.nextOrder++;
     v.startTime = pClock;

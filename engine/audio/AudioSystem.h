@@ -23,11 +23,12 @@ public:
     enum class Backend { System, None, Loopback };
     static constexpr int kMaxVoices = 32;
     static constexpr int kMaxVoicesPerClip = 8;
-    // A one-shot clip starts at most this many copies within kClipWindow seconds;
-    // a louder start takes the place of the quietest copy, the rest are dropped.
+    // A one-shot clip (with its numbered variants: "Crash1_SFX", "Crash2_SFX")
+    // starts at most this many copies within kClipWindow seconds; a louder start
+    // takes the place of the quietest copy, the rest are dropped.
     // A chain of blasts so stays a run of separate bangs instead of one roar.
     static constexpr int kStartsPerClipWindow = 2;
-    static constexpr double kClipWindow = 0.1;
+    static constexpr double kClipWindow = 0.2;
     // Every mix goes through the master bus's peak limiter: no sample above this.
     static constexpr float kCeiling = 0.89f;    // -1 dBFS
     static constexpr int kLoopbackRate = 44100; // frames per second, stereo float

@@ -55,6 +55,16 @@ struct LoopbackFixture : ::testing::Test {
 
 } // namespace
 
+TEST(AudioClipTest, VariantsBelongToOneFamily) {
+    for (auto [name, family] : {std::pair{"CrashGlass2_SFX", "CrashGlass_SFX"},
+                                {"Debris_Impact5_SFX", "Debris_Impact_SFX"},
+                                {"Crash1_SFX", "Crash_SFX"},
+                                {"Explosion_SFX", "Explosion_SFX"},
+                                {"Horn12", "Horn"}}) {
+        EXPECT_EQ(clipFamilyOf(name), family) << name;
+    }
+}
+
 TEST(AudioClipTest, DecodesWavFormatsAndRejectsBrokenFiles) {
     auto clip = AudioClip::fromSamples("Beep", 22050, 2, {0, 1000, -1000, 32767, 5, -5});
     std::vector<uint8_t> wav = encodeWav(*clip);
@@ -163,7 +173,7 @@ TEST_F(LoopbackFixture, VoiceLimitDropsTheLowestPriorityFirst) {
     auto clip = sine("Tone", 2.0f, 0.01f);
     std::vector<AudioSource*> all;
     for (int i = 0; i < AudioSystem::kMaxVoices; ++i) {
-        auto* s = source(sine("Tone" + std::to_string(i), 2.0f, 0.01f));
+        auto* s = source(sine("Tone" + std::to_string(i) + "x", 2.0f, 0.01f)); // not variants
         s->setPriority(i == 7 ? 200 : 10);
         s->play();
         all.push_back(s);
@@ -206,6 +216,16 @@ TEST_F(LoopbackFixture, ABurstOfOneClipStartsOnlyTheLoudestFewAndNeverClips) {
     EXPECT_EQ(playing, AudioSystem::kStartsPerClipWindow);
     EXPECT_TRUE(blasts[23]->isPlaying()) << "the loudest blast is kept";
     EXPECT_TRUE(car->isPlaying());
+    // Numbered variants of one sound share its window.
+    auto glassA = sine("Glass1_SFX", 0.5f, 0.1f, 3000),
+         glassB = sine("Glass2_SFX", 0.5f, 0.1f, 3500);
+    int glassPlaying = 0;
+    for (int i = 0; i < 10; ++i) {
+        auto* g = source(i % 2 ? glassA : glassB);
+        g->play();
+        glassPlaying += g->isPlaying() ? 1 : 0;
+    }
+    EXPECT_EQ(glassPlaying, AudioSystem::kStartsPerClipWindow);
 
     // Even the few that play sum past full scale: the limiter holds them under the ceiling.
     std::vector<float> mix = audio->renderLoopback(22050);
