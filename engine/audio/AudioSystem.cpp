@@ -12,6 +12,7 @@
 #include <AL/al.h>
 #include <AL/alc.h>
 #include <AL/alext.h>
+#include <SDL2/SDL.h>
 
 #include <algorithm>
 #include <cmath>
@@ -55,6 +56,9 @@ struct AudioSystem::Impl {
     std::map<const AudioClip*, Buffer> buffers;
     uint64_t nextOrder = 1;
     PeakLimiter limiter{kLoopbackRate, 2, kCeiling};
+    // The system back-end: SDL's sound device pulling the loopback mix.
+    bool sdlAudio = false;
+    SDL_AudioDeviceID sdlDevice = 0;
 
     // Capture into a file (loopback).
     WavWriter wav;
@@ -115,44 +119,93 @@ struct AudioSystem::Impl {
     }
 };
 
+namespace {
+
+// OpenAL Soft's loopback device: mixes only when asked, so the mix can pass
+// through the master bus before anyone hears it.
+bool pOpenLoopback(ALCdevice*& aDevice, ALCcontext*& aContext, LPALCRENDERSAMPLESSOFT& aRender,
+                   int aRate) {
+    if (!alcIsExtensionPresent(nullptr, "ALC_SOFT_loopback")) {
+        return false;
+    }
+    auto openLoopback = reinterpret_cast<LPALCLOOPBACKOPENDEVICESOFT>(
+        alcGetProcAddress(nullptr, "alcLoopbackOpenDeviceSOFT"));
+    aRender = reinterpret_cast<LPALCRENDERSAMPLESSOFT>(
+        alcGetProcAddress(nullptr, "alcRenderSamplesSOFT"));
+    aDevice = openLoopback ? openLoopback(nullptr) : nullptr;
+    if (!aDevice || !aRender) {
+        if (aDevice) {
+            alcCloseDevice(aDevice);
+            aDevice = nullptr;
+        }
+        return false;
+    }
+    // Plain float stereo, no HRTF and no limiter of its own: the master bus limits.
+    ALCint attrs[] = {ALC_FORMAT_CHANNELS_SOFT,
+                      ALC_STEREO_SOFT,
+                      ALC_FORMAT_TYPE_SOFT,
+                      ALC_FLOAT_SOFT,
+                      ALC_FREQUENCY,
+                      aRate,
+                      ALC_HRTF_SOFT,
+                      ALC_FALSE,
+                      ALC_OUTPUT_LIMITER_SOFT,
+                      ALC_FALSE,
+                      0};
+    aContext = alcCreateContext(aDevice, attrs);
+    return true;
+}
+
+} // namespace
+
+// The sound card's thread asks for the next block: mix it, then limit it.
+void AudioSystem::pFeed(void* anImpl, uint8_t* aStream, int aBytes) {
+    Impl& im = *static_cast<Impl*>(anImpl);
+    const int frames = aBytes / static_cast<int>(2 * sizeof(float));
+    auto* out = reinterpret_cast<float*>(aStream);
+    im.renderSamples(im.device, out, frames);
+    im.limiter.process(out, static_cast<size_t>(frames));
+}
+
 AudioSystem::AudioSystem(Backend backend) : pBackend(backend), pImpl(std::make_unique<Impl>()) {
     Impl& im = *pImpl;
     if (backend == Backend::System) {
-        im.device = alcOpenDevice(nullptr);
+        // The sound card pulls float stereo through SDL; OpenAL mixes each block
+        // on request, and the master limiter runs on it before it goes out.
+        if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
+            im.sdlAudio = true;
+            SDL_AudioSpec want{}, have{};
+            want.freq = kLoopbackRate;
+            want.format = AUDIO_F32SYS;
+            want.channels = 2;
+            want.samples = 512; // about 12 ms a block
+            want.callback = [](void* user, Uint8* stream, int len) { pFeed(user, stream, len); };
+            want.userdata = &im;
+            im.sdlDevice =
+                SDL_OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
+            if (im.sdlDevice != 0) {
+                im.limiter = PeakLimiter(have.freq, 2, kCeiling);
+                if (!pOpenLoopback(im.device, im.context, im.renderSamples, have.freq)) {
+                    SDL_CloseAudioDevice(im.sdlDevice);
+                    im.sdlDevice = 0;
+                }
+            }
+        }
         if (!im.device) {
             log::warning("audio: no sound device, the game runs silent");
             pBackend = Backend::None;
-        } else {
-            im.context = alcCreateContext(im.device, nullptr);
         }
     } else if (backend == Backend::Loopback) {
-        if (!alcIsExtensionPresent(nullptr, "ALC_SOFT_loopback")) {
-            throw std::runtime_error("audio: the loopback device is not available");
-        }
-        auto openLoopback = reinterpret_cast<LPALCLOOPBACKOPENDEVICESOFT>(
-            alcGetProcAddress(nullptr, "alcLoopbackOpenDeviceSOFT"));
-        im.renderSamples = reinterpret_cast<LPALCRENDERSAMPLESSOFT>(
-            alcGetProcAddress(nullptr, "alcRenderSamplesSOFT"));
-        im.device = openLoopback ? openLoopback(nullptr) : nullptr;
-        if (!im.device || !im.renderSamples) {
+        if (!pOpenLoopback(im.device, im.context, im.renderSamples, kLoopbackRate)) {
             throw std::runtime_error("audio: cannot open the loopback device");
         }
-        // Plain stereo at a fixed rate, no limiter or HRTF, so the mix is exact.
-        ALCint attrs[] = {ALC_FORMAT_CHANNELS_SOFT,
-                          ALC_STEREO_SOFT,
-                          ALC_FORMAT_TYPE_SOFT,
-                          ALC_FLOAT_SOFT,
-                          ALC_FREQUENCY,
-                          kLoopbackRate,
-                          ALC_HRTF_SOFT,
-                          ALC_FALSE,
-                          ALC_OUTPUT_LIMITER_SOFT,
-                          ALC_FALSE,
-                          0};
-        im.context = alcCreateContext(im.device, attrs);
     }
     if (im.device && !im.context) {
         log::warning("audio: cannot create a sound context, the game runs silent");
+        if (im.sdlDevice != 0) {
+            SDL_CloseAudioDevice(im.sdlDevice);
+            im.sdlDevice = 0;
+        }
         alcCloseDevice(im.device);
         im.device = nullptr;
         if (pBackend == Backend::Loopback) {
@@ -167,12 +220,20 @@ AudioSystem::AudioSystem(Backend backend) : pBackend(backend), pImpl(std::make_u
         alDistanceModel(AL_NONE);
         alListenerf(AL_GAIN, 1.0f);
     }
+    if (im.sdlDevice != 0) {
+        SDL_PauseAudioDevice(im.sdlDevice, 0);
+    }
 }
 
 AudioSystem::~AudioSystem() {
     Impl& im = *pImpl;
     if (im.wav.isOpen()) {
         finishCapture();
+    }
+    // The sound card's thread stops before the mixer it calls goes away.
+    if (im.sdlDevice != 0) {
+        SDL_CloseAudioDevice(im.sdlDevice);
+        im.sdlDevice = 0;
     }
     for (Voice& v : im.voices) {
         if (v.owner) {
@@ -194,6 +255,9 @@ AudioSystem::~AudioSystem() {
     }
     if (im.device) {
         alcCloseDevice(im.device);
+    }
+    if (im.sdlAudio) {
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
     }
 }
 

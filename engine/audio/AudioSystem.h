@@ -1,8 +1,9 @@
-// The audio module: an OpenAL Soft device with a fixed set of voices, the
-// decoded clips' buffers, and the master volume. Three back-ends: the system's
-// sound device, none (no device: silent, but sources keep their state), and a
-// loopback device whose samples are computed on request (tests), or every
-// frame into a WAV file while it captures.
+// The audio module: an OpenAL Soft mixer with a fixed set of voices, the
+// decoded clips' buffers, the master volume and the master bus's limiter.
+// Three back-ends: the system's sound device (SDL pulls the mix block by block,
+// through the limiter), none (no device: silent, but sources keep their
+// state), and a loopback device whose samples are computed on request (tests),
+// or every frame into a WAV file while it captures.
 #pragma once
 
 #include "engine/core/Subsystem.h"
@@ -91,6 +92,7 @@ private:
     float pTime(int voice) const;
     void pRelease(AudioSource& source);
     void pCaptureFrame(double dt);
+    static void pFeed(void* anImpl, uint8_t* aStream, int aBytes);
 
     Backend pBackend;
     float pMasterVolume = 1;
