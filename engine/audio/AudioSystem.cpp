@@ -310,7 +310,10 @@ float pLoudness(const AudioSource& source) {
     if (Camera* camera = Camera::main()) {
         const float d = length(source.object().transform().position() -
                                camera->object().transform().position());
-        const float near = std::max(source.minDistance(), 0.01f);
+        // Within 20 m (the distance the game's sounds play at full volume) all
+        // count alike; callers often set the source's own minimum distance after
+        // it has started.
+        const float near = std::max(source.minDistance(), 20.0f);
         if (d > near) {
             loudness *= near / d;
         }
@@ -435,9 +438,10 @@ int AudioSystem::pStart(AudioSource& source) {
             entry.firstStart = im.capturedSeconds();
         }
         char line[200];
-        std::snprintf(line, sizeof line, "audio-out: %.3f s %s gain %.2f pitch %.2f%s%s",
+        std::snprintf(line, sizeof line,
+                      "audio-out: %.3f s %s gain %.2f pitch %.2f heard %.2f%s%s",
                       im.capturedSeconds(), v.clip->name.c_str(), source.volume(), source.pitch(),
-                      source.loop() ? " loop" : "", source.mute() ? " muted" : "");
+                      v.loudness, source.loop() ? " loop" : "", source.mute() ? " muted" : "");
         log::info(line);
     }
     return chosen;
