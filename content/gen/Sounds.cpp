@@ -308,10 +308,11 @@ Buffer mixAll(std::initializer_list<std::pair<const Buffer*, float>> parts) {
     return out;
 }
 
-// A blast as one punch: a sharp crack, a deep thump whose pitch drops fast, a
-// burst of roar that darkens within a tenth of a second, and a low rumble that
-// rolls on. Most of the energy sits below 500 Hz, so a run of them stays a run
-// of bangs instead of a hiss. `size` stretches the thump and the tail.
+// A blast as one punch: a sharp crack with a brief bright flash, a deep thump
+// whose pitch drops fast, a roar that darkens within a tenth of a second, and
+// a low rumble that rolls on. Most of the energy sits below 500 Hz, so a run of
+// them stays a run of bangs instead of a hiss. `size` stretches the thump and
+// the tail.
 Buffer blast(float seconds, float size, uint64_t seed) {
     Buffer crack = roar(seconds, 0.0005f, 0.006f, 9000, 2500, seed, false);
     Biquad hp;
@@ -329,14 +330,19 @@ Buffer blast(float seconds, float size, uint64_t seed) {
                        std::min(1.0f, t / 0.0015f);
         }
     }
+    Buffer flash = roar(seconds, 0.001f, 0.035f, 6500, 1500, seed + 4, false);
     Buffer body = roar(seconds, 0.002f, 0.28f * size, 2400, 220, seed + 1);
     Buffer rumble = roar(seconds, 0.04f, 0.8f * size, 320, 90, seed + 2);
     Buffer bits = crackle(seconds, 18, 1500, 0.004f, seed + 3, 0.5f * size);
-    for (Buffer* part : {&crack, &thump, &body, &rumble, &bits}) {
+    for (Buffer* part : {&crack, &flash, &thump, &body, &rumble, &bits}) {
         scaleToPeak(*part, 1.0f);
     }
-    return mixAll(
-        {{&thump, 1.0f}, {&body, 0.75f}, {&crack, 0.45f}, {&rumble, 0.55f}, {&bits, 0.12f}});
+    return mixAll({{&thump, 1.0f},
+                   {&body, 0.75f},
+                   {&crack, 0.5f},
+                   {&flash, 0.3f},
+                   {&rumble, 0.55f},
+                   {&bits, 0.12f}});
 }
 
 void crashes(Output& out) {
