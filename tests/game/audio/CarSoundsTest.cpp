@@ -1,5 +1,6 @@
-// The car's tyre loop on a flat street: heard while the tyres lay marks (a
-// wheel-spinning launch) and while the player drifts, silent when they grip.
+// The car's tyre and scraping loops on a flat street: the tyres are heard
+// while they lay marks (a wheel-spinning launch) or drift, silent when they
+// grip; a wreck scrapes while it slides and falls silent at rest.
 #include "../vehicles/VehicleTestSupport.h"
 
 #include "engine/audio/AudioClip.h"
@@ -67,6 +68,31 @@ TEST_F(CarSounds, TyresSquealWhileTheyLayMarksOrDriftAndNotWhenTheyGrip) {
     Keys(car).driftKey = false;
     Step(3);
     EXPECT_EQ(Skid(), 0.0f);
+}
+
+TEST_F(CarSounds, AWreckScrapesAlongTheStreetWhileItSlides) {
+    TestCar* car = MakeCar();
+    Settle(car, 30);
+    car->LockCarAtStart(false);
+    // The wreck lands on its roof and slides on at 20 m/s.
+    car->pDestroyed = true;
+    car->body()->setPosition(engine::Vec3(0, 1.3f, 0));
+    car->body()->setRotation(engine::euler(0, 0, 180));
+    car->body()->setVelocity(engine::Vec3(0, 0, 20));
+    auto scrape = [&] {
+        engine::AudioSource* s = audio->GetSound("Slide_SFX");
+        return s && s->isPlaying() ? s->volume() : 0.0f;
+    };
+    float loudest = 0;
+    int frames = 0;
+    for (; frames < 600 && engine::length(car->body()->velocity()) > 0.5f; ++frames) {
+        Step();
+        loudest = std::max(loudest, scrape());
+    }
+    EXPECT_GT(loudest, 0.5f) << "heard while it slides";
+    ASSERT_LT(frames, 600) << "the wreck comes to rest";
+    Step(30);
+    EXPECT_EQ(scrape(), 0.0f) << "silent once it rests";
 }
 
 } // namespace
