@@ -350,7 +350,9 @@ int AudioSystem::pStart(AudioSource& source) {
             }
         }
         if (recent >= kStartsPerClipWindow) {
-            if (loudness <= im.voices[quietest].loudness) {
+            // Only a clearly louder start takes a copy's place, so a chain does
+            // not churn through copies that are cut as soon as they start.
+            if (loudness <= im.voices[quietest].loudness * 1.5f) {
                 if (im.wav.isOpen()) {
                     im.clipEntry(source.clip->name).dropped += 1;
                 }
