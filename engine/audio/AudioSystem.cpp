@@ -2,10 +2,12 @@
 
 #include "engine/audio/AudioClip.h"
 #include "engine/audio/AudioSource.h"
+#include "engine/audio/PeakLimiter.h"
 #include "engine/audio/WavWriter.h"
 #include "engine/core/Log.h"
 #include "engine/core/Resources.h"
 #include "engine/core/Runtime.h"
+#include "engine/render/Camera.h"
 
 #include <AL/al.h>
 #include <AL/alc.h>
@@ -27,6 +29,9 @@ struct Voice {
     ALuint source = 0;
     int priority = 128;
     uint64_t order = 0;
+    std::string family;    // the clip's name without its variant number
+    double startTime = -1; // the mixer's clock when it started
+    float loudness = 0;    // how loud it started, as heard from the camera
     // The silent back-end keeps time itself (seconds into the clip).
     double position = 0;
     bool simPlaying = false;
@@ -49,6 +54,7 @@ struct AudioSystem::Impl {
     std::vector<Voice> voices;
     std::map<const AudioClip*, Buffer> buffers;
     uint64_t nextOrder = 1;
+    PeakLimiter limiter{kLoopbackRate, 2, kCeiling};
 
     // Capture into a file (loopback).
     WavWriter wav;
@@ -228,31 +234,72 @@ float AudioSystem::pTime(int voice) const {
     return t;
 }
 
-int AudioSystem::pStart(AudioSource& source) {
-    Impl& im = *pImpl;
-    // A free voice: never used, or its sound has ended.
-    int chosen = -1;
-    for (int i = 0; i < static_cast<int>(im.voices.size()); ++i) {
-        if (!im.voices[i].owner || !pIsPlaying(i)) {
-            chosen = i;
-            break;
+namespace {
+
+// How loud a start is as heard from the camera: sources are 2D, so distance
+// changes nothing in the mix, but of two equal blasts the nearer matters more.
+float pLoudness(const AudioSource& source) {
+    if (source.mute()) {
+        return 0;
+    }
+    float loudness = source.volume();
+    if (Camera* camera = Camera::main()) {
+        const float d = length(source.object().transform().position() -
+                               camera->object().transform().position());
+        const float near = std::max(source.minDistance(), 0.01f);
+        if (d > near) {
+            loudness *= near / d;
         }
     }
-    // One clip never takes more than its share of the voices: a chain of blasts
-    // replaces its own oldest copy instead of drowning every other sound.
-    if (chosen < 0 && source.clip) {
-        int copies = 0, oldest = -1;
+    return loudness;
+}
+
+} // namespace
+
+int AudioSystem::pStart(AudioSource& source) {
+    Impl& im = *pImpl;
+    const float loudness = pLoudness(source);
+    int chosen = -1;
+    if (source.clip && !source.loop()) {
+        // A one-shot starts only a few copies per window, its numbered variants
+        // counted with it: a louder start replaces the quietest of them, a
+        // quieter one is dropped.
+        const std::string family = clipFamilyOf(source.clip->name);
+        int recent = 0, quietest = -1, copies = 0, oldest = -1;
         for (int i = 0; i < static_cast<int>(im.voices.size()); ++i) {
             const Voice& v = im.voices[i];
-            if (v.clip == source.clip && v.priority >= source.priority()) {
-                ++copies;
-                if (oldest < 0 || v.order < im.voices[oldest].order) {
-                    oldest = i;
+            if (!v.owner || !v.clip || v.family != family || !pIsPlaying(i)) {
+                continue;
+            }
+            ++copies;
+            if (oldest < 0 || v.order < im.voices[oldest].order) {
+                oldest = i;
+            }
+            if (v.startTime > pClock - kClipWindow) {
+                ++recent;
+                if (quietest < 0 || v.loudness < im.voices[quietest].loudness) {
+                    quietest = i;
                 }
             }
         }
-        if (copies >= kMaxVoicesPerClip) {
+        if (recent >= kStartsPerClipWindow) {
+            if (loudness <= im.voices[quietest].loudness) {
+                if (im.wav.isOpen()) {
+                    im.clipEntry(source.clip->name).dropped += 1;
+                }
+                return -1;
+            }
+            chosen = quietest;
+        } else if (copies >= kMaxVoicesPerClip) {
+            // One clip never takes more than its share of the voices: a chain of
+            // blasts replaces its own oldest copy instead of drowning every other sound.
             chosen = oldest;
+        }
+    }
+    // A free voice: never used, or its sound has ended.
+    for (int i = 0; chosen < 0 && i < static_cast<int>(im.voices.size()); ++i) {
+        if (!im.voices[i].owner || !pIsPlaying(i)) {
+            chosen = i;
         }
     }
     if (chosen < 0 && static_cast<int>(im.voices.size()) < kMaxVoices) {
@@ -293,8 +340,11 @@ int AudioSystem::pStart(AudioSource& source) {
     }
     v.owner = &source;
     v.clip = source.clip;
+    v.family = v.clip ? clipFamilyOf(v.clip->name) : std::string();
     v.priority = source.priority();
     v.order = im.nextOrder++;
+    v.startTime = pClock;
+    v.loudness = loudness;
     v.position = 0;
     v.simPlaying = true;
     pApply(chosen, source);
@@ -365,6 +415,7 @@ void AudioSystem::pRelease(AudioSource& source) {
 void AudioSystem::endFrame() {
     Impl& im = *pImpl;
     double dt = Runtime::exists() ? Runtime::current().time().realDeltaTime : 0.0;
+    pClock += dt;
     if (im.wav.isOpen()) {
         pCaptureFrame(dt);
     }
@@ -403,6 +454,7 @@ std::vector<float> AudioSystem::renderLoopback(int frames) {
     std::vector<float> out(static_cast<size_t>(frames) * 2);
     alcMakeContextCurrent(pImpl->context);
     pImpl->renderSamples(pImpl->device, out.data(), frames);
+    pImpl->limiter.process(out.data(), static_cast<size_t>(frames));
     return out;
 }
 
@@ -487,9 +539,10 @@ bool AudioSystem::finishCapture() {
     log::info(line + path);
     for (const CapturedClip& c : im.clips) {
         std::snprintf(line, sizeof line,
-                      "audio-out: clip %s started %d times, first at %.3f s, audible %.3f s, "
-                      "peak gain %.2f",
-                      c.name.c_str(), c.starts, c.firstStart, c.audibleSeconds, c.peakGain);
+                      "audio-out: clip %s started %d times (%d dropped), first at %.3f s, "
+                      "audible %.3f s, peak gain %.2f",
+                      c.name.c_str(), c.starts, c.dropped, c.firstStart, c.audibleSeconds,
+                      c.peakGain);
         log::info(line);
     }
     return true;
