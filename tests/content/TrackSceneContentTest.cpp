@@ -1,0 +1,58 @@
+// The generated content as the game puts it together: the Track scene of
+// Track 1 built from its markers, with the player's car and the traffic live.
+#include "engine/core/Resources.h"
+#include "engine/physics/Layers.h"
+#include "engine/physics/PhysicsWorld.h"
+#include "engine/render/Material.h"
+#include "engine/render/ParticleSystem.h"
+#include "engine/render/Texture.h"
+#include "game/race/RaceTestSupport.h"
+#include "game/vehicles/CarCubeMap.h"
+#include "game/world/TrafficScript.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+class TrackSceneContentTest : public racetest::RaceFixture {
+protected:
+    void SetUp() override {
+        if (!std::filesystem::exists(PILEUP_BUILD_DIR "/assets/Track1_Prefab.glb")) {
+            GTEST_SKIP() << "generated content missing: build the content first";
+        }
+        racetest::RaceFixture::SetUp();
+    }
+};
+
+} // namespace
+
+// The tyre smoke stays a haze at the biggest start size the car asks for
+// at a launch (10 m), so the chase view does not drive into a white wall.
+TEST_F(TrackSceneContentTest, TyreSmokeAtALaunchStaysSmall) {
+    auto templ = rt->resources().load<engine::Template>("WheelSmoke_PS");
+    ASSERT_TRUE(templ && templ->root);
+    engine::Object* smoke = rt->instantiate(*templ->root);
+    auto* ps = smoke->get<engine::ParticleSystem>();
+    ASSERT_NE(ps, nullptr);
+    ps->startSize = 10.0f;
+    ps->rateOverTime = 100.0f;
+    ps->play();
+    float biggest = 0.0f;
+    float opacity = 0.0f;
+    for (int i = 0; i < 120; ++i) {
+        ps->simulate(1.0f / 90.0f);
+        for (const auto& p : ps->particles()) {
+            biggest = std::max(biggest, ps->size(p));
+            opacity = std::max(opacity, p.color.a);
+        }
+    }
+    EXPECT_GT(biggest, 0.5f);
+    EXPECT_LE(biggest, 4.5f);
+    EXPECT_LE(opacity, 0.5f);
+}
