@@ -32,6 +32,32 @@ protected:
 
 } // namespace
 
+// Parked and queued traffic alike stands on the road, the pavement or the
+// deck below it, never hanging in the air over it.
+TEST_F(TrackSceneContentTest, TrafficIsHeldOnTheSurfaceBelowIt) {
+    LoadTrack();
+    Frames(2);
+    auto& physics = engine::PhysicsWorld::of(*rt);
+    int checked = 0;
+    for (const auto& handle : Manager().activeTraffic) {
+        engine::Object* car = handle.get();
+        if (car == nullptr) {
+            continue;
+        }
+        auto* traffic = car->get<TrafficScript>();
+        ASSERT_NE(traffic, nullptr) << car->name();
+        const engine::Vec3 p = car->transform().position();
+        auto ground = physics.raycast(engine::Vec3(p.x, traffic->heldHeight() + 2.0f, p.z),
+                                      engine::Vec3(0, -1, 0), 30.0f,
+                                      engine::layers::bit(engine::layers::Default));
+        ASSERT_TRUE(ground) << car->name() << " has nothing below it";
+        EXPECT_NEAR(traffic->heldHeight(), ground->point.y, 0.1f)
+            << car->name() << " at (" << p.x << ", " << p.z << ")";
+        ++checked;
+    }
+    EXPECT_GT(checked, 0);
+}
+
 // The tyre smoke stays a haze at the biggest start size the car asks for
 // at a launch (10 m), so the chase view does not drive into a white wall.
 TEST_F(TrackSceneContentTest, TyreSmokeAtALaunchStaysSmall) {
