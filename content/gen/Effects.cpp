@@ -70,7 +70,9 @@ void effect(Output& out, const std::string& name, const ParticleDesc& root,
     int r = doc.addNode(name, -1, vec3(0), rotation);
     doc.addComponent(r, "ParticleSystem", particleFields(root));
     for (const Layer& l : layers) {
-        int n = doc.addNode(l.name, r, l.offset);
+        // "_PS" in the name: the car hands its body material to every child
+        // renderer of its own whose name lacks it, layers of its exhaust too.
+        int n = doc.addNode(l.name + "_PS", r, l.offset);
         doc.addComponent(n, "ParticleSystem", particleFields(l.desc));
     }
     saveTemplate(out, name, doc);

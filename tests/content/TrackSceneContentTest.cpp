@@ -58,6 +58,31 @@ TEST_F(TrackSceneContentTest, TrafficIsHeldOnTheSurfaceBelowIt) {
     EXPECT_GT(checked, 0);
 }
 
+// Every particle effect on the player's car draws a particle picture of its
+// own: none takes over the body's skin sheet.
+TEST_F(TrackSceneContentTest, CarEffectsDrawParticlePicturesNotTheSkin) {
+    LoadTrack();
+    std::vector<std::pair<std::string, engine::ParticleSystem*>> systems;
+    Car().object().visit([&](engine::Object& o) {
+        for (engine::Renderer* r : o.getAll<engine::Renderer>()) {
+            if (auto* ps = dynamic_cast<engine::ParticleSystem*>(r)) {
+                systems.emplace_back(o.name(), ps);
+            }
+        }
+        return true;
+    });
+    for (const auto& [name, ps] : systems) {
+        auto material = ps->sharedMaterial();
+        ASSERT_TRUE(material) << name;
+        const engine::Material::TextureSlot* main = material->mainSlot();
+        ASSERT_TRUE(main != nullptr && main->texture) << name << " (" << material->name << ")";
+        EXPECT_EQ(main->texture->name.rfind("Textures/Particles/", 0), 0u)
+            << name << " draws " << main->texture->name;
+    }
+    // Exhaust puffs, nitro flames and their cores, tyre smoke, hood smoke.
+    EXPECT_GE(systems.size(), 5u);
+}
+
 // The tyre smoke stays a haze at the biggest start size the car asks for
 // at a launch (10 m), so the chase view does not drive into a white wall.
 TEST_F(TrackSceneContentTest, TyreSmokeAtALaunchStaysSmall) {
