@@ -83,6 +83,18 @@ TEST_F(TrackSceneContentTest, CarEffectsDrawParticlePicturesNotTheSkin) {
     EXPECT_GE(systems.size(), 5u);
 }
 
+// Each of the seven vehicles reflects its surroundings in the body.
+TEST_F(TrackSceneContentTest, EveryVehicleTemplateCarriesTheCubeMap) {
+    for (const char* model :
+         {"Mustang", "ChevyNova", "Schoolbus", "MonsterTruck", "WheelLoader", "Tank", "Boeing"}) {
+        auto templ = rt->resources().load<engine::Template>(std::string(model) + "_Prefab");
+        ASSERT_TRUE(templ && templ->root) << model;
+        EXPECT_NE(templ->root->get<CarCubeMap>(), nullptr) << model;
+        EXPECT_NE(templ->root->get<engine::Renderer>(), nullptr)
+            << model << ": the cube map goes on the body's material";
+    }
+}
+
 // The tyre smoke stays a haze at the biggest start size the car asks for
 // at a launch (10 m), so the chase view does not drive into a white wall.
 TEST_F(TrackSceneContentTest, TyreSmokeAtALaunchStaysSmall) {
