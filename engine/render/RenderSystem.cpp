@@ -498,6 +498,12 @@ void RenderSystem::finish() const {
     }
 }
 
+void RenderSystem::endFrame() const {
+    if (pGl) {
+        glFlush();
+    }
+}
+
 std::vector<uint8_t> RenderSystem::readPixels() const {
     std::vector<uint8_t> px(static_cast<size_t>(pWidth) * pHeight * 4);
     if (!pGl) {

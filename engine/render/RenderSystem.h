@@ -77,6 +77,10 @@ public:
 
     // Waits until the GPU has drawn everything asked for (benchmarks).
     void finish() const;
+    // Hands the frame's commands to the GPU. Called once a frame before the swap:
+    // an offscreen surface's swap does nothing, and a driver that is never told
+    // the frame is done keeps every frame's commands in memory.
+    void endFrame() const;
 
     // The default framebuffer's pixels, rows top to bottom (RGBA8).
     std::vector<uint8_t> readPixels() const;
