@@ -61,6 +61,11 @@ public:
     void setQualityLevel(int level); // clamped to the list
     const QualityLevel& quality() const;
 
+    // Copies of one mesh in one material are drawn as one call, and particles of
+    // one material as one call (on by default; off measures what it saves).
+    void setBatching(bool on) { pBatching = on; }
+    bool batching() const { return pBatching; }
+
     // Draw calls and triangles of the last rendered frame.
     const RenderStats& stats() const { return pLastStats; }
 
@@ -111,6 +116,7 @@ private:
     int pWidth = 1280;
     int pHeight = 720;
     bool pSuspended = false;
+    bool pBatching = true;
     std::unique_ptr<Gl> pGl;
 };
 
