@@ -708,6 +708,9 @@ int App::run(Runtime& runtime) {
                 exitCode = 1;
             }
         }
+        if (render) {
+            render->endFrame();
+        }
         if (pPlatform && !pPlatform->minimised) {
             SDL_GL_SwapWindow(pPlatform->window);
         }
