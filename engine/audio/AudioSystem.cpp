@@ -440,8 +440,7 @@ int AudioSystem::pStart(AudioSource& source) {
             entry.firstStart = im.capturedSeconds();
         }
         char line[200];
-        std::snprintf(line, sizeof line,
-                      "audio-out: %.3f s %s gain %.2f pitch %.2f heard %.2f%s%s",
+        std::snprintf(line, sizeof line, "audio-out: %.3f s %s gain %.2f pitch %.2f heard %.2f%s%s",
                       im.capturedSeconds(), v.clip->name.c_str(), source.volume(), source.pitch(),
                       v.loudness, source.loop() ? " loop" : "", source.mute() ? " muted" : "");
         log::info(line);
