@@ -275,14 +275,16 @@ Buffer crackle(float seconds, float perSecond, float cutoff, float clickTau, uin
     return b;
 }
 
-// A shower of glass: many tiny high rings at random moments.
-Buffer glass(float seconds, int shards, uint64_t seed) {
+// A shower of glass: many tiny high rings at random moments, each ringing for
+// up to `ring` seconds.
+Buffer glass(float seconds, int shards, uint64_t seed, float ring = 0.06f) {
     Buffer b(frames(seconds));
     Rng rng(seed);
     for (int s = 0; s < shards; ++s) {
         float at = std::pow(rng.uniform(0, 1), 2.0f) * seconds * 0.7f;
-        float f = rng.uniform(2500, 9000);
-        float tau = rng.uniform(0.01f, 0.06f);
+        // Spread evenly in pitch up to 12 kHz, so no flat band builds up.
+        float f = 2500.0f * std::pow(4.8f, rng.uniform(0, 1));
+        float tau = rng.uniform(std::min(0.01f, ring * 0.5f), ring);
         float amp = rng.uniform(0.2f, 1.0f) * std::exp(-at * 2.0f);
         size_t start = frames(at);
         size_t len = frames(tau * 6);
@@ -367,8 +369,8 @@ void crashes(Output& out) {
     save(out, "CarExplosion_SFX", blast(3.5f, 1.5f, 500));
     save(out, "Explosion_SFX", blast(2.4f, 1.0f, 510));
     // Glass goes with every wreck: a sprinkle over the blast, not a wall of hiss.
-    save(out, "CrashGlass1_SFX", glass(0.8f, 60, 520), 0.5f);
-    save(out, "CrashGlass2_SFX", glass(0.9f, 80, 530), 0.5f);
+    save(out, "CrashGlass1_SFX", glass(0.8f, 60, 520, 0.03f), 0.4f);
+    save(out, "CrashGlass2_SFX", glass(0.9f, 80, 530, 0.03f), 0.4f);
     {
         Buffer b1 = boom(7.0f, 60, 18, 2.2f, 540);
         Buffer r = roar(7.0f, 0.3f, 2.5f, 1500, 120, 541);
