@@ -192,6 +192,15 @@ AudioSystem::AudioSystem(Backend backend) : pBackend(backend), pImpl(std::make_u
             }
         }
         if (!im.device) {
+            // No SDL sound device: OpenAL's own, with its own output limiter.
+            im.device = alcOpenDevice(nullptr);
+            if (im.device) {
+                ALCint attrs[] = {ALC_OUTPUT_LIMITER_SOFT, ALC_TRUE, 0};
+                im.context = alcCreateContext(im.device, attrs);
+                log::info("audio: SDL has no sound device, playing through OpenAL's");
+            }
+        }
+        if (!im.device) {
             log::warning("audio: no sound device, the game runs silent");
             pBackend = Backend::None;
         }
