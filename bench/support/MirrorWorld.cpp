@@ -312,12 +312,11 @@ void MirrorWorld::copyOf(const PhysicsWorld& game, int copies, float spacing) {
         const btVector3 offset(spacing * static_cast<float>(k), 0, 0);
         for (int i = 0; i < objects.size(); ++i) {
             const btCollisionObject* o = objects[i];
-            // The ground is shared by all copies.
-            if (k > 0 && o->isStaticObject() &&
-                o->getCollisionShape()->getShapeType() == BOX_SHAPE_PROXYTYPE) {
-                const btVector3 half = static_cast<const btBoxShape*>(o->getCollisionShape())
-                                           ->getHalfExtentsWithMargin();
-                if (half.x() > spacing * static_cast<float>(copies)) {
+            // Scenery wider than the gap (the ground) is shared by all copies.
+            if (k > 0 && o->isStaticObject()) {
+                btVector3 lo, hi;
+                o->getCollisionShape()->getAabb(o->getWorldTransform(), lo, hi);
+                if ((hi - lo).x() > spacing) {
                     continue;
                 }
             }

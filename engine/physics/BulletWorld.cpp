@@ -504,6 +504,7 @@ void WorldImpl::add(RigidBody* b) {
     auto p = std::make_unique<BodyProxy>();
     p->world = this;
     p->body = b;
+    p->transform = &b->transform();
     p->tag.world = this;
     p->tag.body = p.get();
     p->empty = std::make_unique<btEmptyShape>();
@@ -1377,7 +1378,7 @@ void WorldImpl::pWriteBack() {
         b->currentPosition = pos;
         b->currentRotation = rot;
         b->settled = false;
-        b->body->transform().setWorldPoseFromPhysics(pos, rot);
+        b->transform->setWorldPoseFromPhysics(pos, rot);
         b->showsCurrent = true;
         pNoteDrawn(*b);
     }
@@ -1399,17 +1400,25 @@ static bool drawnBefore(const BodyProxy* a, const BodyProxy* b) {
     return a->depth < b->depth || (a->depth == b->depth && a->seq < b->seq);
 }
 
+// Root bodies first (their order does not matter), then those under a parent,
+// parents before children.
+void WorldImpl::pOrderDraw() {
+    auto roots = std::stable_partition(pDraw.begin(), pDraw.end(),
+                                       [](const BodyProxy* b) { return b->parentSeen == nullptr; });
+    std::sort(roots, pDraw.end(), drawnBefore);
+}
+
 void WorldImpl::restorePoses(int steps) {
     // Without a step this frame nothing reads the poses before they are blended.
     if (steps <= 0) {
         return;
     }
     // Only a body drawn blended or under a parent shows anything but its current pose.
-    std::sort(pDraw.begin(), pDraw.end(), drawnBefore);
+    pOrderDraw();
     for (BodyProxy* b : pDraw) {
         if (!b->dead && b->inWorld && b->body->interpolate && !b->appliedKinematic &&
-            needsCurrentWritten(*b) && b->body->transform().writeCount() == b->lastWriteCount) {
-            b->body->transform().setWorldPoseFromPhysics(b->currentPosition, b->currentRotation);
+            needsCurrentWritten(*b) && b->transform->writeCount() == b->lastWriteCount) {
+            b->transform->setWorldPoseFromPhysics(b->currentPosition, b->currentRotation);
             b->showsCurrent = true;
         }
     }
@@ -1417,30 +1426,28 @@ void WorldImpl::restorePoses(int steps) {
 
 void WorldImpl::drawPoses(float alpha) {
     alpha = std::clamp(alpha, 0.0f, 1.0f);
-    std::sort(pDraw.begin(), pDraw.end(), drawnBefore);
+    pOrderDraw();
     size_t keep = 0;
     for (BodyProxy* b : pDraw) {
         if (b->dead) {
             continue;
         }
-        if (b->inWorld && !b->appliedKinematic &&
-            b->body->transform().writeCount() == b->lastWriteCount) {
+        if (b->inWorld && !b->appliedKinematic && b->transform->writeCount() == b->lastWriteCount) {
             if (b->body->interpolate) {
                 if (atRest(*b)) {
                     if (needsCurrentWritten(*b)) {
-                        b->body->transform().setWorldPoseFromPhysics(b->currentPosition,
-                                                                     b->currentRotation);
+                        b->transform->setWorldPoseFromPhysics(b->currentPosition,
+                                                              b->currentRotation);
                         b->showsCurrent = true;
                     }
                 } else {
                     Vec3 p = glm::mix(b->previousPosition, b->currentPosition, alpha);
                     Quat q = glm::slerp(b->previousRotation, b->currentRotation, alpha);
-                    b->body->transform().setWorldPoseFromPhysics(p, glm::normalize(q));
+                    b->transform->setWorldPoseFromPhysics(p, glm::normalize(q));
                     b->showsCurrent = false;
                 }
             } else if (b->hasBodyAncestor) {
-                b->body->transform().setWorldPoseFromPhysics(b->currentPosition,
-                                                             b->currentRotation);
+                b->transform->setWorldPoseFromPhysics(b->currentPosition, b->currentRotation);
                 b->showsCurrent = true;
             }
         }

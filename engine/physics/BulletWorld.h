@@ -159,7 +159,8 @@ struct BodyProxy {
     bool wasSimulated = false;
     // Previous and current pose are the same.
     bool settled = true;
-    bool inDraw = false; // in the world's list of poses to draw
+    bool inDraw = false;            // in the world's list of poses to draw
+    Transform* transform = nullptr; // of its object
     // Forces were added since the last step.
     bool forced = false;
     // Swept motion: threshold and core radius from the smallest collider (m).
@@ -317,6 +318,7 @@ private:
     void pSortLists();
     void pPlaceInTree(BodyProxy& b);
     void pListTrigger(ColliderProxy& c);
+    void pOrderDraw();
     void pNoteParent(const BodyProxy& b);
     void pPlaceAddedBodies();
     void pForgetDead();
