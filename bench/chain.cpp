@@ -204,8 +204,10 @@ Trace Run(int aVehicles, bool aMirror, int aControlAt = -1, int aControlSteps = 
             }
         }
         trace.bare.push_back(bareSeconds);
+        // Counted only in the runs whose game frames are not timed: the walk
+        // over every object would leave the next frame a cold cache.
         int awake = 0;
-        for (engine::Object* o : rt.allObjects()) {
+        for (engine::Object* o : bare ? rt.allObjects() : std::vector<engine::Object*>{}) {
             if (auto* body = o->get<engine::RigidBody>(); body != nullptr && !body->isSleeping()) {
                 ++awake;
             }
@@ -245,7 +247,6 @@ Busiest BusiestSecond(const std::vector<Trace>& someRuns) {
     out.ms = 1000.0 * std::max(best, 0.0) / kFramesPerSecond;
     for (int f = out.start; f < out.start + kFramesPerSecond; ++f) {
         out.steps += first.steps[static_cast<size_t>(f)];
-        out.awake += first.awake[static_cast<size_t>(f)] / static_cast<double>(kFramesPerSecond);
     }
     return out;
 }
@@ -284,6 +285,8 @@ int main(int argc, char** argv) {
         const std::vector<double> bare = Least(mirrored, &Trace::bare);
         for (int f = size.busiest.start; f < size.busiest.start + kFramesPerSecond; ++f) {
             size.bareSeconds += bare[static_cast<size_t>(f)];
+            size.busiest.awake += mirrored.front().awake[static_cast<size_t>(f)] /
+                                  static_cast<double>(kFramesPerSecond);
         }
     }
     Control control;

@@ -94,7 +94,7 @@ void nearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher,
     auto* o1 = static_cast<btCollisionObject*>(pair.m_pProxy1->m_clientObject);
     int l0 = o0->getUserIndex(), l1 = o1->getUserIndex();
     if (l0 >= 0 && l1 >= 0 && o0->getUserPointer() && o1->getUserPointer()) {
-        const WorldImpl& w = *static_cast<const ObjectTag*>(o0->getUserPointer())->world;
+        const WorldImpl& w = static_cast<Dispatcher&>(dispatcher).impl;
         if (!w.pairAllowed(l0, l1, static_cast<uint32_t>(o0->getUserIndex2()),
                            static_cast<uint32_t>(o1->getUserIndex2()))) {
             if (pair.m_algorithm) {
@@ -233,7 +233,7 @@ void DynamicsWorld::integrateTransforms(btScalar timeStep) {
 
 WorldImpl::WorldImpl(PhysicsWorld& o) : owner(o) {
     config = std::make_unique<btDefaultCollisionConfiguration>();
-    dispatcher = std::make_unique<btCollisionDispatcher>(config.get());
+    dispatcher = std::make_unique<Dispatcher>(config.get(), *this);
     dispatcher->setNearCallback(&nearCallback);
     broadphase = std::make_unique<btDbvtBroadphase>();
     broadphase->getOverlappingPairCache()->setOverlapFilterCallback(this);
@@ -512,6 +512,7 @@ void WorldImpl::add(RigidBody* b) {
     info.m_linearSleepingThreshold = kSleepLinear;
     info.m_angularSleepingThreshold = kSleepAngular;
     p->rb = std::make_unique<btRigidBody>(info);
+    p->solver = p->rb.get();
     btRigidBody& rb = *p->rb;
     rb.setUserPointer(&p->tag);
     rb.setFlags(BT_DISABLE_WORLD_GRAVITY); // and no gyroscopic term
@@ -1277,7 +1278,7 @@ void WorldImpl::pIntegrate(float dt) {
     pFreeAwake.clear();
     // One look at every body; only the awake ones and those given forces cost more.
     for (BodyProxy* b : bodyList) {
-        btRigidBody& rb = *b->rb;
+        btRigidBody& rb = *b->solver;
         bool simulated = b->inWorld && !b->appliedKinematic && rb.isActive();
         if (!simulated) {
             // Asleep its velocity stays what it was when it stopped (the solver
@@ -1340,7 +1341,7 @@ void WorldImpl::pIntegrate(float dt) {
 void WorldImpl::pMoveFreeBodies(float dt) {
     btTransform predicted;
     for (BodyProxy* b : pFreeAwake) {
-        btRigidBody& rb = *b->rb;
+        btRigidBody& rb = *b->solver;
         limitSpin(rb, b->body->maxAngularVelocity);
         rb.predictIntegratedTransform(dt, predicted);
         rb.proceedToTransform(predicted);
@@ -1360,7 +1361,7 @@ void WorldImpl::pWriteBack() {
         if (!b->inWorld || b->appliedKinematic) {
             continue;
         }
-        const btRigidBody& rb = *b->rb;
+        const btRigidBody& rb = *b->solver;
         if (!rb.isActive() && !b->hasBodyAncestor) {
             // Asleep: its last two poses become the same once, then nothing to do.
             if (!b->settled) {
