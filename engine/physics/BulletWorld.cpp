@@ -205,7 +205,7 @@ void DynamicsWorld::integrateTransforms(btScalar timeStep) {
         const BodyProxy* proxy = tag ? tag->body : nullptr;
         if (proxy) {
             // The angular limit holds after the solver too.
-            limitSpin(*body, proxy->body->maxAngularVelocity);
+            limitSpin(*body, proxy->spinLimit);
         }
         body->predictIntegratedTransform(timeStep, predicted);
         btScalar motion = (predicted.getOrigin() - body->getWorldTransform().getOrigin()).length2();
@@ -801,10 +801,15 @@ void WorldImpl::pListTrigger(ColliderProxy& c) {
 
 void WorldImpl::pSyncCollider(ColliderProxy& c) {
     const Collider& col = *c.collider;
-    c.layer = col.object().layer();
-    if (c.object) {
-        c.object->setUserIndex(c.layer);
-        c.object->setUserIndex2(static_cast<int>(c.id));
+    // The solver objects carry the layer for the near callback.
+    if (int layer = col.object().layer(); layer != c.layer) {
+        c.layer = layer;
+        if (c.object) {
+            c.object->setUserIndex(layer);
+        }
+        if (c.owner && c.owner->tag.single == &c) {
+            c.owner->rb->setUserIndex(layer);
+        }
     }
     // Owner and pose change only with a move, a new body above or the old one gone,
     // each of which marks the collider.
@@ -1019,9 +1024,8 @@ void WorldImpl::pSetOwner(ColliderProxy& c, BodyProxy* owner) {
 void WorldImpl::pSyncBodySettings(BodyProxy& b) {
     RigidBody& body = *b.body;
     btRigidBody& rb = *b.rb;
-    rb.setUserIndex(b.tag.single ? b.tag.single->layer : -1);
-    rb.setUserIndex2(b.tag.single ? static_cast<int>(b.tag.single->id) : 0);
-    const Transform& t = body.transform();
+    b.spinLimit = body.maxAngularVelocity;
+    const Transform& t = *b.transform;
     if (body.isKinematic != b.appliedKinematic) {
         b.compoundDirty = true;
     }
@@ -1049,11 +1053,15 @@ void WorldImpl::pSyncBodySettings(BodyProxy& b) {
         rb.updateInertiaTensor();
         b.appliedMass = body.mass;
     }
-    if (body.continuousCollision) {
-        rb.setCcdMotionThreshold(b.ccdThreshold);
-        rb.setCcdSweptSphereRadius(b.ccdRadius);
-    } else {
-        rb.setCcdMotionThreshold(0);
+    float threshold = body.continuousCollision ? b.ccdThreshold : 0;
+    if (threshold != b.appliedCcdThreshold ||
+        (body.continuousCollision && b.ccdRadius != b.appliedCcdRadius)) {
+        rb.setCcdMotionThreshold(threshold);
+        b.appliedCcdThreshold = threshold;
+        if (body.continuousCollision) {
+            rb.setCcdSweptSphereRadius(b.ccdRadius);
+            b.appliedCcdRadius = b.ccdRadius;
+        }
     }
 }
 
@@ -1342,7 +1350,7 @@ void WorldImpl::pMoveFreeBodies(float dt) {
     btTransform predicted;
     for (BodyProxy* b : pFreeAwake) {
         btRigidBody& rb = *b->solver;
-        limitSpin(rb, b->body->maxAngularVelocity);
+        limitSpin(rb, b->spinLimit);
         rb.predictIntegratedTransform(dt, predicted);
         rb.proceedToTransform(predicted);
         rb.updateDeactivation(dt);

@@ -149,6 +149,7 @@ struct BodyProxy {
     Quat principal{1, 0, 0, 0};
     // Velocity after this step's forces, before the solver (for contacts).
     Vec3 velocityBefore{0};
+    float spinLimit = 7; // rad/s, the body's, as of this step
 
     WorldImpl* world = nullptr;
     ObjectTag tag;
@@ -169,6 +170,9 @@ struct BodyProxy {
     // Swept motion: threshold and core radius from the smallest collider (m).
     float ccdThreshold = 0;
     float ccdRadius = 0;
+    // As the solver body has them.
+    float appliedCcdThreshold = 0;
+    float appliedCcdRadius = 0;
 };
 
 // Bullet's world with our integration: swept motion for compound bodies too and
