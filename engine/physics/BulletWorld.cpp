@@ -187,9 +187,10 @@ struct SweepCallback : btCollisionWorld::ClosestConvexResultCallback {
 
 static void limitSpin(btRigidBody& body, float maxAngularVelocity) {
     float limit = std::max(0.0f, maxAngularVelocity);
-    btVector3 w = body.getAngularVelocity();
-    if (w.length() > limit) {
-        body.setAngularVelocity(w * (limit / w.length()));
+    const btVector3& w = body.getAngularVelocity();
+    float speed = w.length();
+    if (speed > limit) {
+        body.setAngularVelocity(w * (limit / speed));
     }
 }
 
