@@ -1,17 +1,18 @@
 // A chain reaction through a grid of parked traffic, 40 and 400 vehicles, as
 // whole headless game frames (physics steps, every behaviour, the blasts, the
 // wrecks' flying parts and fires) at the game's 90 frames per second. One blast
-// at a corner sets it off. For each size: CPU ms per frame over the busiest
-// second and the vehicles wrecked. The runs replay the same frames, so each
-// frame counts with its least CPU time over 5 runs (what the machine did besides
-// is left out). The yardstick is the bare solver following the same runs: before
-// each frame's steps it takes over the game's solver objects as our layer built
-// them (shapes, margins, centres of mass, sleep thresholds, swept motion,
-// materials; bodies without solids stay out, as in the game) with their poses,
-// velocities and sleep states, and its steps are timed with the same clock and
-// the same least-of-5 per frame, over the same second as the game's.
-// A control: the 40-vehicle world at the start of its busiest second, once and
-// ten times side by side 200 m apart, stepped as many steps (least of 5).
+// at a corner sets it off. For each size: the vehicles wrecked and CPU ms per
+// frame at the peak of the wrecks, the second with the most bodies awake (the
+// same frames in every run). The runs replay the same frames, so each frame
+// counts with its least CPU time over 5 runs (what the machine did besides is
+// left out). The yardstick is the bare solver following the same runs: before
+// each step it takes over the game's solver objects as our layer built them
+// (shapes, margins, centres of mass, sleep thresholds, swept motion, materials;
+// bodies without solids stay out, as in the game) with their poses, velocities
+// and sleep states, and its steps are timed with the same clock and the same
+// least-of-5 per frame, over the same second as the game's.
+// A control: the 40-vehicle world at the start of its peak second, once and ten
+// times side by side 200 m apart, stepped as many steps (least of 5).
 // Last lines: bare_scaling B (bare 400 / 40), ratio_scaling R (game 400 / 40),
 // scaling_vs_bare S (R / B), ratio_vs_bare_40 X and ratio_vs_bare_400 Y (game / bare).
 #include "bench/support/MirrorWorld.h"
@@ -92,7 +93,7 @@ struct Trace {
 };
 
 struct Busiest {
-    double ms = 0; // CPU ms per frame over the busiest second
+    double ms = 0; // CPU ms per frame over the second
     int start = 0; // its first frame after the blast
     int steps = 0;
     double awake = 0; // bodies awake, on average over that second
@@ -227,7 +228,8 @@ Trace Run(int aVehicles, bool aMirror, int aControlAt = -1, int aControlSteps = 
 }
 
 // The runs replay the same frames; each frame's least CPU time over the runs
-// leaves out what the machine did besides. The busiest second is found in that.
+// leaves out what the machine did besides. For a profiler's single run: the
+// second that cost most.
 Busiest BusiestSecond(const std::vector<Trace>& someRuns) {
     const std::vector<double> cpu = Least(someRuns, &Trace::cpu);
     const size_t frames = cpu.size();
@@ -251,6 +253,33 @@ Busiest BusiestSecond(const std::vector<Trace>& someRuns) {
     return out;
 }
 
+// The peak of the wrecks: the second with the most bodies awake (the same frames
+// in every run of a size, so both sides are measured over the same work).
+Busiest PeakSecond(const std::vector<Trace>& someTimed, const Trace& aCounted) {
+    const std::vector<double> cpu = Least(someTimed, &Trace::cpu);
+    const size_t frames = std::min(cpu.size(), aCounted.awake.size());
+    Busiest out;
+    long most = -1;
+    for (size_t start = 0; start + kFramesPerSecond <= frames; ++start) {
+        long sum = 0;
+        for (size_t f = start; f < start + kFramesPerSecond; ++f) {
+            sum += aCounted.awake[f];
+        }
+        if (sum > most) {
+            most = sum;
+            out.start = static_cast<int>(start);
+        }
+    }
+    double seconds = 0;
+    for (int f = out.start; f < out.start + kFramesPerSecond; ++f) {
+        seconds += cpu[static_cast<size_t>(f)];
+        out.steps += aCounted.steps[static_cast<size_t>(f)];
+    }
+    out.ms = 1000.0 * seconds / kFramesPerSecond;
+    out.awake = static_cast<double>(most) / kFramesPerSecond;
+    return out;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -266,7 +295,7 @@ int main(int argc, char** argv) {
         int vehicles;
         Trace trace;
         Busiest busiest;
-        double gameSeconds = 0; // CPU s of the busiest second
+        double gameSeconds = 0; // CPU s of the peak second
         double bareSeconds = 0; // the bare solver's over the same frames
         double bareAwake = 0;
     };
@@ -280,22 +309,21 @@ int main(int argc, char** argv) {
             mirrored.push_back(Run(size.vehicles, true));
         }
         size.trace = runs.front();
-        size.busiest = BusiestSecond(runs);
+        size.busiest = PeakSecond(runs, mirrored.front());
         size.gameSeconds = size.busiest.ms * kFramesPerSecond / 1000.0;
         const std::vector<double> bare = Least(mirrored, &Trace::bare);
         for (int f = size.busiest.start; f < size.busiest.start + kFramesPerSecond; ++f) {
             size.bareSeconds += bare[static_cast<size_t>(f)];
-            size.busiest.awake += mirrored.front().awake[static_cast<size_t>(f)] /
-                                  static_cast<double>(kFramesPerSecond);
         }
     }
     Control control;
     Run(40, false, sizes[0].busiest.start, sizes[0].busiest.steps, &control);
     for (const Size& s : sizes) {
-        std::printf("vehicles %d: wrecked %d, blasts %d, bodies at the end %zu, busiest second "
-                    "%.3f ms per frame (from frame %d, %d physics steps, %.0f bodies awake)\n",
-                    s.vehicles, s.trace.wrecked, s.trace.blasts, s.trace.bodies, s.busiest.ms,
-                    s.busiest.start, s.busiest.steps, s.busiest.awake);
+        std::printf(
+            "vehicles %d: wrecked %d, blasts %d, bodies at the end %zu, "
+            "%.3f ms per frame at the peak (from frame %d, %d physics steps, %.0f bodies awake)\n",
+            s.vehicles, s.trace.wrecked, s.trace.blasts, s.trace.bodies, s.busiest.ms,
+            s.busiest.start, s.busiest.steps, s.busiest.awake);
         std::printf("vehicles %d, that second: game %.3f ms, bare solver %.3f ms\n", s.vehicles,
                     1000 * s.gameSeconds, 1000 * s.bareSeconds);
     }
