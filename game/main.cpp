@@ -15,7 +15,9 @@
 #include "game/core/Data.h"
 #include "game/core/GameError.h"
 #include "game/core/StartUpCode.h"
+#include "game/core/UserData.h"
 #include "game/race/Autopilot.h"
+#include "game/race/TrackScript.h"
 
 #include <charconv>
 #include <chrono>
@@ -96,6 +98,23 @@ void printReport(engine::Runtime& rt, const std::string& dataDir) {
               << "  \"warnings\": " << engine::log::warningCount() << ",\n"
               << "  \"errors\": " << engine::log::errorCount() << ",\n"
               << "  \"saveDirectory\": \"" << dataDir << "\"\n}\n";
+}
+
+// The player's progress at quit, once the game has started up.
+void saveProgressAtQuit() {
+    if (StartUpCode::pRanOnce && StartUpCode::startUpError.empty()) {
+        UserData::SaveProgress("at quit");
+    }
+}
+
+// A track that could not be set up is a failed start: its message, and a
+// non-zero exit instead of frames on a half-built track.
+int trackSetUpFailure(int aRc) {
+    if (TrackScript::setUpError.empty()) {
+        return aRc;
+    }
+    std::cerr << "pileup: the track could not be set up: " << TrackScript::setUpError << "\n";
+    return aRc == 0 ? 1 : aRc;
 }
 
 } // namespace
@@ -246,7 +265,8 @@ int main(int argc, char** argv) {
     } else if (runtime.hasScene("Track")) {
         runtime.loadScene("Track");
     }
-    int rc = app.run(runtime);
+    int rc = trackSetUpFailure(app.run(runtime));
+    saveProgressAtQuit();
     engine::Prefs::instance().save();
     if (driver != nullptr) {
         driver->Finish();

@@ -179,9 +179,18 @@ struct App::Platform : InputSource {
                     runtime->requestQuit();
                 }
                 break;
+            case SDL_APP_WILLENTERBACKGROUND: {
+                InputEvent e;
+                e.type = InputEvent::Type::FocusLost;
+                out.push_back(e);
+                break;
+            }
             case SDL_WINDOWEVENT:
                 if (ev.window.event == SDL_WINDOWEVENT_MINIMIZED) {
                     minimised = true;
+                    InputEvent e;
+                    e.type = InputEvent::Type::FocusLost;
+                    out.push_back(e);
                 } else if (ev.window.event == SDL_WINDOWEVENT_RESTORED ||
                            ev.window.event == SDL_WINDOWEVENT_SHOWN ||
                            ev.window.event == SDL_WINDOWEVENT_MAXIMIZED) {
@@ -698,6 +707,9 @@ int App::run(Runtime& runtime) {
             } else {
                 exitCode = 1;
             }
+        }
+        if (render) {
+            render->endFrame();
         }
         if (pPlatform && !pPlatform->minimised) {
             SDL_GL_SwapWindow(pPlatform->window);

@@ -774,6 +774,9 @@ std::vector<std::string> DataSchema::Check(const EntryDict& aGlobals, const Entr
             }
         }
     }
+    // Tables read by two parts of the game are checked twice: each line once.
+    std::set<std::string> seen;
+    std::erase_if(problems, [&](const std::string& aLine) { return !seen.insert(aLine).second; });
     return problems;
 }
 
