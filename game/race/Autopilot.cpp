@@ -1,4 +1,5 @@
 #include "game/race/Autopilot.h"
+#include "game/world/DestructibleScript.h"
 #include "game/world/TrafficScript.h"
 
 #include "engine/core/Log.h"
@@ -245,6 +246,7 @@ void Autopilot::BeginRun() {
     pLeg = Leg::START;
     pFlew = false;
     pLandTime = -1;
+    pActionTapped = false;
     pSlowTime = 0;
     pHaveLandmarks = false;
     pTrigger = nullptr;
@@ -314,6 +316,10 @@ void Autopilot::pWatch() {
         }
     }
     pRecord.longestChain = std::max(pRecord.longestChain, Data::currentChainReaction);
+    if (CarScript* car = Data::playerCarScript.get()) {
+        pRecord.actionsUsed = car->actionsUsed;
+        pRecord.actionWrecks = car->actionWrecks;
+    }
     if (!pFlew && manager.state() == TrackManager::State::AIRTIME) {
         pFlew = true;
         // The vehicle reports air time after a second aloft: take-off was a second ago.
@@ -633,6 +639,8 @@ void Autopilot::pDrive() {
         }
     }
 
+    pUseAction(*car, manager, keys);
+
     // Stuck, the clock about to run out, or deep in traffic after landing: detonate.
     const float speed = std::abs(car->GetSpeed());
     const double sinceGo = runtime().time().time - pGoTime;
@@ -683,6 +691,94 @@ engine::Object* Autopilot::pChaseTarget(CarScript& aCar, const TrackManager& aMa
         }
     }
     return best != nullptr ? best : behind;
+}
+
+engine::Object* Autopilot::pTargetNear(const TrackManager& aManager, engine::Vec3 aPoint,
+                                       float aReach, bool aProps) const {
+    engine::Object* nearest = nullptr;
+    float best = aReach * aReach;
+    auto consider = [&](engine::Object* o) {
+        if (std::abs(o->transform().position().y - aPoint.y) > kReachableHeight) {
+            return;
+        }
+        const float d = engine::sqrLength(pFlat(o->transform().position() - aPoint));
+        if (d < best) {
+            best = d;
+            nearest = o;
+        }
+    };
+    for (const auto& handle : aManager.activeTraffic) {
+        if (pIsWholeTraffic(handle.get())) {
+            consider(handle.get());
+        }
+    }
+    if (aProps) {
+        for (const auto& handle : aManager.destructibles) {
+            engine::Object* o = handle.get();
+            const auto* prop = o != nullptr ? o->get<DestructibleScript>() : nullptr;
+            if (prop != nullptr && !prop->isBroken() &&
+                o->name().find("Trigger") == std::string::npos) {
+                consider(o);
+            }
+        }
+    }
+    return nearest;
+}
+
+void Autopilot::pUseAction(CarScript& aCar, const TrackManager& aManager,
+                           std::set<std::string>& aKeys) {
+    // A tap: down for one frame, up the next, as a finger on the key.
+    if (pActionTapped) {
+        pActionTapped = false;
+        return;
+    }
+    const std::string& model = aCar.carData ? aCar.carData->carName : std::string();
+    const engine::Transform& t = aCar.transform();
+    const engine::Vec3 at = t.position();
+    const engine::Vec3 forward = pFlat(t.forward());
+    const bool grounded = aCar.GetAirTime() < 0;
+    const float along = engine::dot(pFlat(at) - pLineStart, pLineDir);
+    const float lineError = std::abs(pWrap180(pHeading(forward) - pHeading(pLineDir)));
+    bool use = false;
+    if (model == "Schoolbus") {
+        // A dash on the straight run-up, facing down the line, well before the ramp;
+        // after landing, a dash into the traffic ahead.
+        if (pLeg == Leg::RAMP) {
+            use = grounded && lineError < 4.0f && along > 40.0f && along < pRampNearEnd - 120.0f;
+        } else {
+            use = grounded && pTargetNear(aManager, at + forward * 14.0f, 8.0f, false) != nullptr;
+        }
+    } else if (model == "MonsterTruck") {
+        // After landing: up over the traffic just ahead, to pound down among it.
+        use = pLeg == Leg::TRAFFIC && grounded &&
+              pTargetNear(aManager, at + forward * 10.0f, 9.0f, false) != nullptr;
+    } else if (model == "Tank") {
+        // A shot at traffic straight ahead, far enough off that its burst is not the tank's.
+        for (const auto& handle : aManager.activeTraffic) {
+            engine::Object* o = handle.get();
+            if (!pIsWholeTraffic(o)) {
+                continue;
+            }
+            const engine::Vec3 to = o->transform().position() - at;
+            const float ahead = engine::dot(pFlat(to), forward);
+            const float side = engine::length(pFlat(to) - forward * ahead);
+            if (ahead > 30.0f && ahead < 150.0f && side < 2.5f && std::abs(to.y) < 4.0f) {
+                use = true;
+                break;
+            }
+        }
+    } else if (model == "WheelLoader") {
+        // Something to scoop right in front of the bucket.
+        use = pTargetNear(aManager, at + forward * 5.0f, 5.0f, true) != nullptr;
+    } else if (model == "Boeing") {
+        // A hop off the ramp's lip, to glide on over the junction.
+        use = pLeg == Leg::RAMP && grounded && along > pRampFarEnd - 12.0f &&
+              along < pRampFarEnd + 2.0f;
+    }
+    if (use) {
+        aKeys.insert("x");
+        pActionTapped = true;
+    }
 }
 
 // A traffic vehicle not wrecked yet: worth driving into.
