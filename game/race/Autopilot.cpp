@@ -8,8 +8,11 @@
 #include "engine/core/Resources.h"
 #include "engine/core/Runtime.h"
 #include "engine/input/InputSystem.h"
+#include "engine/physics/PhysicsWorld.h"
+#include "engine/physics/RigidBody.h"
 #include "engine/render/RenderSystem.h"
 #include "engine/render/Renderer.h"
+#include "game/camera/CameraScript.h"
 #include "game/core/CarData.h"
 #include "game/core/Data.h"
 #include "game/core/GameError.h"
@@ -19,6 +22,7 @@
 #include "game/race/TrackManager.h"
 #include "game/race/TrackScript.h"
 #include "game/vehicles/CarScript.h"
+#include "game/vehicles/MonsterTruckScript.h"
 
 #include <sys/resource.h>
 
@@ -29,17 +33,18 @@
 
 namespace {
 
-constexpr double kIntroWatch = 2.0;       // s of the fly-over before the driver presses start
-constexpr float kLookAhead = 25.0f;       // m ahead on the line to the ramp
-constexpr float kSteerDeadband = 2.0f;    // degrees of heading error left alone
-constexpr float kNitroReach = 70.0f;      // m ahead within which a nitro is worth a detour
-constexpr float kNitroSideReach = 4.5f;   // m off the line
-constexpr float kTriggerClearance = 4.0f; // m kept from an explosion trigger
-constexpr float kTrafficClearance = 3.0f; // m kept from traffic on the way to the ramp
-constexpr float kStuckSpeed = 1.5f;       // m/s
-constexpr float kStuckTime = 2.0f;        // s
-constexpr float kLastSeconds = 0.8f;      // s on the clock when the driver detonates
-constexpr float kReachableHeight = 3.0f;  // m above or below the car
+constexpr double kIntroWatch = 2.0;          // s of the fly-over before the driver presses start
+constexpr float kLookAhead = 25.0f;          // m ahead on the line to the ramp
+constexpr float kSteerDeadband = 2.0f;       // degrees of heading error left alone
+constexpr float kNitroReach = 70.0f;         // m ahead within which a nitro is worth a detour
+constexpr float kNitroSideReach = 4.5f;      // m off the line
+constexpr float kTriggerClearance = 4.0f;    // m kept from an explosion trigger
+constexpr float kTriggerClearanceMax = 6.0f; // ... at most: further out are the crate stacks
+constexpr float kTrafficClearance = 3.0f;    // m kept from traffic on the way to the ramp
+constexpr float kStuckSpeed = 1.5f;          // m/s
+constexpr float kStuckTime = 2.0f;           // s
+constexpr float kLastSeconds = 0.8f;         // s on the clock when the driver detonates
+constexpr float kReachableHeight = 3.0f;     // m above or below the car
 // A trigger is worth the route when it lies this far ahead for each metre off the line.
 constexpr float kTriggerAheadPerSide = 4.0f;
 constexpr float kTriggerBeforeRamp = 40.0f; // m before the ramp's start the trigger must lie
@@ -534,7 +539,11 @@ engine::Vec3 Autopilot::pRampTarget(engine::Vec3 aCarPosition) {
         }
     }
     target += shift;
-    // Explosion triggers bring a building down: pass them wide.
+    // Explosion triggers bring a building down: pass them wide, beyond the vehicle's
+    // pick-up reach (the plane's is wider than a car's).
+    const CarScript* player = Data::playerCarScript.get();
+    const float clearance = std::clamp(player ? std::sqrt(player->pickUpRangeSqr) + 1.5f : 0.0f,
+                                       kTriggerClearance, kTriggerClearanceMax);
     for (const auto& handle : manager.activePickUps()) {
         engine::Object* p = handle.get();
         if (p == nullptr || p->name().find("Trigger") == std::string::npos) {
@@ -542,12 +551,13 @@ engine::Vec3 Autopilot::pRampTarget(engine::Vec3 aCarPosition) {
         }
         const engine::Vec3 at = pFlat(p->transform().position());
         const float ahead = engine::dot(at - car, pLineDir);
-        if (ahead < 0.0f || ahead > 40.0f) {
+        // A wider berth needs an earlier start.
+        if (ahead < -clearance || ahead > 40.0f + 6.0f * (clearance - kTriggerClearance)) {
             continue;
         }
         const float targetOff = engine::dot(target - at, side);
-        if (std::abs(targetOff) < kTriggerClearance) {
-            target += side * ((targetOff >= 0 ? 1.0f : -1.0f) * kTriggerClearance - targetOff);
+        if (std::abs(targetOff) < clearance) {
+            target += side * ((targetOff >= 0 ? 1.0f : -1.0f) * clearance - targetOff);
         }
     }
     return target;
@@ -624,7 +634,9 @@ void Autopilot::pDrive() {
         pLandTime = runtime().time().time;
     }
 
-    if (pLeg == Leg::RAMP) {
+    if (pSteerInTheAir(*car, manager, keys)) {
+        // Keys chosen for the flight.
+    } else if (pLeg == Leg::RAMP) {
         pSteerTowards(pRampTarget(position), keys);
     } else {
         const engine::Vec3 forward = pFlat(car->transform().forward());
@@ -647,6 +659,7 @@ void Autopilot::pDrive() {
     pSlowTime = speed < kStuckSpeed && sinceGo > 3.0 ? pSlowTime + runtime().deltaTime() : 0.0f;
     if (pSlowTime > kStuckTime || Data::time < kLastSeconds ||
         (pLeg == Leg::TRAFFIC && runtime().time().time - pLandTime >= pStyle.roamTime &&
+         pActionHadItsChance(*car) &&
          pIntactTrafficInReach(*car, manager) >= pStyle.detonateAmong)) {
         keys.insert("right shift");
     }
@@ -725,6 +738,64 @@ engine::Object* Autopilot::pTargetNear(const TrackManager& aManager, engine::Vec
     return nearest;
 }
 
+bool Autopilot::pActionHadItsChance(const CarScript& aCar) const {
+    // The truck first jumps and pounds into the crowd (or tries for a while).
+    const auto* truck = dynamic_cast<const MonsterTruckScript*>(&aCar);
+    if (truck == nullptr) {
+        return true;
+    }
+    return (truck->actionsUsed > 0 && !truck->poundPending() && truck->GetAirTime() < 0) ||
+           runtime().time().time - pLandTime > 8.0;
+}
+
+bool Autopilot::pSteerInTheAir(CarScript& aCar, const TrackManager& aManager,
+                               std::set<std::string>& aKeys) const {
+    // Only flights far longer than the ramp's: a car's jump is left as it is.
+    if (aCar.GetAirTime() < 2.5f || !aManager.cameraScript) {
+        return false;
+    }
+    const engine::Vec3 at = aCar.transform().position();
+    // Whole traffic nearest in the ground plane, whatever its height below.
+    engine::Object* target = nullptr;
+    float best = 1e30f;
+    for (const auto& handle : aManager.activeTraffic) {
+        engine::Object* o = handle.get();
+        if (!pIsWholeTraffic(o)) {
+            continue;
+        }
+        const float d = engine::sqrLength(pFlat(o->transform().position() - at));
+        if (d < best) {
+            best = d;
+            target = o;
+        }
+    }
+    if (target == nullptr) {
+        return false;
+    }
+    const engine::Vec3 to = pFlat(target->transform().position() - at);
+    // A hop nearly on the spot (the truck's) comes down where it went up: no keys.
+    // Otherwise air control would drive it off at full speed.
+    const engine::RigidBody* body = aCar.object().get<engine::RigidBody>();
+    const float flatSpeed = body != nullptr ? engine::length(pFlat(body->velocity())) : 0.0f;
+    if (flatSpeed < 10.0f || engine::sqrLength(to) < 9.0f) {
+        aKeys.erase("w");
+        return true;
+    }
+    // The air-control keys push relative to the camera's heading, in steps of 45 degrees.
+    const float rel = pWrap180(pHeading(to) - aManager.cameraScript->GetCurrentYAngle());
+    const int step = static_cast<int>(std::lround(rel / 45.0f));
+    static const char* const kKeys[8][2] = {{"w", nullptr}, {"w", "d"}, {"d", nullptr}, {"s", "d"},
+                                            {"s", nullptr}, {"s", "a"}, {"a", nullptr}, {"w", "a"}};
+    const auto& pair = kKeys[((step % 8) + 8) % 8];
+    aKeys.erase("w");
+    for (const char* key : pair) {
+        if (key != nullptr) {
+            aKeys.insert(key);
+        }
+    }
+    return true;
+}
+
 void Autopilot::pUseAction(CarScript& aCar, const TrackManager& aManager,
                            std::set<std::string>& aKeys) {
     // A tap: down for one frame, up the next, as a finger on the key.
@@ -749,9 +820,23 @@ void Autopilot::pUseAction(CarScript& aCar, const TrackManager& aManager,
             use = grounded && pTargetNear(aManager, at + forward * 14.0f, 8.0f, false) != nullptr;
         }
     } else if (model == "MonsterTruck") {
-        // After landing: up over the traffic just ahead, to pound down among it.
-        use = pLeg == Leg::TRAFFIC && grounded &&
-              pTargetNear(aManager, at + forward * 10.0f, 9.0f, false) != nullptr;
+        // After landing, near traffic: brake, then jump nearly on the spot, so the truck
+        // comes down among it and pounds (at speed it would fly far past).
+        if (pLeg == Leg::TRAFFIC && grounded &&
+            pTargetNear(aManager, at + forward * 6.0f, 14.0f, false) != nullptr) {
+            const float speed = std::abs(aCar.GetSpeed());
+            // Not under the elevated road: the jump would land the truck on it.
+            const bool clearAbove =
+                !engine::PhysicsWorld::of(runtime())
+                     .raycast(at + engine::Vec3(0, 3, 0), engine::Vec3(0, 1, 0), 40.0f)
+                     .has_value();
+            if (speed > 4.0f) {
+                aKeys.erase("w");
+                aKeys.insert("s");
+            } else {
+                use = clearAbove;
+            }
+        }
     } else if (model == "Tank") {
         // A shot at traffic straight ahead, far enough off that its burst is not the tank's.
         for (const auto& handle : aManager.activeTraffic) {
@@ -762,7 +847,11 @@ void Autopilot::pUseAction(CarScript& aCar, const TrackManager& aManager,
             const engine::Vec3 to = o->transform().position() - at;
             const float ahead = engine::dot(pFlat(to), forward);
             const float side = engine::length(pFlat(to) - forward * ahead);
-            if (ahead > 30.0f && ahead < 150.0f && side < 2.5f && std::abs(to.y) < 4.0f) {
+            // Before the ramp only what stands in the way, not the crowd it will land in.
+            const bool inTheWay = engine::dot(pFlat(o->transform().position()) - pLineStart,
+                                              pLineDir) < pRampNearEnd - 20.0f;
+            if (ahead > 30.0f && ahead < 150.0f && side < 2.5f && std::abs(to.y) < 4.0f &&
+                (pLeg == Leg::TRAFFIC || inTheWay)) {
                 use = true;
                 break;
             }

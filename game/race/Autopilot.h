@@ -100,6 +100,12 @@ private:
     // The vehicle's action, used as a player would: adds the action key to aKeys
     // for one frame when it is worth it.
     void pUseAction(CarScript& aCar, const TrackManager& aManager, std::set<std::string>& aKeys);
+    // Whether the vehicle's action has been tried after landing before it detonates.
+    bool pActionHadItsChance(const CarScript& aCar) const;
+    // A long flight (the plane's glide, the truck's jump) is steered back over the
+    // traffic with the air-control keys; false when the flight is short or has no target.
+    bool pSteerInTheAir(CarScript& aCar, const TrackManager& aManager,
+                        std::set<std::string>& aKeys) const;
     // Whole traffic or an unbroken prop within aReach of aPoint (flat distance), or null.
     engine::Object* pTargetNear(const TrackManager& aManager, engine::Vec3 aPoint, float aReach,
                                 bool aProps) const;

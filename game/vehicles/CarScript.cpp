@@ -1416,8 +1416,10 @@ void CarScript::ShareMaterialsToChildrenGeneric() {
         return;
     }
     std::shared_ptr<engine::Material> material = body->sharedMaterial();
-    static const char* const kKeepOwn[] = {"Wheel_", "_PS",         "_Dummy",
-                                           "Track",  "MustangDash", "MustangGold"};
+    // Overlays and effects keep their own look (the fire shell is see-through).
+    static const char* const kKeepOwn[] = {"Wheel_",          "_PS",          "_Dummy",
+                                           "Track",           "MustangDash",  "MustangGold",
+                                           "MustangFromHell", "SchoolbusDash"};
     object().visit([&](engine::Object& o) {
         const std::string& name = o.name();
         for (const char* keep : kKeepOwn) {

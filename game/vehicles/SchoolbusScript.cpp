@@ -4,6 +4,7 @@
 #include "engine/core/Runtime.h"
 #include "engine/physics/RigidBody.h"
 #include "game/camera/CameraScript.h"
+#include "game/core/Data.h"
 #include "game/race/TrackManager.h"
 #include "game/vehicles/VehicleResources.h"
 
@@ -32,6 +33,7 @@ void SchoolbusScript::ActionSpecific() {
     pPushCooldown = 1;
     pPushForceTime = 0.5f;
     ++actionsUsed;
+    pWreckedAtDash = -1;
     PlaySound("SchoolbusPush_SFX");
     if (engine::Object* old = pSchoolBusDash.get()) {
         runtime().destroy(old);
@@ -66,6 +68,13 @@ void SchoolbusScript::UpdateSpecific() {
         pPushCooldown -= dt;
     }
     if (pPushForceTime > 0) {
+        // What the bus wrecks while it dashes is the dash's doing.
+        const int wrecked = static_cast<int>(Data::destroyedTrafficList.size() +
+                                             Data::destroyedDestructiblesList.size());
+        if (pWreckedAtDash >= 0 && wrecked > pWreckedAtDash) {
+            actionWrecks += wrecked - pWreckedAtDash;
+        }
+        pWreckedAtDash = wrecked;
         pPushForceTime -= dt;
         if (pPushForceTime <= 0) {
             DisableDashEffect();

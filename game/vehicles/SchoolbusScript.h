@@ -35,4 +35,5 @@ protected:
     engine::Handle<engine::Object> pSchoolbusDash1;
     engine::Handle<engine::Object> pSchoolbusDash2;
     engine::Handle<CameraScript> pCameraScript;
+    int pWreckedAtDash = -1; // wrecks in the score lists when the dash last looked
 };
