@@ -26,6 +26,16 @@ void MonsterTruckScript::ActionSpecific() {
     PlaySound("MonsterTruckJump_SFX");
 }
 
+void MonsterTruckScript::onContactBegin(const engine::Contact& aContact) {
+    CarScript::onContactBegin(aContact);
+    pTouched = true;
+}
+
+void MonsterTruckScript::onContactPersist(const engine::Contact& aContact) {
+    CarScript::onContactPersist(aContact);
+    pTouched = true;
+}
+
 void MonsterTruckScript::UpdateSpecific() {
     if (pJumpCooldown > 0) {
         pJumpCooldown -= runtime().deltaTime();
@@ -33,13 +43,21 @@ void MonsterTruckScript::UpdateSpecific() {
 }
 
 void MonsterTruckScript::FixedUpdateSpecific() {
-    if (!pHovering || !pPound || pJumpCooldown > 0.5f) {
+    if (!pPound || pJumpCooldown > 0.5f) {
+        return;
+    }
+    const engine::Transform& t = object().transform();
+    const bool tilted = engine::angle(t.up(), Vec3(0, 1, 0)) >= 45.0f;
+    // Down on its side or roof the springs may not reach the road: the body's touch
+    // counts as the landing, and it pounds nothing (a new jump is needed).
+    const bool touched = pTouched;
+    pTouched = false;
+    if (!pHovering && !(tilted && touched)) {
         return;
     }
     pPound = false;
-    const engine::Transform& t = object().transform();
-    if (engine::angle(t.up(), Vec3(0, 1, 0)) >= 45.0f) {
-        return; // on its side or roof: no pound
+    if (tilted) {
+        return;
     }
     engine::Runtime& rt = runtime();
     const Vec3 at = t.position();
@@ -49,8 +67,11 @@ void MonsterTruckScript::FixedUpdateSpecific() {
     ps.startSize = 9;
     ps.play();
     rt.destroy(dust, ps.duration);
-    if (pTrackManager && pTrackManager->explosionManager) {
-        TrackActionBlast(pTrackManager->explosionManager->AddExplosionNoShockwaveNoDecal(at, 7.5f));
+    ExplosionManager* blasts = pTrackManager && pTrackManager->explosionManager
+                                   ? pTrackManager->explosionManager.get()
+                                   : ExplosionManager::Current();
+    if (blasts != nullptr) {
+        TrackActionBlast(blasts->AddExplosionNoShockwaveNoDecal(at, 7.5f));
     }
     pAddCameraShake(CameraShake(0.5f, 1.5f, 0.25f));
     PlaySound("MonsterTruckPound_SFX");

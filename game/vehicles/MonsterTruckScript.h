@@ -15,6 +15,9 @@ public:
     float jumpCooldown() const { return pJumpCooldown; }
     bool poundPending() const { return pPound; }
 
+    void onContactBegin(const engine::Contact& aContact) override;
+    void onContactPersist(const engine::Contact& aContact) override;
+
 protected:
     void UpdateSpecific() override;
     void ActionSpecific() override;
@@ -22,4 +25,5 @@ protected:
 
     float pJumpCooldown = -1.0f; // s until the next jump
     bool pPound = false;         // a jump is in progress: pound on landing
+    bool pTouched = false;       // the body touched something since the last step
 };
