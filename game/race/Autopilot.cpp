@@ -260,6 +260,10 @@ void Autopilot::BeginRun() {
     pMergeOffset = 0;
     pGoTime = -1;
     pReleaseAll();
+    // The log counts from here: the track's set-up errors belong to the run.
+    pLogOffset = pFileSize(pOptions.logFile);
+    pWarningsAtStart = engine::log::warningCount();
+    pErrorsAtStart = engine::log::errorCount();
     runtime().loadScene("Track");
 }
 
@@ -280,9 +284,6 @@ void Autopilot::update() {
         pRunActive = true;
         pRunStart = runtime().time().time;
         pProfiler->Reset();
-        pLogOffset = pFileSize(pOptions.logFile);
-        pWarningsAtStart = engine::log::warningCount();
-        pErrorsAtStart = engine::log::errorCount();
         if (Data::currRunConfig) {
             pRecord.vehicle = Data::currRunConfig->vehicle;
         }

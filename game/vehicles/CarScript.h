@@ -209,6 +209,7 @@ protected:
     engine::Handle<engine::AudioSource> pCarAsphalt;
     engine::Handle<engine::AudioSource> pCarSlide;
     float pSlidingTime = 0.0f; // s
+    float pTyreSkid = 0.0f;    // strongest mark a rear wheel on the ground lays this frame
 
     // Damage, power-ups and wreck.
     float pImmuneTime = 0.0f; // s

@@ -65,6 +65,17 @@ TEST_F(AutopilotFixture, AWholeRunOnTrackOneJumpsWrecksAndEndsInTheResult) {
     EXPECT_EQ(phases.back(), "RESULT");
 }
 
+TEST_F(AutopilotFixture, ErrorsOfTheTracksSetUpCountInTheRunsReport) {
+    rt->onSceneBuilding([](const std::string& aScene) {
+        if (aScene == "Track") {
+            engine::log::error("a template names a behaviour that does not exist");
+        }
+    });
+    const RunReport& report = Drive(7, 1);
+    ASSERT_EQ(report.runs().size(), 1u);
+    EXPECT_EQ(report.runs().front().errors, 1);
+}
+
 TEST_F(AutopilotFixture, EachRunOfASeriesUsesTheNextSeed) {
     // Frame-for-frame replay is checked across processes (game_autopilot_replays_its_seed):
     // inside one test process some state outlives a runtime.
