@@ -633,7 +633,9 @@ void cameras(Track& t) {
         {"01", {-90, 30, -20}, {-70, 25, 40}, {0, kStreetY + 5, 0}},
         {"02", {0, 12, kRampStart + 30}, {0, 9, kRampStart + 8}, {0, kStreetY + 4, -20}},
         {"03", {80, 40, -90}, {30, 30, -110}, {0, kDeckY, kHighwayZ}},
-        {"04", {-25, 8, 300}, {-18, 12, 360}, start},
+        // Down the avenue from its north end, over the car at the start: the
+        // city ahead, not the sea behind.
+        {"04", {8, 16, 472}, {-6, 12, 436}, {0, kStreetY, 330}},
     };
     for (const Shot& s : intro) {
         int parent = t.doc.addNode("Camera_IntroAnimation" + s.name, t.track);
@@ -647,8 +649,10 @@ void cameras(Track& t) {
         std::string vn = v;
         float r = vn == "Boeing" ? 26 : vn == "Schoolbus" || vn == "Tank" ? 16 : 10;
         int a = t.doc.addNode("Camera_Intro" + vn + "Animation00_Dummy", t.track);
-        animate(a, start + vec3(r * 0.8f, r * 0.35f, -r),
-                start + vec3(-r * 0.8f, r * 0.3f, -r * 0.9f), start + vec3(0, 1, 0));
+        // From the car's side round to its back: looking across and down the
+        // avenue; from in front of it the view runs off the city's north end.
+        animate(a, start + vec3(r, r * 0.3f, -r * 0.2f), start + vec3(r * 0.5f, r * 0.4f, r * 0.9f),
+                start + vec3(0, 1, 0));
         int b = t.doc.addNode("Camera_Intro" + vn + "Animation01_Dummy", t.track);
         animate(b, start + vec3(-r * 0.3f, r * 0.2f, r * 1.3f),
                 start + vec3(r * 0.3f, r * 0.25f, r * 1.1f), start + vec3(0, 1, 0));
@@ -658,7 +662,8 @@ void cameras(Track& t) {
         char name[32];
         std::snprintf(name, sizeof name, "Camera_OutroAnimation%02d", i);
         float a = i * 36.0f * 0.0174533f;
-        vec3 c(0, kStreetY, -10);
+        // Round the landing zone beyond the junction, where the wreckage lies.
+        vec3 c(0, kStreetY, -30);
         vec3 p0 = c + vec3(std::sin(a) * 55, 22 + (i % 3) * 8, std::cos(a) * 55);
         vec3 p1 = c + vec3(std::sin(a + 0.4f) * 45, 18 + (i % 3) * 8, std::cos(a + 0.4f) * 45);
         int n = t.doc.addNode(name, t.track);

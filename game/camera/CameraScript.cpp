@@ -136,6 +136,7 @@ void CameraScript::pSortDummies(Object& aTrackObject) {
 
 void CameraScript::ResetCam() {
     pState = pCamState::STILL;
+    pChasePlaced = false;
     if (object().parent() != nullptr) {
         object().setParent(nullptr);
     }
@@ -404,6 +405,10 @@ void CameraScript::pCarUpdate() {
     } else {
         targetZoom = std::max(s * 0.045f, -1.0f) +
                      (h + 1.0f) * (car.camPosZ + (car.nitroCamPosZ - car.camPosZ) * n);
+    }
+    if (!pChasePlaced) {
+        pZoomValue = targetZoom;
+        pChasePlaced = true;
     }
     pZoomValue += k * (targetZoom - pZoomValue);
     float y = car.camPosY + (car.nitroCamPosY - car.camPosY) * n;

@@ -130,7 +130,10 @@ private:
     float pCurCamYAngle = 0.0f; // degrees
     float pCurCamXAngle = 0.0f; // degrees
     float pZoomValue = 0.0f;    // m behind the car
-    float pBankAngle = 0.0f;    // degrees
+    // The chase view's first frame starts at its distance instead of easing out
+    // from the car's roof.
+    bool pChasePlaced = false;
+    float pBankAngle = 0.0f; // degrees
     engine::Handle<engine::Camera> pCamera;
     pCamState pState = pCamState::STILL;
     Slots pGenericIntroCameras;

@@ -264,6 +264,21 @@ TEST_F(CameraFixture, IntroToCarCameraFollowsTheCar) {
     EXPECT_NEAR(camera->fieldOfView, Data::carFoV, 1e-4f);
 }
 
+// The first chase frame (the "Ready" view) stands behind the car at its
+// distance, not on the roof easing out.
+TEST_F(CameraFixture, ChaseStartsAtItsDistanceBehindTheCar) {
+    createCamera();
+    cam->DoIntroCamera("Mustang");
+    frames(30);
+    carObject->transform().setPositionAndRotation(Vec3(0.0f), engine::identityQuat());
+    cam->setCurrentYAngle(180.0f);
+    cam->DoCarCamera();
+    frames(1);
+    const Vec3 p = cameraObject->transform().position();
+    EXPECT_NEAR(p.z, -car->carData->camPosZ, 0.05f);
+    EXPECT_NEAR(cam->zoomValue(), car->carData->camPosZ, 1e-3f);
+}
+
 TEST_F(CameraFixture, ChaseYawWrapsTheShortWayAndHonoursDriftAndDeadZone) {
     chase();
     const float k = static_cast<float>(kFrame) * CameraScript::CAMERA_INTERPOLATION_SPEED;
