@@ -363,6 +363,8 @@ struct BuildingPlace {
     vec3 trigger;   // the trigger pick-up on the road
     vec3 viewPivot; // camera pivot for the collapse view
     float viewYaw;  // pivot +z points towards the camera
+    // How far the view stands back from the pivot, m; 0: by the pivot's height.
+    float viewBack = 0;
 };
 
 const std::vector<BuildingPlace>& buildingPlaces() {
@@ -402,7 +404,9 @@ const std::vector<BuildingPlace>& buildingPlaces() {
          {-34, y, -29.2f},
          {-5.25f, kStreetY + 1.2f, 370},
          {-45, y + 5, -40},
-         45},
+         45,
+         // The whole 31 m shed and what flies off it, seen across its corner.
+         46},
         {"Kiosk",
          {24, y, 24},
          225,
@@ -677,7 +681,7 @@ void cameras(Track& t) {
         std::string n = std::string("Camera_") + b.name + "Animation01_Dummy";
         int d = t.doc.addNode(n, t.track);
         const quat turn = euler(0, b.viewYaw, 0);
-        const float back = 20.0f + 2.2f * (b.viewPivot.y - kStreetY);
+        const float back = b.viewBack > 0 ? b.viewBack : 20.0f + 2.2f * (b.viewPivot.y - kStreetY);
         t.doc.nodes[static_cast<size_t>(d)].translation =
             b.viewPivot + turn * vec3(0, 0.15f * back, back);
         t.doc.nodes[static_cast<size_t>(d)].rotation = turn;
