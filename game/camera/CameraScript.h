@@ -117,6 +117,8 @@ private:
 
     engine::Object* pTrackObject() const;
     void pSortDummies(engine::Object& aTrackObject);
+    // The results' views turn to the player's wreck when it lies within reach.
+    void pAimAtWreck();
     void pAttachTo(engine::Object* aDummy, engine::Vec3 aLocalPosition);
     void pRestartAnimation();
     bool pReadCar(pCarView& aView) const;

@@ -514,6 +514,25 @@ TEST_F(CameraFixture, OutroViewsCountOnAndFallBackToOne) {
     EXPECT_EQ(cameraObject->parent(), outro1);
 }
 
+// Behind the results the outro views look at the player's wreck, as it
+// settles, not at an empty spot of the track.
+TEST_F(CameraFixture, OutroViewsLookAtTheWreck) {
+    createCamera();
+    Object* outro1 = track->findChild("Camera_OutroAnimation01");
+    outro1->transform().setPosition(Vec3(0.0f, 30.0f, 50.0f));
+    carObject->transform().setPosition(Vec3(20.0f, 0.0f, -10.0f));
+    auto lookError = [&] {
+        const Vec3 to = carObject->transform().position() + Vec3(0.0f, 1.0f, 0.0f) -
+                        cameraObject->transform().position();
+        return engine::angle(cameraObject->transform().forward(), to);
+    };
+    cam->DoNextOutroCamera();
+    EXPECT_NEAR(lookError(), 0.0f, 0.1f);
+    carObject->transform().setPosition(Vec3(-15.0f, 0.0f, 5.0f)); // it rolls on
+    frames(10);
+    EXPECT_NEAR(lookError(), 0.0f, 0.1f);
+}
+
 TEST_F(CameraFixture, ResetParksTheCameraAndStopsFollowing) {
     chase();
     frames(5);
