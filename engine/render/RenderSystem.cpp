@@ -112,7 +112,7 @@ using GlFramebuffer = GlName<FramebufferTag>;
 using GlRenderbuffer = GlName<RenderbufferTag>;
 using GlProgram = GlName<ProgramTag>;
 
-constexpr int kFloatsPerVertex = 16; // pos 3, normal 3, tangent 4, colour 4, uv 2
+constexpr int kFloatsPerVertex = 16;     // pos 3, normal 3, tangent 4, colour 4, uv 2
 constexpr GLuint kInstanceAttribute = 5; // the instance's model matrix, four columns
 
 GLuint compile(GLenum type, const std::string& source) {
@@ -404,8 +404,7 @@ struct RenderSystem::Gl {
         glBindBuffer(GL_ARRAY_BUFFER, instanceVbo.get());
         for (GLuint c = 0; c < 4; ++c) {
             glEnableVertexAttribArray(kInstanceAttribute + c);
-            glVertexAttribPointer(kInstanceAttribute + c, 4, GL_FLOAT, GL_FALSE,
-                                  16 * sizeof(float),
+            glVertexAttribPointer(kInstanceAttribute + c, 4, GL_FLOAT, GL_FALSE, 16 * sizeof(float),
                                   reinterpret_cast<void*>(c * 4 * sizeof(float)));
             glVertexAttribDivisor(kInstanceAttribute + c, 1);
         }
@@ -772,9 +771,8 @@ static void drawView(RenderSystem::Gl& gl, const RenderSystem& rs, const SceneLi
                          [](const Draw& a, const Draw& b) { return a.depth > b.depth; });
         std::map<std::tuple<const Material*, const GpuMesh*, GLsizei, GLsizei>, size_t> slot;
         for (const Draw& d : transparent) {
-            auto [it, fresh] =
-                slot.try_emplace(std::make_tuple(d.material, d.mesh, d.first, d.count),
-                                 batches.size());
+            auto [it, fresh] = slot.try_emplace(
+                std::make_tuple(d.material, d.mesh, d.first, d.count), batches.size());
             if (fresh) {
                 batches.push_back(Batch{&d, {}});
             }
@@ -840,9 +838,8 @@ static void drawView(RenderSystem::Gl& gl, const RenderSystem& rs, const SceneLi
             for (int k = 0; k < 4; ++k) {
                 Vec3 pos = pt.position + (view.right * corners[k].x + view.up * corners[k].y) * h;
                 const float vals[kFloatsPerVertex] = {
-                    pos.x,      pos.y,      pos.z,      facing.x,   facing.y, facing.z,
-                    1,          0,          0,          1,          pt.color.r, pt.color.g,
-                    pt.color.b, pt.color.a, uvs[k].x,   uvs[k].y};
+                    pos.x, pos.y,      pos.z,      facing.x,   facing.y,   facing.z, 1,       0, 0,
+                    1,     pt.color.r, pt.color.g, pt.color.b, pt.color.a, uvs[k].x, uvs[k].y};
                 quads.insert(quads.end(), vals, vals + kFloatsPerVertex);
             }
         }
