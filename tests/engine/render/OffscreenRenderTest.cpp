@@ -189,6 +189,9 @@ TEST_F(OffscreenScene, RendersIntoACubeFaceByFace) {
     body->setTexture("_Damage", Texture::solid(0, 0, 0, 0));
     rt.find("RedBox")->get<MeshRenderer>()->materials = {body};
     rt.runFrames(1);
+    // The face drawn before the frame counts in that frame, and only in that one.
+    EXPECT_GT(render->stats().drawCalls, 4);
+    rt.runFrames(1);
     EXPECT_EQ(render->stats().drawCalls, 4);
 }
 
