@@ -52,7 +52,8 @@ TEST(ChainReactionMix, FiftyBlastsStayUnderFullScaleAndTheNearestIsHeard) {
     int started = 0;
     bool nearestKept = false;
     // Each blast that got a voice, with the frame it started in.
-    std::vector<std::pair<int, engine::AudioSource*>> blasts;
+    // Handles: a copy replaced in its window is freed while the list still names it.
+    std::vector<std::pair<int, engine::Handle<engine::AudioSource>>> blasts;
     int mostFromOneWindow = 0;
     const int windowFrames = static_cast<int>(engine::AudioSystem::kClipWindow * 90);
     const int chainFrames = 36; // 0.4 s at 90 frames a second
@@ -63,7 +64,7 @@ TEST(ChainReactionMix, FiftyBlastsStayUnderFullScaleAndTheNearestIsHeard) {
                 const bool playing = blast->isPlaying();
                 started += playing ? 1 : 0;
                 if (playing) {
-                    blasts.emplace_back(frame, blast);
+                    blasts.emplace_back(frame, engine::Handle<engine::AudioSource>(blast));
                 }
                 nearestKept = nearestKept || (i == 48 && playing);
                 manager->PlaySFX(i % 2 ? "CrashGlass1_SFX" : "CrashGlass2_SFX", 1, 0, wrecks[i]);
@@ -73,7 +74,7 @@ TEST(ChainReactionMix, FiftyBlastsStayUnderFullScaleAndTheNearestIsHeard) {
         for (const auto& [from, b] : blasts) {
             int n = 0;
             for (const auto& [at, other] : blasts) {
-                n += at >= from && at < from + windowFrames && other->isPlaying() ? 1 : 0;
+                n += at >= from && at < from + windowFrames && other && other->isPlaying() ? 1 : 0;
             }
             mostFromOneWindow = std::max(mostFromOneWindow, n);
         }
