@@ -454,7 +454,6 @@ void WorldImpl::add(Collider* c) {
     colliderList.insert(pos, p.get());
     queue(*p);
     colliders[c] = std::move(p);
-    structureDirty = true;
 }
 
 void WorldImpl::remove(Collider* c) {
@@ -495,7 +494,6 @@ void WorldImpl::remove(Collider* c) {
     p.dead = true;
     pDeadColliders.push_back(std::move(it->second));
     colliders.erase(it);
-    structureDirty = true;
 }
 
 void WorldImpl::add(RigidBody* b) {
@@ -541,7 +539,6 @@ void WorldImpl::add(RigidBody* b) {
     if (hasBodyBelow(b->object(), added)) {
         listsDirty = true; // bodies below now have a body above them
     }
-    structureDirty = true;
 }
 
 void WorldImpl::remove(RigidBody* b) {
@@ -583,7 +580,6 @@ void WorldImpl::remove(RigidBody* b) {
     p.dead = true;
     pDeadBodies.push_back(std::move(it->second));
     bodies.erase(it);
-    structureDirty = true;
 }
 
 // ---- keeping the solver in step with the scene
@@ -1276,8 +1272,6 @@ void WorldImpl::sync() {
         pClearFilteredManifolds();
     }
     pClearQueues();
-    structureDirty = false;
-    moveDirty = false;
 }
 
 // ---- one step

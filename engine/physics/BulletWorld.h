@@ -269,8 +269,6 @@ public:
     std::unordered_set<const Collider*> seen; // every collider that points at us
     std::unordered_set<uint64_t> ignoredPairs;
     std::unordered_map<uint32_t, std::vector<uint32_t>> ignorePartners;
-    bool structureDirty = true;
-    bool moveDirty = true;
     bool listsDirty = true; // a body's parent changed: depths and ancestors again
 
 private:
