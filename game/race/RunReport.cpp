@@ -110,7 +110,8 @@ std::string RunReport::ToJson() const {
     for (const RunRecord& r : pRuns) {
         all.push_back(pRun(r));
     }
-    return all.dump(2) + "\n";
+    // A name from a data file may hold any byte: the report still writes.
+    return all.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
 }
 
 bool RunReport::Write(const std::string& aPath) const {
