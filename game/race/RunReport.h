@@ -45,6 +45,8 @@ struct RunRecord {
     double timeToRamp = -1;
     // The building whose trigger the driver aimed for on the way ("" when none).
     std::string triggerRoute;
+    // The vehicle's own action: times used, and traffic and props it wrecked.
+    int actionsUsed = 0, actionWrecks = 0;
 };
 
 class RunReport {
@@ -52,6 +54,8 @@ public:
     void Add(RunRecord aRecord) { pRuns.push_back(std::move(aRecord)); }
     const std::vector<RunRecord>& runs() const { return pRuns; }
     std::string ToJson() const;
+    // One line a run for people: ramp, air, wrecks, chain, score, coins.
+    std::string Summary() const;
     // Writes the JSON to a file; false (logged) when it cannot.
     bool Write(const std::string& aPath) const;
 
