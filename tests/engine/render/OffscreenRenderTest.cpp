@@ -286,3 +286,17 @@ TEST_F(OffscreenScene, BatchedCopiesLookAsDrawnOneByOne) {
     }
     EXPECT_LT(differing, 40); // only where sparks of different systems overlap
 }
+
+TEST_F(OffscreenScene, LowQualityDrawsNothingPastItsDrawDistance) {
+    cam->farClip = 1000;
+    box(rt, "FarTower", {0, 20, 300}, {20, 40, 20}, Color(1, 1, 1, 1));
+    struct Case {
+        int level;
+        int drawCalls;
+    };
+    for (Case c : {Case{2, 5}, Case{1, 5}, Case{0, 4}}) { // the tower stands 290 m off
+        render->setQualityLevel(c.level);
+        rt.runFrames(1);
+        EXPECT_EQ(render->stats().drawCalls, c.drawCalls) << "level " << c.level;
+    }
+}
