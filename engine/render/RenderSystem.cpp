@@ -276,6 +276,10 @@ struct RenderSystem::Gl {
     GlBuffer particleVbo, particleIbo;
     size_t particleCapacity = 0; // quads the index buffer holds
     GlBuffer instanceVbo;
+    // The 3D at a reduced size (quality levels below High), scaled up onto the screen.
+    GlFramebuffer sceneFbo;
+    GlRenderbuffer sceneColor, sceneDepth;
+    int sceneWidth = 0, sceneHeight = 0;
     RenderStats stats;
     std::vector<float> scratch, instanceScratch;
     std::unique_ptr<GuiProgram> gui;
@@ -333,6 +337,26 @@ struct RenderSystem::Gl {
         setupAttributes();
         glBindVertexArray(0);
         instanceVbo = make<BufferTag>();
+    }
+
+    GLuint sceneTarget(int w, int h) {
+        if (w != sceneWidth || h != sceneHeight || !sceneFbo.get()) {
+            sceneFbo = make<FramebufferTag>();
+            sceneColor = make<RenderbufferTag>();
+            sceneDepth = make<RenderbufferTag>();
+            glBindRenderbuffer(GL_RENDERBUFFER, sceneColor.get());
+            glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, w, h);
+            glBindRenderbuffer(GL_RENDERBUFFER, sceneDepth.get());
+            glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, w, h);
+            glBindFramebuffer(GL_FRAMEBUFFER, sceneFbo.get());
+            glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER,
+                                      sceneColor.get());
+            glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER,
+                                      sceneDepth.get());
+            sceneWidth = w;
+            sceneHeight = h;
+        }
+        return sceneFbo.get();
     }
 
     // The particle index buffer covers n quads (the particle VAO is bound).
@@ -503,9 +527,9 @@ RenderSystem::~RenderSystem() {
 
 const std::vector<QualityLevel>& RenderSystem::qualityLevels() {
     static const std::vector<QualityLevel> levels = {
-        {"Low", 0, false, false, false, 0.5f, 220},
-        {"Medium", 4, true, false, true, 0.75f, 400},
-        {"High", 8, true, true, true, 1.0f, 0},
+        {"Low", 0, false, false, false, 0.5f, 220, 0.7f},
+        {"Medium", 4, true, false, true, 0.75f, 400, 0.85f},
+        {"High", 8, true, true, true, 1.0f, 0, 1.0f},
     };
     return levels;
 }
@@ -1039,7 +1063,14 @@ void RenderSystem::render() {
     }
     Gl& gl = *pGl;
     SceneLists scene = collect(Runtime::current());
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    int w = pWidth, h = pHeight;
+    GLuint target = 0;
+    if (quality().renderScale < 1) {
+        w = std::max(1, static_cast<int>(std::lround(pWidth * quality().renderScale)));
+        h = std::max(1, static_cast<int>(std::lround(pHeight * quality().renderScale)));
+        target = gl.sceneTarget(w, h);
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, target);
     glFrontFace(GL_CW);
     glCullFace(GL_BACK);
     bool any = false;
@@ -1049,13 +1080,19 @@ void RenderSystem::render() {
             continue;
         }
         View v = makeView(*cam, cam->view(), aspect);
-        drawView(gl, *this, scene, v, *cam, pWidth, pHeight);
+        drawView(gl, *this, scene, v, *cam, w, h);
         any = true;
     }
     if (!any) {
-        glViewport(0, 0, pWidth, pHeight);
+        glViewport(0, 0, w, h);
         glClearColor(0, 0, 0, 1);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    }
+    if (target) {
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, target);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+        glBlitFramebuffer(0, 0, w, h, 0, 0, pWidth, pHeight, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
     }
     // Cube faces drawn during the frame's updates count in this frame.
     pLastStats = gl.stats;

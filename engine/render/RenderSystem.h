@@ -32,7 +32,8 @@ struct RenderSettings {
 
 // What a quality level changes. Low is for a low-end phone holding 60 frames
 // a second: no point lights, reflections or highlights, half the particles,
-// nothing drawn past 220 m (the tracks' fog has closed in by then).
+// nothing drawn past 220 m (the tracks' fog has closed in by then), and the 3D
+// drawn at 70 % of the screen's size (the interface stays sharp).
 struct QualityLevel {
     std::string name;
     int maxPointLights = 0;
@@ -41,6 +42,7 @@ struct QualityLevel {
     bool mipmaps = false;
     float particleDensity = 1; // share of the particles emitted (0..1)
     float drawDistance = 0;    // m past which nothing is drawn; 0: the camera's far clip
+    float renderScale = 1;     // the 3D is drawn at this share of the screen's size, then scaled up
 };
 
 struct RenderStats {
