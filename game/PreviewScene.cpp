@@ -143,7 +143,7 @@ bool RegisterPreviewScene(engine::Runtime& runtime, const std::string& templateN
         engine::Object* sun = rt.createObject("Directional light");
         auto* light = sun->add<engine::Light>();
         light->type = engine::Light::Type::Directional;
-        light->intensity = 1.1f;
+        light->intensity = 1.9f; // in linear values, as bright as the game's street
         sun->transform().setRotation(engine::euler(50, -30, 0));
         applyTrackLighting(rt, templateName);
 

@@ -8,6 +8,7 @@
 #include "engine/core/Registry.h"
 #include "engine/core/Runtime.h"
 #include "engine/render/Camera.h"
+#include "engine/render/ColorSpace.h"
 #include "engine/render/GltfImages.h"
 #include "engine/render/Material.h"
 #include "engine/render/Renderer.h"
@@ -200,8 +201,10 @@ struct Builder {
         auto m = std::make_shared<Material>(src.name);
         const auto& f = src.pbrMetallicRoughness.baseColorFactor;
         if (f.size() == 4) {
-            m->setMainColor(Color(static_cast<float>(f[0]), static_cast<float>(f[1]),
-                                  static_cast<float>(f[2]), static_cast<float>(f[3])));
+            // glTF factors are linear; materials hold display colours.
+            m->setMainColor(
+                linearToSrgb(Color(static_cast<float>(f[0]), static_cast<float>(f[1]),
+                                   static_cast<float>(f[2]), static_cast<float>(f[3]))));
         }
         if (auto t = texture(src.pbrMetallicRoughness.baseColorTexture.index)) {
             m->setTexture("_BaseMap", t);

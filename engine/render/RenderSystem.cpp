@@ -6,6 +6,7 @@
 #include "engine/core/Resources.h"
 #include "engine/core/Runtime.h"
 #include "engine/render/Camera.h"
+#include "engine/render/ColorSpace.h"
 #include "engine/render/GlShaders.h"
 #include "engine/render/ImmediateGui.h"
 #include "engine/render/Light.h"
@@ -23,6 +24,7 @@
 #include <array>
 #include <cmath>
 #include <fstream>
+#include <limits>
 #include <map>
 #include <stdexcept>
 #include <typeinfo>
@@ -143,8 +145,9 @@ struct Program {
 
     explicit Program(const std::string& defines) {
         std::string head = "#version 300 es\n" + defines;
-        GLuint vs = compile(GL_VERTEX_SHADER, head + gl::kVertexShader);
-        GLuint fs = compile(GL_FRAGMENT_SHADER, head + gl::kFragmentShader);
+        GLuint vs = compile(GL_VERTEX_SHADER, head + gl::kColorSpace + gl::kVertexShader);
+        GLuint fs = compile(GL_FRAGMENT_SHADER, head + "precision highp float;\n" +
+                                                    gl::kColorSpace + gl::kFragmentShader);
         id = GlProgram(glCreateProgram());
         glAttachShader(id.get(), vs);
         glAttachShader(id.get(), fs);
@@ -181,7 +184,8 @@ struct GuiProgram {
     GuiProgram() {
         std::string head = "#version 300 es\n";
         GLuint vs = compile(GL_VERTEX_SHADER, head + gl::kGuiVertexShader);
-        GLuint fs = compile(GL_FRAGMENT_SHADER, head + gl::kGuiFragmentShader);
+        GLuint fs = compile(GL_FRAGMENT_SHADER, head + "precision mediump float;\n" +
+                                                    gl::kColorSpace + gl::kGuiFragmentShader);
         id = GlProgram(glCreateProgram());
         glAttachShader(id.get(), vs);
         glAttachShader(id.get(), fs);
@@ -272,6 +276,10 @@ struct RenderSystem::Gl {
     GlBuffer particleVbo, particleIbo;
     size_t particleCapacity = 0; // quads the index buffer holds
     GlBuffer instanceVbo;
+    // The 3D at a reduced size (quality levels below High), scaled up onto the screen.
+    GlFramebuffer sceneFbo;
+    GlRenderbuffer sceneColor, sceneDepth;
+    int sceneWidth = 0, sceneHeight = 0;
     RenderStats stats;
     std::vector<float> scratch, instanceScratch;
     std::unique_ptr<GuiProgram> gui;
@@ -329,6 +337,26 @@ struct RenderSystem::Gl {
         setupAttributes();
         glBindVertexArray(0);
         instanceVbo = make<BufferTag>();
+    }
+
+    GLuint sceneTarget(int w, int h) {
+        if (w != sceneWidth || h != sceneHeight || !sceneFbo.get()) {
+            sceneFbo = make<FramebufferTag>();
+            sceneColor = make<RenderbufferTag>();
+            sceneDepth = make<RenderbufferTag>();
+            glBindRenderbuffer(GL_RENDERBUFFER, sceneColor.get());
+            glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, w, h);
+            glBindRenderbuffer(GL_RENDERBUFFER, sceneDepth.get());
+            glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, w, h);
+            glBindFramebuffer(GL_FRAMEBUFFER, sceneFbo.get());
+            glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER,
+                                      sceneColor.get());
+            glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER,
+                                      sceneDepth.get());
+            sceneWidth = w;
+            sceneHeight = h;
+        }
+        return sceneFbo.get();
     }
 
     // The particle index buffer covers n quads (the particle VAO is bound).
@@ -465,7 +493,8 @@ struct RenderSystem::Gl {
         for (int y = 0; y < t->height(); ++y) {
             std::copy_n(&src[y * rowBytes], rowBytes, &rows[(t->height() - 1 - y) * rowBytes]);
         }
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, t->width(), t->height(), 0, GL_RGBA,
+        // Pictures hold display colours: sampled as sRGB, they come out linear.
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_SRGB8_ALPHA8, t->width(), t->height(), 0, GL_RGBA,
                      GL_UNSIGNED_BYTE, rows.data());
         bool mips = t->mipmaps && mipmapsAllowed;
         if (mips) {
@@ -488,20 +517,35 @@ struct RenderSystem::Gl {
     }
 };
 
-RenderSystem::RenderSystem() = default;
-RenderSystem::~RenderSystem() = default;
+RenderSystem::RenderSystem() {
+    ParticleSystem::setDensity(particleDensity());
+}
+
+RenderSystem::~RenderSystem() {
+    ParticleSystem::setDensity(1);
+}
 
 const std::vector<QualityLevel>& RenderSystem::qualityLevels() {
     static const std::vector<QualityLevel> levels = {
-        {"Low", 0, false, false, false},
-        {"Medium", 4, true, false, true},
-        {"High", 8, true, true, true},
+        {"Low", 0, false, false, false, 0.5f, 220, 0.7f},
+        {"Medium", 4, true, false, true, 0.75f, 400, 0.85f},
+        {"High", 8, true, true, true, 1.0f, 0, 1.0f},
     };
     return levels;
 }
 
 void RenderSystem::setQualityLevel(int level) {
     pQuality = std::clamp(level, 0, static_cast<int>(qualityLevels().size()) - 1);
+    ParticleSystem::setDensity(particleDensity());
+}
+
+void RenderSystem::setHighDetails(bool on) {
+    pHighDetails = on;
+    ParticleSystem::setDensity(particleDensity());
+}
+
+float RenderSystem::particleDensity() const {
+    return quality().particleDensity * (pHighDetails ? 1.0f : 0.5f);
 }
 
 const QualityLevel& RenderSystem::quality() const {
@@ -712,10 +756,12 @@ static void drawView(RenderSystem::Gl& gl, const RenderSystem& rs, const SceneLi
     Vec3 pointCol[8];
     for (size_t i = 0; i < points.size(); ++i) {
         pointPos[i] = Vec4(points[i]->transform().position(), std::max(points[i]->range, 1e-3f));
-        pointCol[i] = points[i]->finalColor();
+        pointCol[i] = points[i]->linearColor();
     }
     Vec3 sunDir = scene.sun ? scene.sun->transform().forward() : Vec3(0, -1, 0);
-    Vec3 sunCol = scene.sun ? scene.sun->finalColor() : Vec3(0);
+    Vec3 sunCol = scene.sun ? scene.sun->linearColor() : Vec3(0);
+    // The ambient colour is a display colour; fog is mixed in display values.
+    const Color ambient = srgbToLinear(st.ambient), fogColor = st.fogColor;
     float fogMode = 0;
     if (st.fog) {
         fogMode = st.fogMode == RenderSettings::FogMode::Linear        ? 1.0f
@@ -727,7 +773,7 @@ static void drawView(RenderSystem::Gl& gl, const RenderSystem& rs, const SceneLi
         glUseProgram(p->id.get());
         glUniformMatrix4fv(p->viewProj, 1, GL_FALSE, glm::value_ptr(view.viewProj));
         glUniformMatrix4fv(p->view, 1, GL_FALSE, glm::value_ptr(view.view));
-        glUniform3f(p->ambient, st.ambient.r, st.ambient.g, st.ambient.b);
+        glUniform3f(p->ambient, ambient.r, ambient.g, ambient.b);
         glUniform3fv(p->sunDir, 1, glm::value_ptr(sunDir));
         glUniform3fv(p->sunColor, 1, glm::value_ptr(sunCol));
         glUniform1i(p->pointCount, static_cast<GLint>(points.size()));
@@ -737,20 +783,23 @@ static void drawView(RenderSystem::Gl& gl, const RenderSystem& rs, const SceneLi
             glUniform3fv(p->pointColor, static_cast<GLsizei>(points.size()),
                          glm::value_ptr(pointCol[0]));
         }
-        glUniform3f(p->fogColor, st.fogColor.r, st.fogColor.g, st.fogColor.b);
+        glUniform3f(p->fogColor, fogColor.r, fogColor.g, fogColor.b);
         glUniform4f(p->fog, st.fogStart, st.fogEnd, st.fogDensity, fogMode);
         glUniform3fv(p->cameraPos, 1, glm::value_ptr(view.position));
-        glUniform1f(p->specular, q.specular ? 0.5f : 0.0f);
+        glUniform1f(p->specular, q.specular && rs.highDetails() ? 0.5f : 0.0f);
     }
 
     RenderStats& stats = gl.stats;
     const bool batching = rs.batching();
     std::vector<Draw> opaque, transparent;
+    const float reach = q.drawDistance > 0 ? q.drawDistance : std::numeric_limits<float>::max();
     for (const SceneItem& item : scene.renderers) {
         if (!(view.mask & item.layerBit)) {
             continue;
         }
-        if (!visible(view, item.bounds)) {
+        if (!visible(view, item.bounds) ||
+            glm::distance(item.bounds.center, view.position) - glm::length(item.bounds.extents) >
+                reach) {
             ++stats.culledRenderers;
             continue;
         }
@@ -919,7 +968,7 @@ static void drawView(RenderSystem::Gl& gl, const RenderSystem& rs, const SceneLi
                      : m.shader == Material::Shader::Unlit ? gl.unlit.get()
                                                            : gl.lit.get();
         glUseProgram(p->id.get());
-        Color c = m.mainColor();
+        Color c = srgbToLinear(m.mainColor());
         glUniform4f(p->color, c.r, c.g, c.b, c.a);
         const Material::TextureSlot* main = m.mainSlot();
         std::shared_ptr<Texture> tex = main ? main->texture : gl.white;
@@ -1014,7 +1063,14 @@ void RenderSystem::render() {
     }
     Gl& gl = *pGl;
     SceneLists scene = collect(Runtime::current());
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    int w = pWidth, h = pHeight;
+    GLuint target = 0;
+    if (quality().renderScale < 1) {
+        w = std::max(1, static_cast<int>(std::lround(pWidth * quality().renderScale)));
+        h = std::max(1, static_cast<int>(std::lround(pHeight * quality().renderScale)));
+        target = gl.sceneTarget(w, h);
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, target);
     glFrontFace(GL_CW);
     glCullFace(GL_BACK);
     bool any = false;
@@ -1024,13 +1080,19 @@ void RenderSystem::render() {
             continue;
         }
         View v = makeView(*cam, cam->view(), aspect);
-        drawView(gl, *this, scene, v, *cam, pWidth, pHeight);
+        drawView(gl, *this, scene, v, *cam, w, h);
         any = true;
     }
     if (!any) {
-        glViewport(0, 0, pWidth, pHeight);
+        glViewport(0, 0, w, h);
         glClearColor(0, 0, 0, 1);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    }
+    if (target) {
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, target);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+        glBlitFramebuffer(0, 0, w, h, 0, 0, pWidth, pHeight, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
     }
     // Cube faces drawn during the frame's updates count in this frame.
     pLastStats = gl.stats;

@@ -181,7 +181,10 @@ TEST(GltfLoaderTest, RoundTripWithExtrasAndAnimation) {
     auto mat = root.get<MeshRenderer>()->sharedMaterial();
     EXPECT_EQ(mat->name, "Body_Material");
     EXPECT_EQ(mat->shader, Material::Shader::Body);
-    EXPECT_EQ(mat->mainColor(), Color(0.5f, 0.25f, 1, 1));
+    // The file's linear factor (0.5, 0.25, 1) as the display colour materials hold.
+    EXPECT_NEAR(mat->mainColor().r, 0.7354f, 1e-3f);
+    EXPECT_NEAR(mat->mainColor().g, 0.5371f, 1e-3f);
+    EXPECT_NEAR(mat->mainColor().b, 1.0f, 1e-5f);
     EXPECT_EQ(mat->textureScale("_MainTex"), Vec2(4, 4));
 
     Object* wheel = root.findChild("Wheel");
