@@ -137,6 +137,7 @@ struct Program {
     GLint pointCount = -1, pointPosRange = -1, pointColor = -1, fogColor = -1, fog = -1;
     GLint cameraPos = -1, specular = -1, additive = -1;
     GLint damageTex = -1, damageST = -1, cube = -1, reflect = -1;
+    GLint emission = -1, emissionTex = -1, emissionST = -1;
 
     explicit Program(const std::string& defines) {
         std::string head = "#version 300 es\n" + defines;
@@ -164,10 +165,13 @@ struct Program {
         fogColor = u("uFogColor"), fog = u("uFog"), cameraPos = u("uCameraPos");
         specular = u("uSpecular"), additive = u("uAdditive"), damageTex = u("uDamageTex");
         damageST = u("uDamageST"), cube = u("uCube"), reflect = u("uReflect");
+        emission = u("uEmission"), emissionTex = u("uEmissionTex");
+        emissionST = u("uEmissionST");
         glUseProgram(id.get());
         glUniform1i(mainTex, 0);
         glUniform1i(damageTex, 1);
         glUniform1i(cube, 2);
+        glUniform1i(emissionTex, 3);
     }
 };
 
@@ -439,11 +443,15 @@ struct RenderSystem::Gl {
         GLint mag = t->linearFilter ? GL_LINEAR : GL_NEAREST;
         GLint min =
             mips ? (t->linearFilter ? GL_LINEAR_MIPMAP_LINEAR : GL_NEAREST_MIPMAP_NEAREST) : mag;
-        GLint wrap = t->wrap == Texture::Wrap::Repeat ? GL_REPEAT : GL_CLAMP_TO_EDGE;
+        auto wrapMode = [](Texture::Wrap w) -> GLint {
+            return w == Texture::Wrap::Clamp            ? GL_CLAMP_TO_EDGE
+                   : w == Texture::Wrap::MirroredRepeat ? GL_MIRRORED_REPEAT
+                                                        : GL_REPEAT;
+        };
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, min);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, mag);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrapMode(t->wrap));
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrapMode(t->wrapV.value_or(t->wrap)));
         return &g;
     }
 
@@ -719,6 +727,20 @@ static void drawView(RenderSystem::Gl& gl, const RenderSystem& rs, const SceneLi
         Vec2 sc = main ? main->scale : Vec2(1), of = main ? main->offset : Vec2(0);
         glUniform4f(p->mainST, sc.x, sc.y, of.x, of.y);
         glUniform1f(p->additive, m.blend == Material::Blend::Additive ? 1.0f : 0.0f);
+        // Emission: "_EmissionColor" times the "_EmissionMap" picture; black when unset.
+        Color e = m.hasColor("_EmissionColor") ? m.color("_EmissionColor") : Color(0, 0, 0, 1);
+        glUniform3f(p->emission, e.r, e.g, e.b);
+        if (e.r > 0 || e.g > 0 || e.b > 0) {
+            std::shared_ptr<Texture> et = m.texture("_EmissionMap");
+            if (!et || et->kind() != Texture::Kind::Image) {
+                et = gl.white;
+            }
+            glActiveTexture(GL_TEXTURE3);
+            glBindTexture(GL_TEXTURE_2D, gl.texture(et, q.mipmaps)->tex.get());
+            glActiveTexture(GL_TEXTURE0);
+            Vec2 es = m.textureScale("_EmissionMap"), eo = m.textureOffset("_EmissionMap");
+            glUniform4f(p->emissionST, es.x, es.y, eo.x, eo.y);
+        }
         if (p == gl.body.get()) {
             std::shared_ptr<Texture> dmg = m.texture("_Damage");
             if (!dmg || dmg->kind() != Texture::Kind::Image) {
@@ -766,9 +788,19 @@ static void drawView(RenderSystem::Gl& gl, const RenderSystem& rs, const SceneLi
         return *p;
     };
 
+    // A mirrored object (negative scale) turns its triangles' winding: flip the front face.
+    GLint viewFront = GL_CW;
+    glGetIntegerv(GL_FRONT_FACE, &viewFront);
+    GLint flippedFront = viewFront == GL_CW ? GL_CCW : GL_CW;
+    GLint front = viewFront;
     auto drawMesh = [&](const Draw& d) {
         Program& p = bindMaterial(*d.material);
         Mat4 model = d.renderer->transform().localToWorld();
+        GLint want = glm::determinant(glm::mat3(model)) < 0 ? flippedFront : viewFront;
+        if (want != front) {
+            glFrontFace(want);
+            front = want;
+        }
         glm::mat3 nm = glm::transpose(glm::inverse(glm::mat3(model)));
         glUniformMatrix4fv(p.model, 1, GL_FALSE, glm::value_ptr(model));
         glUniformMatrix3fv(p.normalMat, 1, GL_FALSE, glm::value_ptr(nm));
@@ -839,12 +871,19 @@ static void drawView(RenderSystem::Gl& gl, const RenderSystem& rs, const SceneLi
     for (const Draw& d : opaque) {
         drawMesh(d);
     }
+    if (front != viewFront) {
+        glFrontFace(viewFront);
+        front = viewFront;
+    }
     for (const Draw& d : transparent) {
         if (d.mesh) {
             drawMesh(d);
         } else {
             drawParticles(d);
         }
+    }
+    if (front != viewFront) {
+        glFrontFace(viewFront);
     }
     glBindVertexArray(0);
     glDepthMask(GL_TRUE);
