@@ -11,7 +11,7 @@ cxx="${PILEUP_FUZZ_CXX:-clang++}"
 generator=()
 if command -v ninja >/dev/null 2>&1; then generator=(-G Ninja); fi
 cmake -S "$src/fuzz" -B "$build" "${generator[@]}" -DCMAKE_CXX_COMPILER="$cxx" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$build"
+cmake --build "$build" --target text_reader_fuzz
 
 # The fuzzer adds what it finds to the first corpus directory: keep it in the build tree.
 corpus="$build/corpus"

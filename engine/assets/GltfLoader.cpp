@@ -49,6 +49,7 @@ struct ReadContext {
     fs::path baseDir; // relative URIs start here; empty: no external files
     std::vector<fs::path> allowed;
     std::vector<std::string> refused; // why a URI was not read, for the messages
+    const tinygltf::Model* model = nullptr;
 
     bool tryTake(uint64_t bytes) {
         if (bytes > budget) {
@@ -142,10 +143,20 @@ bool writeFile(std::string* err, const std::string&, const std::vector<unsigned 
 bool keepEncoded(tinygltf::Image* img, const int, std::string*, std::string*, int, int,
                  const unsigned char* bytes, int size, void* user) {
     auto* c = static_cast<ReadContext*>(user);
+    img->as_is = true;
+    if (img->bufferView >= 0) {
+        // The library hands over a picture's buffer view unchecked.
+        const tinygltf::Model& m = *c->model;
+        const auto& bv = m.bufferViews[static_cast<size_t>(img->bufferView)];
+        const auto& data = m.buffers[static_cast<size_t>(bv.buffer)].data;
+        if (bv.byteOffset > data.size() || bv.byteLength > data.size() - bv.byteOffset ||
+            bv.byteLength > static_cast<size_t>(INT32_MAX)) {
+            return true; // no bytes: reported as missing
+        }
+    }
     if (size > 0 && c->tryTake(static_cast<uint64_t>(size))) {
         img->image.assign(bytes, bytes + size);
     }
-    img->as_is = true;
     return true;
 }
 
@@ -1255,6 +1266,7 @@ std::shared_ptr<Template> loadGltfTemplateFromMemory(Runtime& runtime, const uin
     }
 
     tinygltf::Model model;
+    ctx.model = &model;
     tinygltf::TinyGLTF loader;
     loader.SetStoreOriginalJSONForExtrasAndExtensions(true);
     loader.SetFsCallbacks({&fileExists, &expandPath, &readFile, &writeFile, &ctx});
