@@ -679,6 +679,15 @@ struct Builder {
                 }
             }
         }
+        for (auto [used, what] :
+             {std::pair{src.normalTexture.index >= 0, "normal map"},
+              std::pair{src.occlusionTexture.index >= 0, "occlusion map"},
+              std::pair{src.pbrMetallicRoughness.metallicRoughnessTexture.index >= 0,
+                        "metal and roughness map"}}) {
+            if (used) {
+                warnOnce(std::string(what) + "s are not drawn (" + label + " has one)");
+            }
+        }
         if (src.alphaMode == "BLEND") {
             m->blend = Material::Blend::Alpha;
         }
