@@ -76,7 +76,11 @@ struct Vehicle {
         doc.setMesh(n, b.build(name));
         return n;
     }
-    void save(Output& out) { saveTemplate(out, model + "_Prefab", doc); }
+    void save(Output& out) {
+        // The body reflects the street round it (the body shader's cube map).
+        doc.addComponent(root, "CarCubeMap");
+        saveTemplate(out, model + "_Prefab", doc);
+    }
 };
 
 Namer debrisNamer(const Vehicle& v) {

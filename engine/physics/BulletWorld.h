@@ -113,6 +113,8 @@ struct ColliderProxy {
     bool poseDirty = true;
     bool needsPlace = true;
     bool queued = false; // waits in the world's list for the next query
+    bool dead = false;   // removed; freed once the lists forget it
+    bool inTriggerList = false;
     Receivers receivers; // of its object
 };
 
@@ -150,6 +152,16 @@ struct BodyProxy {
     Vec3 velocityBefore{0};
     Receivers receivers; // of its object
     bool queued = false; // waits in the world's list for the next query
+    bool dead = false;   // removed; freed once the lists forget it
+    bool placed = false; // depth and ancestors known (in bodyList's order)
+    uint64_t seq = 0;    // order of adding
+    // The last step moved it (so its velocity before the next step is read once more).
+    bool wasSimulated = false;
+    // Previous and current pose are the same.
+    bool settled = true;
+    bool inDraw = false; // in the world's list of poses to draw
+    // Forces were added since the last step.
+    bool forced = false;
     // Swept motion: threshold and core radius from the smallest collider (m).
     float ccdThreshold = 0;
     float ccdRadius = 0;
@@ -206,6 +218,8 @@ public:
     }
     // A new body takes over the colliders below it.
     void queueBelow(const Object& o);
+    // Another body of this world at or below o.
+    bool hasBodyBelow(const Object& o, const BodyProxy* self) const;
     void step(float dt);
     void teleport(BodyProxy& b, Vec3 position, const Quat& rotation);
     void restorePoses(int steps);
@@ -238,14 +252,12 @@ public:
     std::unordered_map<const Object*, BodyProxy*> bodyByObject;
     std::vector<ColliderProxy*> colliderList; // in id order
     std::vector<BodyProxy*> bodyList;         // parents before children
-    std::vector<BodyProxy*> freeList;         // simulated outside the collision world
-    bool freeListDirty = true;
     std::unordered_set<const Collider*> seen; // every collider that points at us
     std::unordered_set<uint64_t> ignoredPairs;
     std::unordered_map<uint32_t, std::vector<uint32_t>> ignorePartners;
     bool structureDirty = true;
     bool moveDirty = true;
-    bool listsDirty = true;
+    bool listsDirty = true; // a body's parent changed: depths and ancestors again
 
 private:
     struct Point {
@@ -303,6 +315,29 @@ private:
     void pDeliverContacts();
     void pDeliver(Event kind, const Pair& pair, bool sideA);
     void pSortLists();
+    void pPlaceInTree(BodyProxy& b);
+    void pListTrigger(ColliderProxy& c);
+    void pNoteParent(const BodyProxy& b);
+    void pPlaceAddedBodies();
+    void pForgetDead();
+    void pNoteDrawn(BodyProxy& b) {
+        if (!b.inDraw) {
+            b.inDraw = true;
+            pDraw.push_back(&b);
+        }
+    }
+    // Bodies added since the lists were last in order (at the end of bodyList).
+    size_t pSortedBodies = 0;
+    uint64_t pNextSeq = 0;
+    // Removed proxies, kept until no list points at them.
+    std::vector<std::unique_ptr<ColliderProxy>> pDeadColliders;
+    std::vector<std::unique_ptr<BodyProxy>> pDeadBodies;
+    // Bodies whose drawn pose may still change: moved, blended or under a parent.
+    std::vector<BodyProxy*> pDraw;
+    // Bodies simulated outside the collision world this step.
+    std::vector<BodyProxy*> pFreeAwake;
+    // Triggers that move with a body, in id order.
+    std::vector<ColliderProxy*> pBodyTriggers;
     void pSetOwner(ColliderProxy& c, BodyProxy* owner);
     ShapeKey pKeyOf(const ColliderProxy& c, Vec3 scale) const;
 

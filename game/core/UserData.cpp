@@ -129,6 +129,20 @@ void UserData::Load() {
     Data::CopyFromGlobalsToData();
 }
 
+bool UserData::SaveProgress(const char* aWhen) {
+    if (Data::saveList.empty() || !Data::Globals.find("SaveList")) {
+        return false; // no data read yet: nothing of the player's to keep
+    }
+    try {
+        Save();
+    } catch (const GameError& e) {
+        engine::log::error(std::string("Saving ") + aWhen + " failed: " + e.what());
+        return false;
+    }
+    engine::log::info(std::string("Progress saved ") + aWhen);
+    return engine::Prefs::instance().save();
+}
+
 void UserData::Reset() {
     engine::Prefs::instance().deleteAll();
     Save();

@@ -34,14 +34,11 @@ constexpr float kSteerDeadband = 2.0f;    // degrees of heading error left alone
 constexpr float kNitroReach = 70.0f;      // m ahead within which a nitro is worth a detour
 constexpr float kNitroSideReach = 4.5f;   // m off the line
 constexpr float kTriggerClearance = 4.0f; // m kept from an explosion trigger
+constexpr float kTrafficClearance = 3.0f; // m kept from traffic on the way to the ramp
 constexpr float kStuckSpeed = 1.5f;       // m/s
 constexpr float kStuckTime = 2.0f;        // s
 constexpr float kLastSeconds = 0.8f;      // s on the clock when the driver detonates
-// After landing, the driver detonates once this many whole vehicles stand within
-// this share of its blast's reach, as a player waits for a crowd.
-constexpr int kDetonateAmong = 6;
-constexpr float kDetonateReach = 0.7f;
-constexpr float kReachableHeight = 3.0f; // m above or below the car
+constexpr float kReachableHeight = 3.0f;  // m above or below the car
 // A trigger is worth the route when it lies this far ahead for each metre off the line.
 constexpr float kTriggerAheadPerSide = 4.0f;
 constexpr float kTriggerBeforeRamp = 40.0f; // m before the ramp's start the trigger must lie
@@ -90,6 +87,19 @@ float pWrap180(float aDegrees) {
 
 engine::Vec3 pFlat(engine::Vec3 v) {
     return engine::Vec3(v.x, 0.0f, v.z);
+}
+
+// A well-mixed 64-bit hash (splitmix64): the seed's own numbers for the style.
+uint64_t pMix(uint64_t x) {
+    x += 0x9E3779B97F4A7C15ull;
+    x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ull;
+    x = (x ^ (x >> 27)) * 0x94D049BB133111EBull;
+    return x ^ (x >> 31);
+}
+
+// The k-th number of a seed in [0, 1).
+float pUnit(uint64_t aSeed, uint64_t k) {
+    return static_cast<float>(pMix(aSeed * 8 + k) >> 40) / static_cast<float>(1ull << 24);
 }
 
 double pPeakRssMb() {
@@ -186,9 +196,26 @@ void Autopilot::pOnSceneBuilding(const std::string& aScene) {
     runtime().time().time = 0;
 }
 
+Autopilot::Style Autopilot::StyleFor(uint64_t aSeed) {
+    Style s;
+    // The lanes either side of the line are clear of the crate stacks; the ramp is
+    // wide enough to take off a little beside its middle.
+    s.lineOffset = (pUnit(aSeed, 0) * 2 - 1) * 1.5f;
+    s.rampOffset = (pUnit(aSeed, 1) * 2 - 1) * 0.6f;
+    s.startDelay = pUnit(aSeed, 2) * 0.8f;
+    s.sideBias = pUnit(aSeed, 3) * 2 - 1;
+    // After landing the driver waits for a crowd of 4 to 8 within 55-80 % of its blast's reach.
+    s.detonateAmong = 4 + static_cast<int>(pUnit(aSeed, 4) * 5);
+    s.detonateReach = 0.55f + pUnit(aSeed, 5) * 0.25f;
+    // ... after chasing traffic for up to 2.5 s, so the blast goes off in different places.
+    s.roamTime = pUnit(aSeed, 6) * 2.5f;
+    return s;
+}
+
 void Autopilot::BeginRun() {
     ++pRunIndex;
     const uint64_t seed = pOptions.seed + static_cast<uint64_t>(pRunIndex);
+    pStyle = StyleFor(seed);
     // Every run starts from the same place: a fresh track, no retry, this seed.
     engine::Random::global().setSeed(seed);
     Data::retried = false;
@@ -217,6 +244,7 @@ void Autopilot::BeginRun() {
     pPressedStart = false;
     pLeg = Leg::START;
     pFlew = false;
+    pLandTime = -1;
     pSlowTime = 0;
     pHaveLandmarks = false;
     pTrigger = nullptr;
@@ -225,6 +253,10 @@ void Autopilot::BeginRun() {
     pMergeOffset = 0;
     pGoTime = -1;
     pReleaseAll();
+    // The log counts from here: the track's set-up errors belong to the run.
+    pLogOffset = pFileSize(pOptions.logFile);
+    pWarningsAtStart = engine::log::warningCount();
+    pErrorsAtStart = engine::log::errorCount();
     runtime().loadScene("Track");
 }
 
@@ -245,9 +277,6 @@ void Autopilot::update() {
         pRunActive = true;
         pRunStart = runtime().time().time;
         pProfiler->Reset();
-        pLogOffset = pFileSize(pOptions.logFile);
-        pWarningsAtStart = engine::log::warningCount();
-        pErrorsAtStart = engine::log::errorCount();
         if (Data::currRunConfig) {
             pRecord.vehicle = Data::currRunConfig->vehicle;
         }
@@ -431,9 +460,10 @@ void Autopilot::pChooseTrigger() {
 engine::Vec3 Autopilot::pRampTarget(engine::Vec3 aCarPosition) {
     const engine::Vec3 car = pFlat(aCarPosition);
     const float along = engine::dot(car - pLineStart, pLineDir);
-    engine::Vec3 target = pLineStart + pLineDir * (along + kLookAhead);
     TrackManager& manager = *Scripts::trackScript->trackManager;
     const engine::Vec3 side = engine::Vec3(pLineDir.z, 0.0f, -pLineDir.x);
+    engine::Vec3 target =
+        pLineStart + pLineDir * (along + kLookAhead) + side * pStyleOffset(along + kLookAhead);
 
     // The chosen trigger first, until it is taken (gone) or behind the car: the
     // car moves over to its lane early and runs straight through it, since a
@@ -478,6 +508,27 @@ engine::Vec3 Autopilot::pRampTarget(engine::Vec3 aCarPosition) {
             target = at;
         }
     }
+    // Traffic in the way on the approach: pass the nearest one on the side already nearer.
+    // Close to the ramp the car holds its line: missing the ramp costs more than a bump.
+    float nearestCar = along < pRampNearEnd - 60.0f ? 35.0f : 0.0f;
+    engine::Vec3 shift(0);
+    for (const auto& handle : manager.activeTraffic) {
+        engine::Object* other = handle.get();
+        if (!pIsWholeTraffic(other)) {
+            continue;
+        }
+        const engine::Vec3 at = pFlat(other->transform().position());
+        const float ahead = engine::dot(at - car, pLineDir);
+        if (ahead < 2.0f || ahead > nearestCar) {
+            continue;
+        }
+        const float targetOff = engine::dot(target - at, side);
+        if (std::abs(targetOff) < kTrafficClearance) {
+            nearestCar = ahead;
+            shift = side * ((targetOff >= 0 ? 1.0f : -1.0f) * kTrafficClearance - targetOff);
+        }
+    }
+    target += shift;
     // Explosion triggers bring a building down: pass them wide.
     for (const auto& handle : manager.activePickUps()) {
         engine::Object* p = handle.get();
@@ -495,6 +546,15 @@ engine::Vec3 Autopilot::pRampTarget(engine::Vec3 aCarPosition) {
         }
     }
     return target;
+}
+
+float Autopilot::pStyleOffset(float anAlong) const {
+    // The seed's lane beside the line, easing over to its take-off point between 140
+    // and 60 m before the ramp (a swerve at full speed ends in the kerb, and crate
+    // stacks stand either side of the ramp's approach).
+    const float x = std::clamp((pRampNearEnd - 60.0f - anAlong) / 80.0f, 0.0f, 1.0f);
+    const float ease = x * x * (3.0f - 2.0f * x);
+    return pStyle.rampOffset + (pStyle.lineOffset - pStyle.rampOffset) * ease;
 }
 
 float Autopilot::pSteerTowards(engine::Vec3 aTarget, std::set<std::string>& aKeys) const {
@@ -546,48 +606,24 @@ void Autopilot::pDrive() {
 
     const engine::Vec3 position = car->transform().position();
     if (pLeg == Leg::START) {
+        // The seed's late start puts the car among a different stretch of traffic.
+        if (runtime().time().time - pGoTime < pStyle.startDelay) {
+            keys.erase("w");
+            pHold(keys);
+            return;
+        }
         pLeg = Leg::RAMP;
     }
     if (pLeg == Leg::RAMP && pFlew && manager.state() == TrackManager::State::DRIVING) {
         pLeg = Leg::TRAFFIC; // landed after the jump
+        pLandTime = runtime().time().time;
     }
 
     if (pLeg == Leg::RAMP) {
         pSteerTowards(pRampTarget(position), keys);
     } else {
-        // Into the nearest whole traffic ahead; with none ahead, back to the nearest.
         const engine::Vec3 forward = pFlat(car->transform().forward());
-        engine::Object* best = nullptr;
-        float bestDistance = 1e30f;
-        engine::Object* behind = nullptr;
-        float behindDistance = 1e30f;
-        for (const auto& handle : manager.activeTraffic) {
-            engine::Object* other = handle.get();
-            if (!pIsWholeTraffic(other)) {
-                continue;
-            }
-            // Traffic up on the bridge cannot be reached from the street.
-            if (std::abs(other->transform().position().y - position.y) > kReachableHeight) {
-                continue;
-            }
-            const engine::Vec3 to = pFlat(other->transform().position() - position);
-            const float d = engine::sqrLength(to);
-            if (d <= 1.0f) {
-                continue;
-            }
-            if (engine::dot(engine::normalize(to), forward) > 0.3f) {
-                if (d < bestDistance) {
-                    bestDistance = d;
-                    best = other;
-                }
-            } else if (d < behindDistance) {
-                behindDistance = d;
-                behind = other;
-            }
-        }
-        if (best == nullptr) {
-            best = behind;
-        }
+        engine::Object* best = pChaseTarget(*car, manager);
         if (best != nullptr) {
             pSteerTowards(best->transform().position(), keys);
             // A sharp turn at speed is taken drifting, as a player would.
@@ -603,10 +639,51 @@ void Autopilot::pDrive() {
     const double sinceGo = runtime().time().time - pGoTime;
     pSlowTime = speed < kStuckSpeed && sinceGo > 3.0 ? pSlowTime + runtime().deltaTime() : 0.0f;
     if (pSlowTime > kStuckTime || Data::time < kLastSeconds ||
-        (pLeg == Leg::TRAFFIC && pIntactTrafficInReach(*car, manager) >= kDetonateAmong)) {
+        (pLeg == Leg::TRAFFIC && runtime().time().time - pLandTime >= pStyle.roamTime &&
+         pIntactTrafficInReach(*car, manager) >= pStyle.detonateAmong)) {
         keys.insert("right shift");
     }
     pHold(keys);
+}
+
+engine::Object* Autopilot::pChaseTarget(CarScript& aCar, const TrackManager& aManager) const {
+    // The nearest whole traffic ahead on the car's level, leaning to the seed's side;
+    // with none ahead, the nearest behind (it turns back for it).
+    const engine::Vec3 position = aCar.transform().position();
+    const engine::Vec3 forward = pFlat(aCar.transform().forward());
+    const engine::Vec3 right = engine::Vec3(forward.z, 0.0f, -forward.x);
+    engine::Object* best = nullptr;
+    float bestScore = 1e30f;
+    engine::Object* behind = nullptr;
+    float behindDistance = 1e30f;
+    for (const auto& handle : aManager.activeTraffic) {
+        engine::Object* other = handle.get();
+        if (!pIsWholeTraffic(other)) {
+            continue;
+        }
+        // Traffic up on the bridge cannot be reached from the street.
+        if (std::abs(other->transform().position().y - position.y) > kReachableHeight) {
+            continue;
+        }
+        const engine::Vec3 to = pFlat(other->transform().position() - position);
+        const float d = engine::sqrLength(to);
+        if (d <= 1.0f) {
+            continue;
+        }
+        const engine::Vec3 dir = engine::normalize(to);
+        if (engine::dot(dir, forward) > 0.3f) {
+            // A car on the favoured side counts as up to 40 % nearer.
+            const float score = d * (1.0f - 0.4f * pStyle.sideBias * engine::dot(dir, right));
+            if (score < bestScore) {
+                bestScore = score;
+                best = other;
+            }
+        } else if (d < behindDistance) {
+            behindDistance = d;
+            behind = other;
+        }
+    }
+    return best != nullptr ? best : behind;
 }
 
 // A traffic vehicle not wrecked yet: worth driving into.
@@ -620,7 +697,7 @@ int Autopilot::pIntactTrafficInReach(CarScript& aCar, const TrackManager& aManag
     if (!aCar.carData) {
         return 0;
     }
-    const float reach = kDetonateReach * 2 * aCar.carData->explosionRange;
+    const float reach = pStyle.detonateReach * 2 * aCar.carData->explosionRange;
     const engine::Vec3 at = aCar.transform().position();
     int count = 0;
     for (const auto& handle : aManager.activeTraffic) {

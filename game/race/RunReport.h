@@ -52,6 +52,8 @@ public:
     void Add(RunRecord aRecord) { pRuns.push_back(std::move(aRecord)); }
     const std::vector<RunRecord>& runs() const { return pRuns; }
     std::string ToJson() const;
+    // One line a run for people: ramp, air, wrecks, chain, score, coins.
+    std::string Summary() const;
     // Writes the JSON to a file; false (logged) when it cannot.
     bool Write(const std::string& aPath) const;
 

@@ -67,14 +67,8 @@ void StartKeyScript::update() {
     if (input == nullptr || flow == nullptr) {
         return;
     }
-    if (input->keyDown("m")) {
-        Data::muteAllSound = !Data::muteAllSound;
-        if (GlobalAudio* audio = Scripts::audioManager) {
-            audio->MuteSFX(Data::muteAllSound || !Data::sfx);
-            audio->MuteMusic(Data::muteAllSound || !Data::music);
-        }
-        engine::log::info(Data::muteAllSound ? "Sound muted" : "Sound on");
-    }
+    // The mute key belongs to the audio manager alone: a second toggle here
+    // undid its own on release, so M muted only while held.
     if (flow->flow() <= TrackScript::SHOW_SHOP) {
         if (pStartPressed()) {
             PressStart();

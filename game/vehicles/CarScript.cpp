@@ -50,6 +50,7 @@ namespace {
 constexpr const char* kWheelNames[4] = {"Wheel_LF", "Wheel_RF", "Wheel_LB", "Wheel_RB"};
 constexpr float kFixedStep = engine::Time::kFixedStep;
 const Vec3 kWorldUp(0, 1, 0);
+constexpr float kSkidVolume = 0.75f; // the tyre loop at full squeal
 
 // Suspension rays see what ray casts see by default, except the car's own
 // body and loose parts (the rays start inside them).
@@ -347,7 +348,7 @@ void CarScript::pSetUpSounds() {
         s->setVolume(0);
         pEngineTopSpeed = s;
     }
-    for (auto [field, name, volume] : {std::tuple{&pSkidSound, "Skid_SFX", 0.75f},
+    for (auto [field, name, volume] : {std::tuple{&pSkidSound, "Skid_SFX", kSkidVolume},
                                        std::tuple{&pCarAsphalt, "CarAsphalt_SFX", 0.0f},
                                        std::tuple{&pCarSlide, "Slide_SFX", 0.0f}}) {
         if (auto* s = loop(name, volume)) {
@@ -726,9 +727,7 @@ void CarScript::update() {
             pTimeTillNextPulse = SharedFloat({"Gadgets", "PulseBursts", "PulseInterval"});
         }
     }
-    if (!pDestroyed) {
-        pUpdateScraping(dt);
-    }
+    pUpdateScraping(dt);
     cd.prevForwardKey = cd.forwardKey;
     cd.prevActionKey = cd.actionKey;
     UpdateSpecific();
@@ -748,6 +747,7 @@ void CarScript::pUpdateWheels() {
     const float R = std::clamp(std::clamp(A, 0.0f, 1.0f) + std::max(D, 0.0f), 0.0f, 1.0f);
     const bool skidding = !(D < 0.01f && A < 0.01f);
     Skidmarks* marks = pSkidmarks.get();
+    pTyreSkid = 0;
 
     for (int i = 0; i < 4; ++i) {
         engine::Object* wheel = pWheels[i].get();
@@ -793,6 +793,7 @@ void CarScript::pUpdateWheels() {
                     }
                 }
                 mark(R);
+                pTyreSkid = std::max(pTyreSkid, R);
             }
         } else {
             pWheelLastSkidMark[i] = -1;
@@ -827,8 +828,10 @@ void CarScript::pUpdateEngineSound() {
 namespace {
 void StartLoop(engine::AudioSource* aSource) {
     if (aSource && !aSource->enabled()) {
-        aSource->setEnabled(true);
-        aSource->play();
+        aSource->setEnabled(true); // a looping source starts as it comes alive
+        if (!aSource->isPlaying()) {
+            aSource->play();
+        }
     }
 }
 void StopLoop(engine::AudioSource* aSource) {
@@ -842,11 +845,18 @@ void StopLoop(engine::AudioSource* aSource) {
 void CarScript::pUpdateLoops() {
     const CarData& cd = *carData;
     const float p = std::abs(cd.currentSpeedPerc);
-    const bool skid = (cd.driftKey || (cd.currentSpeedPerc > 0.05f && cd.backwardKey) ||
+    const bool keys = (cd.driftKey || (cd.currentSpeedPerc > 0.05f && cd.backwardKey) ||
                        (cd.currentSpeedPerc < -0.05f && cd.forwardKey)) &&
-                      !pDestroyed && p > 0.05f && pHovering;
+                      p > 0.05f;
+    // The tyres squeal too whenever they lay marks (a wheel-spinning launch), as
+    // loud as the marks are dark.
+    const bool marks = pTyreSkid > 0.05f;
+    const bool skid = (keys || marks) && !pDestroyed && pHovering;
     if (skid) {
         StartLoop(pSkidSound.get());
+        if (engine::AudioSource* s = pSkidSound.get()) {
+            s->setVolume(keys ? kSkidVolume : kSkidVolume * std::clamp(pTyreSkid, 0.4f, 1.0f));
+        }
     } else {
         StopLoop(pSkidSound.get());
     }
@@ -865,7 +875,14 @@ void CarScript::pUpdateLoops() {
 }
 
 void CarScript::pUpdateScraping(float aDeltaTime) {
-    pSlidingTime += pColliding ? aDeltaTime : -aDeltaTime;
+    // A wreck scrapes along the street too, for as long as it still slides.
+    float p = std::abs(carData->currentSpeedPerc);
+    if (pDestroyed) {
+        engine::RigidBody* rb = pRigidBody();
+        p = rb ? engine::length(rb->velocity()) * carData->vehicleMaxSpeedInv : 0.0f;
+    }
+    const bool scraping = pColliding && (!pDestroyed || p > 0.05f);
+    pSlidingTime += scraping ? aDeltaTime : -aDeltaTime;
     engine::AudioSource* slide = pCarSlide.get();
     if (pSlidingTime < 0) {
         pSlidingTime = 0;
@@ -879,7 +896,7 @@ void CarScript::pUpdateScraping(float aDeltaTime) {
         StopLoop(slide);
     }
     if (slide && slide->enabled()) {
-        slide->setVolume(std::min(3 * std::abs(carData->currentSpeedPerc), 1.0f));
+        slide->setVolume(std::min(3 * p, 1.0f));
     }
 }
 
