@@ -13,7 +13,7 @@ cxx="${PILEUP_FUZZ_CXX:-clang++}"
 generator=()
 if command -v ninja >/dev/null 2>&1; then generator=(-G Ninja); fi
 cmake -S "$src/fuzz" -B "$build" "${generator[@]}" -DCMAKE_CXX_COMPILER="$cxx" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$build" --target gltf_reader_fuzz
+cmake --build "$build" --target gltf_reader_fuzz --parallel "${PILEUP_FUZZ_JOBS:-4}"
 
 # The fuzzer adds what it finds to the first corpus directory: keep it in the build tree.
 corpus="$build/gltf-corpus"
