@@ -124,5 +124,32 @@ TEST_F(TrafficAxisFixTest, InALaneItIsRealTrafficHeadingDownTheLane) {
     EXPECT_EQ(traffic.size(), 3u);
 }
 
+TEST_F(TrafficAxisFixTest, ATemplateThatDrawsNothingIsNamedInTheLog) {
+    auto empty = std::make_shared<engine::Template>();
+    empty->name = "Traffic_Van";
+    empty->root = rt.createTemplateObject("Traffic_Van");
+    empty->root->adoptChild(rt.createTemplateObject("Pivot"));
+    rt.resources().add<engine::Template>("Prefabs/Traffic/Traffic_Van", empty);
+    TrafficManager manager(rt, traffic);
+    const std::string letters = "SENW";
+    for (int row = 0; row < 4; ++row) {
+        for (int n = 1; n <= 8; ++n) {
+            rt.createObject("Lane_" + letters.substr(static_cast<size_t>(row), 1) +
+                            std::to_string(n));
+        }
+    }
+    rt.createObject("BridgeLane_E1");
+    rt.createObject("BridgeLane_W1");
+    for (int k = 1; Data::Shared.contains("TrafficSetting" + std::to_string(k)); ++k) {
+        Data::Shared.erase("TrafficSetting" + std::to_string(k));
+    }
+    SetShared("TrafficSetting1 [#Lane_E1:[#Cars:[Van]],"
+              "#TrafficTrigger:[#Mustang:100.0],#TrafficLight:[#Lanes:[Lane_E1]]]\r\n");
+    manager.SetupTraffic(rt.createObject("Traffic"));
+    EXPECT_TRUE(traffic.empty());
+    EXPECT_TRUE(log.contains(engine::log::Level::Warning,
+                             "Traffic template Prefabs/Traffic/Traffic_Van draws nothing"));
+}
+
 } // namespace
 } // namespace traffictest
