@@ -1,6 +1,6 @@
 // An imported model drawn offscreen and checked by its pixels: an unnamed
 // animated node moves (and only it), and a mirrored node (negative scale)
-// shows its front, not its culled back.
+// shows its front, not its culled back; an emissive surface glows unlit.
 #include "engine/anim/Animation.h"
 #include "engine/app/App.h"
 #include "engine/assets/GltfFixture.h"
@@ -38,15 +38,20 @@ std::string writeRig() {
              {"pbrMetallicRoughness", {{"baseColorFactor", {c[0], c[1], c[2], 1}}}},
              {"extras", {{"shader", "Unlit"}}}});
     }
+    // A black, lit quad that glows cyan: its colour is all emission.
+    f.j["materials"].push_back({{"name", "Glow"},
+                                {"pbrMetallicRoughness", {{"baseColorFactor", {0, 0, 0, 1}}}},
+                                {"emissiveFactor", {0, 1, 1}}});
     int blue = quad(f, 2, 0, 0), yellow = quad(f, 0, 0, 1), red = quad(f, 0, 0, 2),
-        green = quad(f, 0, 0, 3);
-    f.node({{"name", "Rig"}, {"mesh", blue}, {"children", {1, 2, 3}}});
+        green = quad(f, 0, 0, 3), glow = quad(f, 2, -1.5f, 4);
+    f.node({{"name", "Rig"}, {"mesh", blue}, {"children", {1, 2, 3, 4}}});
     f.node({{"mesh", yellow}, {"translation", {-2, -1.5, 0}}});
     f.node({{"mesh", red}});
     f.node({{"name", "Mirror"},
             {"mesh", green},
             {"translation", {-2, 1.5, 0}},
             {"scale", {-1, 1, 1}}});
+    f.node({{"name", "Glow"}, {"mesh", glow}});
     f.scene({0});
     int times = f.floats({0, 1}, "SCALAR");
     int moves = f.floats({0, 0, 0, 0, 1.5f, 0}, "VEC3");
@@ -56,7 +61,7 @@ std::string writeRig() {
     return f.write(gltf_fixture::dir("pixels") + "/Rig.gltf");
 }
 
-TEST(GltfPixels, AnUnnamedAnimatedNodeMovesAndAMirroredNodeShowsItsFront) {
+TEST(GltfPixels, AnUnnamedNodeMovesAMirroredNodeShowsItsFrontAndEmissionGlows) {
     Runtime rt;
     AppOptions o;
     o.mode = AppOptions::Mode::Offscreen;
@@ -92,11 +97,12 @@ TEST(GltfPixels, AnUnnamedAnimatedNodeMovesAndAMirroredNodeShowsItsFront) {
         return std::array<int, 3>{p[0], p[1], p[2]};
     };
     using C = std::array<int, 3>;
-    EXPECT_EQ(at({0, 1.5f, 0}), (C{255, 0, 0}));    // the red node moved up
-    EXPECT_EQ(at({0, 0, 0}), (C{0, 0, 0}));         // and left its place empty
-    EXPECT_EQ(at({-2, 0, 0}), (C{0, 0, 255}));      // the root stayed
-    EXPECT_EQ(at({2, -1.5f, 0}), (C{255, 255, 0})); // so did its unnamed sibling
-    EXPECT_EQ(at({2, 1.5f, 0}), (C{0, 255, 0}));    // the mirrored quad is drawn
+    EXPECT_EQ(at({0, 1.5f, 0}), (C{255, 0, 0}));     // the red node moved up
+    EXPECT_EQ(at({0, 0, 0}), (C{0, 0, 0}));          // and left its place empty
+    EXPECT_EQ(at({-2, 0, 0}), (C{0, 0, 255}));       // the root stayed
+    EXPECT_EQ(at({2, -1.5f, 0}), (C{255, 255, 0}));  // so did its unnamed sibling
+    EXPECT_EQ(at({2, 1.5f, 0}), (C{0, 255, 0}));     // the mirrored quad is drawn
+    EXPECT_EQ(at({-2, -1.5f, 0}), (C{0, 255, 255})); // emission lights a black surface
     app.stop(rt);
 }
 
