@@ -370,26 +370,88 @@ struct Builder {
         AccessorView v = viewOf(model, index);
         comps = v.comps;
         const tinygltf::Accessor& a = model.accessors[static_cast<size_t>(index)];
-        if (a.sparse.isSparse) {
-            warnOnce("accessor " + std::to_string(index) +
-                     ": sparse values are not read (the dense values are used)");
-        }
         // Checked against the budget before the vector exists: count alone can be anything.
         if (v.count > ctx.budget / (sizeof(float) * static_cast<size_t>(v.comps))) {
             ctx.take(ctx.budget + 1, "accessor " + std::to_string(index));
         }
         ctx.take(v.count * v.comps * sizeof(float), "accessor " + std::to_string(index));
         std::vector<float> out(v.count * static_cast<size_t>(v.comps), 0.0f);
-        if (!v.data) {
-            return out;
-        }
-        for (size_t i = 0; i < v.count; ++i) {
-            const unsigned char* p = v.data + v.stride * i;
-            for (int c = 0; c < v.comps; ++c) {
-                out[i * v.comps + c] = component(v, p + static_cast<size_t>(c) * v.csize);
+        if (v.data) {
+            for (size_t i = 0; i < v.count; ++i) {
+                const unsigned char* p = v.data + v.stride * i;
+                for (int c = 0; c < v.comps; ++c) {
+                    out[i * v.comps + c] = component(v, p + static_cast<size_t>(c) * v.csize);
+                }
             }
         }
+        if (a.sparse.isSparse) {
+            applySparse(index, v, out);
+        }
         return out;
+    }
+
+    // The bytes [offset, offset + length) of a buffer view, or null when they are not in it.
+    const unsigned char* viewBytes(int view, int64_t offset, uint64_t length) const {
+        if (view < 0 || static_cast<size_t>(view) >= model.bufferViews.size() || offset < 0) {
+            return nullptr;
+        }
+        const tinygltf::BufferView& bv = model.bufferViews[static_cast<size_t>(view)];
+        if (bv.buffer < 0 || static_cast<size_t>(bv.buffer) >= model.buffers.size()) {
+            return nullptr;
+        }
+        const std::vector<unsigned char>& buf = model.buffers[static_cast<size_t>(bv.buffer)].data;
+        if (bv.byteOffset > buf.size() || bv.byteLength > buf.size() - bv.byteOffset ||
+            static_cast<uint64_t>(offset) > bv.byteLength ||
+            length > bv.byteLength - static_cast<uint64_t>(offset)) {
+            return nullptr;
+        }
+        return buf.data() + bv.byteOffset + offset;
+    }
+
+    // Sparse values replace the elements their indices name (morph targets, edited vertices).
+    void applySparse(int index, const AccessorView& v, std::vector<float>& out) {
+        const tinygltf::Accessor& a = model.accessors[static_cast<size_t>(index)];
+        std::string what = "accessor " + std::to_string(index) + ": sparse ";
+        const auto& sp = a.sparse;
+        if (sp.count < 0 || static_cast<size_t>(sp.count) > v.count) {
+            throw std::runtime_error(what + "count " + std::to_string(sp.count) +
+                                     " is more than the accessor has");
+        }
+        uint64_t n = static_cast<uint64_t>(sp.count);
+        int isize = sp.indices.componentType == TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE    ? 1
+                    : sp.indices.componentType == TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT ? 2
+                    : sp.indices.componentType == TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT   ? 4
+                                                                                         : 0;
+        if (isize == 0) {
+            throw std::runtime_error(what + "indices are not unsigned integers");
+        }
+        size_t element = static_cast<size_t>(v.csize) * static_cast<size_t>(v.comps);
+        const unsigned char* idx =
+            viewBytes(sp.indices.bufferView, sp.indices.byteOffset, n * isize);
+        const unsigned char* vals =
+            viewBytes(sp.values.bufferView, sp.values.byteOffset, n * element);
+        if (!idx || !vals) {
+            throw std::runtime_error(what + "data lies outside its buffer");
+        }
+        for (uint64_t k = 0; k < n; ++k) {
+            uint32_t at = 0;
+            if (isize == 1) {
+                at = idx[k];
+            } else if (isize == 2) {
+                uint16_t s16;
+                std::memcpy(&s16, idx + k * 2, 2);
+                at = s16;
+            } else {
+                std::memcpy(&at, idx + k * 4, 4);
+            }
+            if (at >= v.count) {
+                throw std::runtime_error(what + "index " + std::to_string(at) + " is out of range");
+            }
+            for (int c = 0; c < v.comps; ++c) {
+                out[static_cast<size_t>(at) * v.comps + c] =
+                    component(v, vals + k * element + static_cast<size_t>(c) * v.csize);
+            }
+        }
     }
 
     std::vector<uint32_t> readIndices(int index) {

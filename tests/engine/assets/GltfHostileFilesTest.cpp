@@ -328,6 +328,33 @@ TEST_F(GltfFaults, SamplersTextureTransformsEmissionAndTheSecondUvSetAreRead) {
     EXPECT_NEAR(turned.uvs[1].y, 2, 1e-6f);
 }
 
+TEST_F(GltfFaults, SparseValuesReplaceTheElementsTheyName) {
+    auto file = [](uint16_t secondIndex) {
+        File f;
+        f.triangle();
+        // Positions: zeros, with the second and third vertex given sparsely.
+        f.accessor(std::vector<uint16_t>{1, secondIndex}, "SCALAR", 5123);
+        f.floats({-1, 0, 0, 0, 1, 0}, "VEC3");
+        json& pos = f.j["accessors"][0];
+        pos.erase("bufferView");
+        pos["sparse"] = {{"count", 2},
+                         {"indices", {{"bufferView", 2}, {"componentType", 5123}}},
+                         {"values", {{"bufferView", 3}}}};
+        f.node({{"name", "Body"}, {"mesh", 0}});
+        f.scene({0});
+        return f;
+    };
+    File good = file(2);
+    auto t = load(good.write(gltf_fixture::dir("sparse") + "/Good.gltf"));
+    ASSERT_TRUE(t);
+    const Mesh& m = *t->root->get<MeshHolder>()->mesh;
+    EXPECT_EQ(m.positions, (std::vector<Vec3>{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}));
+    File bad = file(7);
+    EXPECT_NE(refusal(bad.write(gltf_fixture::dir("sparse") + "/Bad.gltf"))
+                  .find("sparse index 7 is out of range"),
+              std::string::npos);
+}
+
 TEST_F(GltfFaults, SkinsAndMorphTargetsAreNamedAsLeftOut) {
     File f = triangleWithColours();
     f.j["meshes"][0]["primitives"][0]["targets"] = json::array({{{"POSITION", 1}}});
