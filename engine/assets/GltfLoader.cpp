@@ -8,6 +8,7 @@
 #include "engine/core/Registry.h"
 #include "engine/core/Runtime.h"
 #include "engine/render/Camera.h"
+#include "engine/render/GltfImages.h"
 #include "engine/render/Material.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/Texture.h"
@@ -347,7 +348,6 @@ struct Builder {
     // Decoded pictures by image index; null when missing or broken (warned once).
     std::map<int, std::shared_ptr<Texture>> images;
     std::map<std::pair<int, int>, std::shared_ptr<Texture>> sampled; // by image and sampler
-    std::set<int> pictureUsed;
     struct MeshEntry {
         std::shared_ptr<Mesh> mesh;
         std::vector<std::shared_ptr<Material>> materials;
@@ -520,17 +520,7 @@ struct Builder {
             if (img.width > 0 && img.height > 0 && img.bits == 8 && img.component >= 1 &&
                 img.component <= 4 &&
                 bytes.size() == static_cast<size_t>(img.width) * img.height * img.component) {
-                size_t n = static_cast<size_t>(img.component);
-                std::vector<uint8_t> rgba(static_cast<size_t>(img.width) * img.height * 4, 255);
-                for (size_t p = 0; p < rgba.size() / 4; ++p) {
-                    for (size_t c = 0; c < std::min<size_t>(n, 4); ++c) {
-                        rgba[p * 4 + c] = bytes[p * n + c];
-                    }
-                    if (n < 3) {
-                        rgba[p * 4 + 1] = rgba[p * 4 + 2] = rgba[p * 4];
-                    }
-                }
-                out = Texture::fromPixels(img.width, img.height, std::move(rgba), texName);
+                out = sharedGltfTexture(img, texName);
             } else {
                 warn(label + " has pixel data the game cannot use; the model is drawn untextured");
             }
@@ -550,7 +540,8 @@ struct Builder {
             return out;
         }
         try {
-            out = Texture::fromMemory(bytes.data(), bytes.size(), texName);
+            // Through the game-wide cache: a picture many templates embed decodes once.
+            out = texture_cache::decode(bytes.data(), bytes.size(), texName);
         } catch (const std::exception& e) {
             warn(label + " cannot be decoded (" + e.what() + "); the model is drawn untextured");
         }
@@ -601,17 +592,27 @@ struct Builder {
         }
         std::shared_ptr<Texture>& drawn = sampled[{src.source, sampler}];
         if (!drawn) {
-            bool firstUse = pictureUsed.insert(src.source).second;
-            drawn = firstUse ? picture : std::make_shared<Texture>(*picture);
             tinygltf::Sampler s; // repeats, filtered and mipmapped
             if (sampler >= 0) {
                 s = model.samplers[static_cast<size_t>(sampler)];
             }
-            drawn->wrap = wrapOf(s.wrapS);
-            drawn->wrapV = wrapOf(s.wrapT);
-            drawn->linearFilter = s.magFilter != TINYGLTF_TEXTURE_FILTER_NEAREST;
-            drawn->mipmaps = s.minFilter != TINYGLTF_TEXTURE_FILTER_NEAREST &&
-                             s.minFilter != TINYGLTF_TEXTURE_FILTER_LINEAR;
+            Texture::Wrap wrapU = wrapOf(s.wrapS), wrapV = wrapOf(s.wrapT);
+            bool linear = s.magFilter != TINYGLTF_TEXTURE_FILTER_NEAREST;
+            bool mipmaps = s.minFilter != TINYGLTF_TEXTURE_FILTER_NEAREST &&
+                           s.minFilter != TINYGLTF_TEXTURE_FILTER_LINEAR;
+            // The picture is shared game-wide: one drawn another way is a copy of its own.
+            bool asShared = wrapU == picture->wrap &&
+                            wrapV == picture->wrapV.value_or(picture->wrap) &&
+                            linear == picture->linearFilter && mipmaps == picture->mipmaps;
+            if (asShared) {
+                drawn = picture;
+            } else {
+                drawn = std::make_shared<Texture>(*picture);
+                drawn->wrap = wrapU;
+                drawn->wrapV = wrapV;
+                drawn->linearFilter = linear;
+                drawn->mipmaps = mipmaps;
+            }
         }
         t = drawn;
         return t;
