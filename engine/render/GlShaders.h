@@ -66,6 +66,9 @@ uniform vec4 uFog; // start, end, density, mode (0 off, 1 linear, 2 exp, 3 exp2)
 uniform vec3 uCameraPos;
 uniform float uSpecular;
 uniform float uAdditive;
+uniform vec3 uEmission;
+uniform sampler2D uEmissionTex;
+uniform vec4 uEmissionST;
 #ifdef BODY
 uniform sampler2D uDamageTex;
 uniform vec4 uDamageST;
@@ -112,6 +115,9 @@ void main() {
     float fres = uReflect * (0.3 + 0.7 * pow(1.0 - max(dot(n, v), 0.0), 3.0));
     shown = mix(shown, env, clamp(fres, 0.0, 1.0));
 #endif
+    if (uEmission != vec3(0.0)) {
+        col += uEmission * texture(uEmissionTex, vUv * uEmissionST.xy + uEmissionST.zw).rgb;
+    }
     float f = 1.0;
     float d = max(vDepth, 0.0);
     if (uFog.w == 1.0) f = clamp((uFog.y - d) / max(uFog.y - uFog.x, 1e-4), 0.0, 1.0);

@@ -142,6 +142,7 @@ struct Program {
     GLint pointCount = -1, pointPosRange = -1, pointColor = -1, fogColor = -1, fog = -1;
     GLint cameraPos = -1, specular = -1, additive = -1;
     GLint damageTex = -1, damageST = -1, cube = -1, reflect = -1;
+    GLint emission = -1, emissionTex = -1, emissionST = -1;
 
     explicit Program(const std::string& defines) {
         std::string head = "#version 300 es\n" + defines;
@@ -170,10 +171,13 @@ struct Program {
         fogColor = u("uFogColor"), fog = u("uFog"), cameraPos = u("uCameraPos");
         specular = u("uSpecular"), additive = u("uAdditive"), damageTex = u("uDamageTex");
         damageST = u("uDamageST"), cube = u("uCube"), reflect = u("uReflect");
+        emission = u("uEmission"), emissionTex = u("uEmissionTex");
+        emissionST = u("uEmissionST");
         glUseProgram(id.get());
         glUniform1i(mainTex, 0);
         glUniform1i(damageTex, 1);
         glUniform1i(cube, 2);
+        glUniform1i(emissionTex, 3);
     }
 };
 
@@ -238,6 +242,7 @@ struct Draw {
     GLsizei first = 0, count = 0;
     float depth = 0;
     Mat4 model{1};
+    bool mirrored = false; // a negative scale: its triangles wind the other way round
 };
 
 bool visible(const View& v, const Bounds& b) {
@@ -503,11 +508,15 @@ struct RenderSystem::Gl {
         GLint mag = t->linearFilter ? GL_LINEAR : GL_NEAREST;
         GLint min =
             mips ? (t->linearFilter ? GL_LINEAR_MIPMAP_LINEAR : GL_NEAREST_MIPMAP_NEAREST) : mag;
-        GLint wrap = t->wrap == Texture::Wrap::Repeat ? GL_REPEAT : GL_CLAMP_TO_EDGE;
+        auto wrapMode = [](Texture::Wrap w) -> GLint {
+            return w == Texture::Wrap::Clamp            ? GL_CLAMP_TO_EDGE
+                   : w == Texture::Wrap::MirroredRepeat ? GL_MIRRORED_REPEAT
+                                                        : GL_REPEAT;
+        };
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, min);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, mag);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrapMode(t->wrap));
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrapMode(t->wrapV.value_or(t->wrap)));
         return &g;
     }
 
@@ -815,6 +824,7 @@ static void drawView(RenderSystem::Gl& gl, const RenderSystem& rs, const SceneLi
         const std::shared_ptr<Mesh>& mesh = item.mesh;
         GpuMesh* g = gl.mesh(mesh);
         const Mat4& model = item.model;
+        const bool mirrored = glm::determinant(glm::mat3(model)) < 0;
         auto add = [&](const Material* m, GLsizei first, GLsizei count) {
             if (!m) {
                 m = gl.defaultMaterial.get();
@@ -823,7 +833,7 @@ static void drawView(RenderSystem::Gl& gl, const RenderSystem& rs, const SceneLi
             if (count <= 0) {
                 return;
             }
-            Draw d{r, m, g, first, count, depth, model};
+            Draw d{r, m, g, first, count, depth, model, mirrored};
             (m->blend == Material::Blend::Opaque ? opaque : transparent).push_back(d);
         };
         auto material = [&](size_t i) -> const Material* {
@@ -849,14 +859,14 @@ static void drawView(RenderSystem::Gl& gl, const RenderSystem& rs, const SceneLi
     };
     auto sameKey = [](const Draw& a, const Draw& b) {
         return a.material == b.material && a.mesh == b.mesh && a.first == b.first &&
-               a.count == b.count;
+               a.count == b.count && a.mirrored == b.mirrored;
     };
     std::vector<Batch> batches;
     if (batching) {
         // The opaque pass in (program, material, mesh) order: every run of one key is one call.
         std::sort(opaque.begin(), opaque.end(), [](const Draw& a, const Draw& b) {
-            return std::tie(a.material->shader, a.material, a.mesh, a.first, a.count) <
-                   std::tie(b.material->shader, b.material, b.mesh, b.first, b.count);
+            return std::tie(a.material->shader, a.material, a.mesh, a.first, a.count, a.mirrored) <
+                   std::tie(b.material->shader, b.material, b.mesh, b.first, b.count, b.mirrored);
         });
         for (const Draw& d : opaque) {
             if (batches.empty() || !sameKey(*batches.back().draw, d)) {
@@ -868,10 +878,10 @@ static void drawView(RenderSystem::Gl& gl, const RenderSystem& rs, const SceneLi
         // and windows, one effect's smoke) go together in the place of the farthest.
         std::stable_sort(transparent.begin(), transparent.end(),
                          [](const Draw& a, const Draw& b) { return a.depth > b.depth; });
-        std::map<std::tuple<const Material*, const GpuMesh*, GLsizei, GLsizei>, size_t> slot;
+        std::map<std::tuple<const Material*, const GpuMesh*, GLsizei, GLsizei, bool>, size_t> slot;
         for (const Draw& d : transparent) {
             auto [it, fresh] = slot.try_emplace(
-                std::make_tuple(d.material, d.mesh, d.first, d.count), batches.size());
+                std::make_tuple(d.material, d.mesh, d.first, d.count, d.mirrored), batches.size());
             if (fresh) {
                 batches.push_back(Batch{&d, {}});
             }
@@ -980,6 +990,20 @@ static void drawView(RenderSystem::Gl& gl, const RenderSystem& rs, const SceneLi
         Vec2 sc = main ? main->scale : Vec2(1), of = main ? main->offset : Vec2(0);
         glUniform4f(p->mainST, sc.x, sc.y, of.x, of.y);
         glUniform1f(p->additive, m.blend == Material::Blend::Additive ? 1.0f : 0.0f);
+        // Emission: "_EmissionColor" times the "_EmissionMap" picture; black when unset.
+        Color e = m.hasColor("_EmissionColor") ? m.color("_EmissionColor") : Color(0, 0, 0, 1);
+        glUniform3f(p->emission, e.r, e.g, e.b);
+        if (e.r > 0 || e.g > 0 || e.b > 0) {
+            std::shared_ptr<Texture> et = m.texture("_EmissionMap");
+            if (!et || et->kind() != Texture::Kind::Image) {
+                et = gl.white;
+            }
+            glActiveTexture(GL_TEXTURE3);
+            glBindTexture(GL_TEXTURE_2D, gl.texture(et, q.mipmaps)->tex.get());
+            glActiveTexture(GL_TEXTURE0);
+            Vec2 es = m.textureScale("_EmissionMap"), eo = m.textureOffset("_EmissionMap");
+            glUniform4f(p->emissionST, es.x, es.y, eo.x, eo.y);
+        }
         if (p == gl.body.get()) {
             std::shared_ptr<Texture> dmg = m.texture("_Damage");
             if (!dmg || dmg->kind() != Texture::Kind::Image) {
@@ -1026,10 +1050,19 @@ static void drawView(RenderSystem::Gl& gl, const RenderSystem& rs, const SceneLi
         }
     };
 
+    // The view's own front face, and the other one for mirrored objects.
+    GLint viewFront = GL_CW;
+    glGetIntegerv(GL_FRONT_FACE, &viewFront);
+    const GLint flippedFront = viewFront == GL_CW ? GL_CCW : GL_CW;
+    GLint front = viewFront;
     for (size_t i = 0; i < batches.size(); ++i) {
         const Batch& b = batches[i];
         const Draw& d = *b.draw;
         bindMaterial(*d.material);
+        if (const GLint want = d.mirrored ? flippedFront : viewFront; want != front) {
+            glFrontFace(want);
+            front = want;
+        }
         if (d.mesh) {
             glBindVertexArray(d.mesh->vao.get());
             glBindBuffer(GL_ARRAY_BUFFER, gl.instanceVbo.get());
@@ -1051,6 +1084,9 @@ static void drawView(RenderSystem::Gl& gl, const RenderSystem& rs, const SceneLi
             stats.triangles += b.count * 2;
         }
         ++stats.drawCalls;
+    }
+    if (front != viewFront) {
+        glFrontFace(viewFront);
     }
     glBindVertexArray(0);
     glDepthMask(GL_TRUE);

@@ -279,7 +279,9 @@ TEST_F(OffscreenScene, BatchedCopiesLookAsDrawnOneByOne) {
     int singleCalls = render->stats().drawCalls;
 
     EXPECT_EQ(singleCalls, 4 + 12 + 2);
-    EXPECT_EQ(batchedCalls, 5); // ground, red box, crates, glass, every spark
+    // Ground, red box, crates, the mirrored crates (drawn with the front face turned),
+    // glass, every spark.
+    EXPECT_EQ(batchedCalls, 6);
     int differing = 0;
     for (size_t i = 0; i < batched.size(); ++i) {
         differing += std::abs(batched[i] - single[i]) > 6;
