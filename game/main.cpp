@@ -16,6 +16,7 @@
 #include "game/core/GameError.h"
 #include "game/core/StartUpCode.h"
 #include "game/race/Autopilot.h"
+#include "game/vehicles/InputMnager.h"
 
 #include <charconv>
 #include <chrono>
@@ -29,7 +30,8 @@
 namespace {
 
 // Game options the engine passes through untouched: flags, and options with a value.
-const std::set<std::string> kGameFlags = {"--autopilot", "--unlock-triggers", "--list-resources"};
+const std::set<std::string> kGameFlags = {"--autopilot", "--unlock-triggers", "--list-resources",
+                                          "--touch"};
 const std::set<std::string> kGameOptions = {"--track",  "--vehicle", "--runs",
                                             "--report", "--preview", "--view"};
 
@@ -42,6 +44,7 @@ const char* const kGameUsage =
     "  --report FILE          write the report to FILE instead of printing it\n"
     "  --unlock-triggers      (with --dev) every building's trigger works in these runs\n"
     "  --list-resources       print every resource name the asset index knows, sorted\n"
+    "  --touch                play as on a phone: on-screen driving controls, driven by the mouse\n"
     "  --preview TEMPLATE     show one template (a track with what its markers name)\n"
     "  --view DUMMY           ... from the camera dummy of that name (with --screenshot)\n";
 
@@ -138,6 +141,8 @@ int main(int argc, char** argv) {
         // Without the driver nothing ends a run: a headless run is three seconds long.
         options.frames = 270;
     }
+    // On a phone or tablet the on-screen controls drive; --touch makes a desktop one.
+    InputMnager::touchScreen = parsed.hasExtra("--touch");
     engine::App app(options);
     const engine::AppOptions& opt = app.options();
     bool headless = opt.mode == engine::AppOptions::Mode::Headless;
@@ -201,6 +206,8 @@ int main(int argc, char** argv) {
             return 2;
         }
         runtime.loadScene("Preview");
+    } else if (runtime.hasScene("Menu")) {
+        runtime.loadScene("Menu");
     } else if (runtime.hasScene("Track")) {
         runtime.loadScene("Track");
     }

@@ -1,4 +1,6 @@
 #include "game/race/TrackScript.h"
+#include "game/ui/InterfacePanel.h"
+#include "game/ui/InterfaceScript.h"
 
 #include <algorithm>
 
@@ -69,6 +71,9 @@ float TrackScript::pMiscFloat(const char* aKey) const {
 void TrackScript::awake() {
     Scripts::trackScript = this;
     interfaceObject = runtime().find("Interface");
+    if (interfaceObject) {
+        interfaceScript = interfaceObject->get<InterfaceScript>();
+    }
 
     const std::string trackName = "Track" + std::to_string(Data::track) + "_Prefab";
     auto templ = runtime().resources().load<engine::Template>(trackName);
@@ -283,6 +288,9 @@ void TrackScript::RaceFinished() {
     pTimeCounter = 1.0f;
     pFlow = RACE_FINISHED;
     pSetAcceptUserInput(false);
+    if (InterfacePanel* display = InterfacePanel::Current()) {
+        display->InterfaceActive(false);
+    }
 }
 
 void TrackScript::PauseGame() {
@@ -293,6 +301,9 @@ void TrackScript::PauseGame() {
     pTimeScale = runtime().timeScale();
     runtime().setTimeScale(0.0f);
     trackManager->PauseGame();
+    if (InterfaceScript* iface = interfaceScript.get()) {
+        iface->pauseGame();
+    }
     if (GlobalAudio* audio = pAudio()) {
         if (engine::AudioSource* music = audio->GetSound("InGame_MSC")) {
             music->setVolume(pMiscFloat("MusicPauseVolume"));
@@ -310,6 +321,9 @@ void TrackScript::UnPauseGame() {
     }
     runtime().setTimeScale(pTimeScale);
     trackManager->unPauseGame();
+    if (InterfaceScript* iface = interfaceScript.get()) {
+        iface->unPauseGame();
+    }
     if (GlobalAudio* audio = pAudio()) {
         if (engine::AudioSource* music = audio->GetSound("InGame_MSC")) {
             music->setVolume(pMiscFloat("MusicVolume"));
@@ -400,6 +414,9 @@ void TrackScript::pStepFlow() {
         trackManager->updatePickUpsExplicit();
         if (pTimerRanOut()) {
             engine::log::info("Ready");
+            if (InterfacePanel* display = InterfacePanel::Current()) {
+                display->StatusUpdate("Ready");
+            }
             pTimeCounter = 3.5f;
             pFlow = WAIT_SHOW_GO;
         }
@@ -422,6 +439,9 @@ void TrackScript::pStepFlow() {
     }
     case WAIT_REMOVE_GO:
         if (pTimerRanOut()) {
+            if (InterfacePanel* display = InterfacePanel::Current()) {
+                display->StatusUpdate("Clear");
+            }
             pFlow = IN_RACE;
         }
         break;
@@ -440,6 +460,9 @@ void TrackScript::pStepFlow() {
 
 void TrackScript::pGo() {
     engine::log::info("Go");
+    if (InterfacePanel* display = InterfacePanel::Current()) {
+        display->StatusUpdate("Go");
+    }
     Data::raceInProgress = true;
     trackManager->UnlockPlayerCar();
     HandleGadgetsAtGo();
@@ -454,6 +477,9 @@ void TrackScript::pResults() {
     }
     if (trackManager->cameraScript) {
         trackManager->cameraScript->reverseCarCamera = true;
+    }
+    if (InterfaceScript* iface = interfaceScript.get()) {
+        iface->Results();
     }
 }
 

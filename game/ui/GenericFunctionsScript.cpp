@@ -4,6 +4,9 @@
 #include "engine/core/Log.h"
 #include "engine/core/Object.h"
 #include "engine/core/Runtime.h"
+#include "engine/ui/UiLayout.h"
+#include "engine/ui/UiRect.h"
+#include "engine/ui/UiTween.h"
 #include "game/core/GameError.h"
 
 #include <cstdlib>
@@ -51,6 +54,43 @@ engine::Object* GenericFunctionsScript::FindChild(engine::Object* anObject,
         }
     }
     return nullptr;
+}
+
+engine::Object* GenericFunctionsScript::StarParticle(engine::Vec3 pos, float scale) {
+    if (!engine::Runtime::exists()) {
+        return nullptr;
+    }
+    engine::Runtime& rt = engine::Runtime::current();
+    engine::Object* logo = rt.find("LogoPanel");
+    if (logo == nullptr) {
+        return nullptr;
+    }
+    engine::Object* flare = engine::loadUiLayout(rt, "Prefabs/Flare", logo);
+    if (flare == nullptr) {
+        return nullptr;
+    }
+    // Drawn after (over) everything else on the logo: the flare's depth of 10.
+    if (auto* r = flare->get<engine::UiRect>()) {
+        r->anchorMin = r->anchorMax = engine::Vec2(0.5f);
+        r->position = engine::Vec2(pos.x, pos.y);
+    }
+    engine::Handle<engine::Object> handle(flare);
+    for (auto* t : flare->getAll<engine::UiTween>()) {
+        if (t->property == engine::UiTween::Property::Scale) {
+            t->to = engine::Vec2(90 * scale, 90 * scale);
+            t->style = engine::UiTween::Style::Once;
+            t->onFinished = [t, handle] {
+                if (t->forward()) {
+                    t->playReverse();
+                } else if (engine::Object* o = handle.get()) {
+                    engine::Runtime::current().destroy(o);
+                }
+            };
+            t->resetToBeginning();
+            t->playForward();
+        }
+    }
+    return flare;
 }
 
 void GenericFunctionsScript::Medal(int medalNumber) {

@@ -26,6 +26,9 @@ public:
     static void Medal(int medalNumber);
     // "m:ss" of the whole seconds, at most "9:59".
     static std::string convertTimeToStringMSS(float aTime);
+    // A star flare (the layout "Prefabs/Flare") on the object "LogoPanel" at pos,
+    // growing to 90 x scale reference pixels and fading again. Null without a logo panel.
+    static engine::Object* StarParticle(engine::Vec3 pos, float scale);
     // "1,234,567".
     static std::string AddCommasInMoney(long long tMoney);
     // (x, y, z) from the first three FLOAT entries; GameError when the list is shorter.

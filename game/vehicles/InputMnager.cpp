@@ -9,8 +9,8 @@
 
 void InputMnager::awake() {
     // The frame rate the game's per-frame steps are tuned for (90 per second) is
-    // the engine's default target; phones are not a desktop build's platform.
-    onMobile = false;
+    // the engine's default target. A desktop build counts as a phone only with --touch.
+    onMobile = touchScreen;
 }
 
 void InputMnager::pSetButton(const std::string& aButtonName, bool aPressed) {
