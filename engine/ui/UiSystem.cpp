@@ -575,6 +575,16 @@ std::optional<Vec2> UiSystem::tapPoint(const Object* button) const {
     return std::nullopt;
 }
 
+void UiSystem::beginEditing(UiTextInput* field) {
+    if (UiTextInput* old = pEditing.get()) {
+        old->editing = false;
+    }
+    pEditing = field;
+    if (field) {
+        field->editing = true;
+    }
+}
+
 UiButton* UiSystem::focusedButton() const {
     return pFocus.get();
 }

@@ -78,6 +78,8 @@ public:
     // Escape / the pad's start button: back, or pause in a race.
     std::function<void()> onBack;
     UiButton* focusedButton() const;
+    // Gives the keyboard to a text field (null: to none).
+    void beginEditing(UiTextInput* field);
     void setFocus(UiButton* button);
     // The screen point at the middle of a button drawn last frame, if it is shown.
     std::optional<Vec2> tapPoint(const Object* button) const;

@@ -294,7 +294,7 @@ bool Autopilot::Tap(const std::string& aButton) {
     }
     pTapPoint = *point;
     input->touchDown(kTapTouchId, pTapPoint);
-    pTapRelease = 2;
+    pTapRelease = 1;
     return true;
 }
 
@@ -582,13 +582,17 @@ void Autopilot::pDrive() {
 
     if (flow->flow() <= TrackScript::SHOW_SHOP) {
         // Watch a little of the fly-over, then press start once.
-        if (!pPressedStart && pRunTime() >= kIntroWatch) {
-            // The start button, tapped where it is drawn; Enter only when there is none.
+        // The start button, tapped where it is drawn. A tap lifts a frame after
+        // it lands and the button answers the lift, so the finger goes down a
+        // frame early: the run starts on the frame a key press would start it.
+        const double next = runtime().time().time + runtime().time().deltaTime - pRunStart;
+        if (!pPressedStart && next >= kIntroWatch) {
             pPressedStart = Tap("StartButton");
-            if (!pPressedStart && runtime().find("StartButton") == nullptr) {
-                pPressedStart = true;
-                keys.insert("return");
-            }
+        }
+        if (!pPressedStart && pRunTime() >= kIntroWatch &&
+            runtime().find("StartButton") == nullptr) {
+            pPressedStart = true; // no interface: Enter
+            keys.insert("return");
         }
         pHold(keys);
         return;

@@ -1,5 +1,6 @@
 #include "game/ui/InterfacePanel.h"
 
+#include "engine/audio/AudioSource.h"
 #include "engine/core/Log.h"
 #include "engine/core/Object.h"
 #include "engine/core/Runtime.h"
@@ -285,7 +286,14 @@ void InterfacePanel::CoinUp() {
 
 void InterfacePanel::PickUp(const std::string& name) {
     const std::string k = contains(name, "ExplosionTrigger") ? "ExplosionTrigger" : name;
-    playSfx("PickUp" + k + "_SFX");
+    if (GlobalAudio* audio = Scripts::audioManager) {
+        if (engine::AudioSource* sound = audio->PlaySFX("PickUp" + k + "_SFX");
+            sound && k == "Coin") {
+            // A chain's shower of coins gives way first when every voice is busy,
+            // so it never cuts a blast short.
+            sound->setPriority(128);
+        }
+    }
     struct Row {
         const char* kind;
         const char* nameText;

@@ -52,16 +52,26 @@ void InterfaceScript::awake() {
         ui::Show(p, false);
     }
     const engine::Prefs& prefs = engine::Prefs::instance();
+    // A player who never touched the options has the settings' defaults (sound
+    // on), not silence: a missing key reads as the setting as it stands.
+    Data::music = SettingFromPrefs("Data.music", Data::music);
+    Data::sfx = SettingFromPrefs("Data.sfx", Data::sfx);
     if (GlobalAudio* a = audio()) {
-        a->MuteMusic(prefs.getInt("Data.music", 0) != 1);
-        a->MuteSFX(prefs.getInt("Data.sfx", 0) != 1);
+        a->MuteMusic(!Data::music);
+        a->MuteSFX(!Data::sfx);
     }
     if (auto* render = runtime().subsystem<engine::RenderSystem>()) {
         render->setQualityLevel(prefs.getInt("QualitySettings", 0));
     }
 }
 
-void InterfaceScript::onEnable() {
+bool InterfaceScript::SettingFromPrefs(const std::string& aKey, bool aCurrent) {
+    const engine::Prefs& prefs = engine::Prefs::instance();
+    return prefs.hasKey(aKey) ? prefs.getInt(aKey, 0) == 1 : aCurrent;
+}
+
+void InterfaceScript::start() {
+    // After every awake of the scene, so the track flow is there to start.
     if (!pFirstEnable) {
         return;
     }

@@ -39,8 +39,11 @@ public:
     void Continue();
     void Complete();
 
+    // A boolean setting from the preferences (1 is true); a missing key keeps aCurrent.
+    static bool SettingFromPrefs(const std::string& aKey, bool aCurrent);
+
     void awake() override;
-    void onEnable() override;
+    void start() override;
     void update() override;
 
 private:

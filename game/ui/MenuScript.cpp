@@ -5,6 +5,7 @@
 #include "engine/core/Prefs.h"
 #include "engine/core/Runtime.h"
 #include "engine/core/Sequence.h"
+#include "engine/ui/UiSystem.h"
 #include "engine/ui/UiTextInput.h"
 #include "game/audio/GlobalAudio.h"
 #include "game/core/Data.h"
@@ -46,6 +47,13 @@ void MenuScript::start() {
     Data::playerCarModel = Data::playerCar;
     Data::scene = "Menu";
     ui::Show(NewPanel, NeedsName());
+    if (NeedsName()) {
+        // The name field has the keyboard at once.
+        engine::Object* field = playerNameInput.get();
+        if (auto* ui = engine::UiSystem::current(); ui && field) {
+            ui->beginEditing(field->get<engine::UiTextInput>());
+        }
+    }
     const int icon = engine::Prefs::instance().getInt("PlayerIcon", 0);
     if (GameSprites::Has("PlayerIcon" + std::to_string(icon))) {
         ui::SetSprite(playerSelectedIcon,

@@ -7,6 +7,7 @@
 #include "game/audio/GlobalAudio.h"
 #include "game/core/Data.h"
 #include "game/core/Scripts.h"
+#include "game/ui/InterfaceScript.h"
 
 void OptionsPanel::Wire(engine::Object* r) {
     auto f = [&](const char* aName) { return ui::Element(ui::Find(r, aName)); };
@@ -47,12 +48,12 @@ void OptionsPanel::updateSettings() {
         ui::SetImageColor(graphicsIndicators[i],
                           static_cast<int>(i) == quality ? selectedColor : white);
     }
-    const engine::Prefs& prefs = engine::Prefs::instance();
     if (GlobalAudio* audio = Scripts::audioManager) {
-        audio->MuteMusic(prefs.getInt("Data.music", 0) != 1);
-        audio->MuteSFX(prefs.getInt("Data.sfx", 0) != 1);
+        audio->MuteMusic(!InterfaceScript::SettingFromPrefs("Data.music", Data::music));
+        audio->MuteSFX(!InterfaceScript::SettingFromPrefs("Data.sfx", Data::sfx));
     }
-    ui::Show(PostFXVolume, prefs.getInt("Data.highDetails", 0) == 1);
+    ui::Show(PostFXVolume,
+             InterfaceScript::SettingFromPrefs("Data.highDetails", Data::highDetails));
 }
 
 void OptionsPanel::changeSound(engine::Object* go) {
