@@ -16,6 +16,7 @@
 #include "game/core/GameError.h"
 #include "game/core/StartUpCode.h"
 #include "game/race/Autopilot.h"
+#include "game/ui/InterfaceStage.h"
 #include "game/vehicles/InputMnager.h"
 
 #include <charconv>
@@ -32,8 +33,8 @@ namespace {
 // Game options the engine passes through untouched: flags, and options with a value.
 const std::set<std::string> kGameFlags = {"--autopilot", "--unlock-triggers", "--list-resources",
                                           "--touch"};
-const std::set<std::string> kGameOptions = {"--track",  "--vehicle", "--runs",
-                                            "--report", "--preview", "--view"};
+const std::set<std::string> kGameOptions = {"--track",   "--vehicle", "--runs", "--report",
+                                            "--preview", "--view",    "--stage"};
 
 const char* const kGameUsage =
     "game options:\n"
@@ -46,7 +47,8 @@ const char* const kGameUsage =
     "  --list-resources       print every resource name the asset index knows, sorted\n"
     "  --touch                play as on a phone: on-screen driving controls, driven by the mouse\n"
     "  --preview TEMPLATE     show one template (a track with what its markers name)\n"
-    "  --view DUMMY           ... from the camera dummy of that name (with --screenshot)\n";
+    "  --view DUMMY           ... from the camera dummy of that name (with --screenshot)\n"
+    "  --stage NAME           (with --autopilot) set a screen up: pause, options or banners\n";
 
 std::optional<int> parseCount(const std::string& aText) {
     int value = 0;
@@ -199,6 +201,9 @@ int main(int argc, char** argv) {
             return 2;
         }
         driver->BeginRun();
+        if (auto stage = parsed.extraValue("--stage")) {
+            driver->object().add<InterfaceStage>()->stage = *stage;
+        }
     } else if (auto preview = parsed.extraValue("--preview")) {
         if (!RegisterPreviewScene(runtime, *preview, parsed.extraValue("--view").value_or(""))) {
             std::cerr << "pileup: no template named " << *preview << "\n";
