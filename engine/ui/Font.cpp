@@ -5,6 +5,7 @@
 
 #include <stb_truetype.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <iterator>
@@ -174,8 +175,9 @@ std::vector<Font::Line> Font::layout(const std::string& text, int px, float maxW
     return lines;
 }
 
-const Font::Glyph& Font::glyph(uint32_t cp, int px, UiAtlas& atlas) {
-    auto key = std::make_pair(px, cp);
+const Font::Glyph& Font::glyph(uint32_t cp, int px, UiAtlas& atlas, int outline) {
+    outline = std::clamp(outline, 0, 16);
+    auto key = std::make_pair(px + 4096 * outline, cp);
     auto it = pGlyphs.find(key);
     if (it != pGlyphs.end()) {
         return it->second;
@@ -189,6 +191,37 @@ const Font::Glyph& Font::glyph(uint32_t cp, int px, UiAtlas& atlas) {
     if (w > 0 && h > 0) {
         std::vector<unsigned char> alpha(static_cast<size_t>(w * h));
         stbtt_MakeCodepointBitmap(&pImpl->info, alpha.data(), w, h, w, s, s, static_cast<int>(cp));
+        if (outline > 0) {
+            // Grow the coverage by a disc of the outline's radius (soft at its rim).
+            const int r = outline, W = w + 2 * r, H = h + 2 * r;
+            std::vector<unsigned char> grown(static_cast<size_t>(W * H), 0);
+            for (int y = 0; y < H; ++y) {
+                for (int x = 0; x < W; ++x) {
+                    float best = 0;
+                    for (int dy = -r; dy <= r; ++dy) {
+                        const int sy = y - r + dy;
+                        if (sy < 0 || sy >= h) {
+                            continue;
+                        }
+                        for (int dx = -r; dx <= r; ++dx) {
+                            const int sx = x - r + dx;
+                            if (sx < 0 || sx >= w) {
+                                continue;
+                            }
+                            const float d = std::sqrt(static_cast<float>(dx * dx + dy * dy));
+                            const float rim = std::clamp(r + 0.5f - d, 0.0f, 1.0f);
+                            best = std::max(best, rim * alpha[static_cast<size_t>(sy * w + sx)]);
+                        }
+                    }
+                    grown[static_cast<size_t>(y * W + x)] = static_cast<unsigned char>(best);
+                }
+            }
+            alpha = std::move(grown);
+            w = W;
+            h = H;
+            x0 -= r;
+            y0 -= r;
+        }
         if (auto place = atlas.addAlpha(w, h, alpha)) {
             g.atlasX = place->first;
             g.atlasY = place->second;

@@ -55,14 +55,15 @@ public:
     // (maxWidth <= 0: no wrapping). A word wider than the width stays whole.
     std::vector<Line> layout(const std::string& text, int px, float maxWidth) const;
 
-    // The glyph baked at that size, baking it into the atlas when new.
-    const Glyph& glyph(uint32_t cp, int px, UiAtlas& atlas);
+    // The glyph baked at that size, baking it into the atlas when new. With an
+    // outline, its shape grown by that many pixels (drawn under the glyph).
+    const Glyph& glyph(uint32_t cp, int px, UiAtlas& atlas, int outline = 0);
 
 private:
     Font() = default;
     struct Impl;
     std::unique_ptr<Impl> pImpl;
-    std::map<std::pair<int, uint32_t>, Glyph> pGlyphs;
+    std::map<std::pair<int, uint32_t>, Glyph> pGlyphs; // (px + 4096 x outline, code point)
 };
 
 } // namespace engine

@@ -6,7 +6,9 @@
 
 #include "engine/core/Component.h"
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 namespace engine {
 
@@ -39,8 +41,22 @@ public:
     bool overflows = false;              // did not fit even at the smallest size
     float textWidth = 0, textHeight = 0; // screen px of the laid-out text
 
-    // Layout cache (text, box and size it was computed for).
-    std::string cacheKey;
+    // Layout cache: the lines as laid out, and what they were laid out for.
+    struct CachedGlyph {
+        uint32_t codePoint = 0;
+        float x = 0; // pen from the line's start, pixels
+    };
+    struct CachedLine {
+        std::vector<CachedGlyph> glyphs;
+        float width = 0;
+    };
+    std::vector<CachedLine> lines;
+    struct CacheKey {
+        std::string text;
+        float width = -1, height = -1, scale = 0, fontSize = 0, outline = 0;
+        bool wrap = false, bold = false;
+        bool operator==(const CacheKey&) const = default;
+    } cacheKey;
 };
 
 } // namespace engine

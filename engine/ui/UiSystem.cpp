@@ -176,12 +176,12 @@ void UiSystem::layout() {
     }
     std::stable_sort(canvases.begin(), canvases.end(),
                      [](UiCanvas* a, UiCanvas* b) { return a->sortOrder < b->sortOrder; });
-    const Localization* loc = nullptr;
-    if (Runtime::exists()) {
+    if (!pLocalization && Runtime::exists()) {
         if (Object* lo = Runtime::current().find("Localization")) {
-            loc = lo->get<Localization>();
+            pLocalization = lo->get<Localization>();
         }
     }
+    const Localization* loc = pLocalization.get();
     const Vec2 screen = screenSize();
     for (UiCanvas* canvas : canvases) {
         const Vec2 ref = canvas->referenceSize;
@@ -233,7 +233,10 @@ void UiSystem::pLayoutObject(Object& o, const Rect& parent, float parentScale, f
     }
     if (auto* ll = o.get<UiLocalizedLabel>()) {
         if (auto* label = o.get<UiLabel>(); label && loc && !ll->key.empty()) {
-            label->text = ll->prefix + loc->Get(ll->key) + ll->suffix;
+            std::string text = ll->prefix + loc->Get(ll->key) + ll->suffix;
+            if (text != label->text) {
+                label->text = std::move(text);
+            }
         }
     }
     if (auto* input = o.get<UiTextInput>()) {
@@ -259,17 +262,16 @@ void UiSystem::pLayoutObject(Object& o, const Rect& parent, float parentScale, f
 }
 
 void UiSystem::pLayoutLabel(UiLabel& label, const Rect& rect, float scale) {
+    UiLabel::CacheKey key{label.text,     rect.width,    rect.height, scale,
+                          label.fontSize, label.outline, label.wrap,  label.bold};
+    if (key == label.cacheKey) {
+        return;
+    }
     Font* f = font(label.bold);
     if (!f) {
         return;
     }
-    const std::string key = label.text + "|" + std::to_string(rect.width) + "x" +
-                            std::to_string(rect.height) + "@" + std::to_string(scale) + "/" +
-                            std::to_string(label.fontSize) + (label.wrap ? "w" : "");
-    if (key == label.cacheKey) {
-        return;
-    }
-    label.cacheKey = key;
+    label.cacheKey = std::move(key);
     int px = std::max(1, static_cast<int>(std::lround(label.fontSize * scale)));
     const int minPx = std::max(1, static_cast<int>(std::lround(label.minFontSize * scale)));
     const float pad = label.outline * scale;
@@ -286,6 +288,24 @@ void UiSystem::pLayoutLabel(UiLabel& label, const Rect& rect, float scale) {
             label.overflows = !fits;
             label.textWidth = w;
             label.textHeight = h;
+            // Pen positions with kerning, once per text, not once per frame.
+            label.lines.clear();
+            for (auto& l : lines) {
+                UiLabel::CachedLine line;
+                line.width = l.width;
+                float pen = 0;
+                uint32_t prev = 0;
+                for (size_t i = 0; i < l.text.size();) {
+                    const uint32_t cp = utf8Next(l.text, i);
+                    if (prev) {
+                        pen += f->kerning(prev, cp, px);
+                    }
+                    line.glyphs.push_back({cp, pen});
+                    pen += f->advance(cp, px);
+                    prev = cp;
+                }
+                label.lines.push_back(std::move(line));
+            }
             return;
         }
         px = std::max(minPx, px - std::max(1, px / 16));
@@ -415,7 +435,7 @@ void UiSystem::pAddLabel(const Item& item, GuiMesh& m) {
     const int px = label->pixelSize;
     const Rect& r = item.rect;
     const float pad = label->outline * item.scale;
-    auto lines = f->layout(label->text, px, label->wrap ? r.width - 2 * pad : 0);
+    const auto& lines = label->lines;
     const float lh = f->lineHeight(px);
     const float total = lh * static_cast<float>(lines.size());
     float y = r.y;
@@ -427,25 +447,22 @@ void UiSystem::pAddLabel(const Item& item, GuiMesh& m) {
     struct Pass {
         Vec2 offset;
         Color color;
+        int outline; // grown glyphs of this many pixels
     };
     std::vector<Pass> passes;
     if (label->shadow.x != 0 || label->shadow.y != 0) {
-        passes.push_back({label->shadow * item.scale, label->shadowColor});
+        passes.push_back({label->shadow * item.scale, label->shadowColor, 0});
     }
     if (label->outline > 0) {
-        const float o = std::max(1.0f, std::round(pad));
-        for (Vec2 d : {Vec2(-1, 0), Vec2(1, 0), Vec2(0, -1), Vec2(0, 1), Vec2(-0.7f, -0.7f),
-                       Vec2(0.7f, -0.7f), Vec2(-0.7f, 0.7f), Vec2(0.7f, 0.7f)}) {
-            Color oc = label->outlineColor;
-            if (label->contrastOutline) {
-                const float lum =
-                    0.299f * label->color.r + 0.587f * label->color.g + 0.114f * label->color.b;
-                oc = lum > 0.45f ? Color(0, 0, 0, 0.85f) : Color(1, 1, 1, 0.9f);
-            }
-            passes.push_back({d * o, oc});
+        Color oc = label->outlineColor;
+        if (label->contrastOutline) {
+            const float lum =
+                0.299f * label->color.r + 0.587f * label->color.g + 0.114f * label->color.b;
+            oc = lum > 0.45f ? Color(0, 0, 0, 0.85f) : Color(1, 1, 1, 0.9f);
         }
+        passes.push_back({Vec2(0), oc, std::max(1, static_cast<int>(std::lround(pad)))});
     }
-    passes.push_back({Vec2(0), label->color});
+    passes.push_back({Vec2(0), label->color, 0});
     const float ascent = f->ascent(px);
     for (const Pass& pass : passes) {
         const Color c = withAlpha(pass.color, item.alpha);
@@ -461,25 +478,18 @@ void UiSystem::pAddLabel(const Item& item, GuiMesh& m) {
                 x = r.x + r.width - pad - line.width;
             }
             // Snap the pen to whole pixels so glyphs stay crisp.
-            float penX = std::round(x + pass.offset.x);
+            const float penX = std::round(x + pass.offset.x);
             const float baseline = std::round(ly + ascent + pass.offset.y);
-            uint32_t prev = 0;
-            for (size_t i = 0; i < line.text.size();) {
-                const uint32_t cp = utf8Next(line.text, i);
-                if (prev) {
-                    penX += f->kerning(prev, cp, px);
-                }
-                const Font::Glyph& g = f->glyph(cp, px, *pAtlas);
+            for (const UiLabel::CachedGlyph& cg : line.glyphs) {
+                const Font::Glyph& g = f->glyph(cg.codePoint, px, *pAtlas, pass.outline);
                 if (g.width > 0) {
-                    const float gx = std::round(penX + g.offsetX), gy = baseline + g.offsetY;
+                    const float gx = std::round(penX + cg.x + g.offsetX), gy = baseline + g.offsetY;
                     addQuad(m, gx, gy, gx + g.width, gy + g.height,
                             pAtlas->uv(static_cast<float>(g.atlasX), static_cast<float>(g.atlasY)),
                             pAtlas->uv(static_cast<float>(g.atlasX + g.width),
                                        static_cast<float>(g.atlasY + g.height)),
                             c);
                 }
-                penX += g.advance;
-                prev = cp;
             }
             ly += lh;
         }
@@ -487,7 +497,10 @@ void UiSystem::pAddLabel(const Item& item, GuiMesh& m) {
 }
 
 const GuiMesh& UiSystem::buildMesh() {
-    pMesh = GuiMesh();
+    // Keep the buffers' room from frame to frame.
+    pMesh.vertices.clear();
+    pMesh.indices.clear();
+    pMesh.batches.clear();
     for (const Item& item : pItems) {
         const Object* o = item.object.get();
         if (!o || item.alpha <= 0.001f) {
@@ -601,6 +614,9 @@ void UiSystem::setFocus(UiButton* button) {
 
 void UiSystem::pClick(UiButton& button) {
     Object* o = &button.object();
+    if (!button.onClick && !o->get<UiTextInput>()) {
+        return; // a blocker under a panel: nothing was pressed
+    }
     pClickLog.push_back(o->name());
     if (auto* input = o->get<UiTextInput>()) {
         input->editing = true;

@@ -118,7 +118,8 @@ private:
     std::vector<Handle<UiButton>> pButtons;
     std::map<int, Handle<UiButton>> pPressed; // touch id -> button
     Handle<UiButton> pFocus;
-    Handle<UiTextInput> pEditing; // the text field holding the keyboard
+    Handle<UiTextInput> pEditing;       // the text field holding the keyboard
+    Handle<Localization> pLocalization; // the scene's table, found once
     std::vector<std::string> pClickLog;
     GuiMesh pMesh;
     Color pFadeFrom{0, 0, 0, 0}, pFadeTo{0, 0, 0, 0};

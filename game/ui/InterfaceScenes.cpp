@@ -65,6 +65,11 @@ void forEachButton(Object* aRoot, const std::function<void(Object&, engine::UiBu
         return;
     }
     for (auto* b : aRoot->getInSelfAndDescendants<engine::UiButton>(true)) {
+        const std::string& n = b->object().name();
+        // Blockers only catch the taps meant for what lies under a panel.
+        if (n == "dim" || (n.size() >= 7 && n.compare(n.size() - 7, 7, "Blocker") == 0)) {
+            continue;
+        }
         aFn(b->object(), *b);
     }
 }

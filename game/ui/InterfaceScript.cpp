@@ -89,8 +89,11 @@ void InterfaceScript::start() {
 }
 
 void InterfaceScript::update() {
-    if (engine::Object* o = runtime().find("Localization")) {
-        localization = o->get<engine::Localization>();
+    // The scene's table (found again only when it went away).
+    if (!localization) {
+        if (engine::Object* o = runtime().find("Localization")) {
+            localization = o->get<engine::Localization>();
+        }
     }
     pUpdateFocus();
 }
