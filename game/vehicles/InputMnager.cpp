@@ -69,10 +69,11 @@ void InputMnager::update() {
     if (!input) {
         return;
     }
-    accelerate = input->key("w");
-    decelerate = input->key("s");
-    left = input->key("a");
-    right = input->key("d");
+    // The arrow keys drive too (they move between buttons only where nothing drives).
+    accelerate = input->key("w") || input->key("up");
+    decelerate = input->key("s") || input->key("down");
+    left = input->key("a") || input->key("left");
+    right = input->key("d") || input->key("right");
     handBrake = input->key("space");
     powerUp = input->key("x");
     detonate = input->key("right shift");
