@@ -6,6 +6,7 @@
 #include "engine/core/Runtime.h"
 #include "engine/ui/UiLayout.h"
 #include "engine/ui/UiRect.h"
+#include "engine/ui/UiSystem.h"
 #include "engine/ui/UiTween.h"
 #include "game/core/GameError.h"
 
@@ -21,6 +22,16 @@ void GenericFunctionsScript::Fade(const std::string& fadePreset) {
         {"ToBlackAndContinue", "Continue"},   {"ToBlackAndComplete", "Complete"},
     };
     auto action = kActions.find(fadePreset);
+    if (engine::Runtime::exists() && fadePreset.rfind("From", 0) == 0) {
+        // The "From..." presets fade the screen in from white or black.
+        if (auto* ui = engine::UiSystem::current()) {
+            const bool white = fadePreset.rfind("FromWhite", 0) == 0;
+            const engine::Color c =
+                white ? engine::Color(1, 1, 1, 0.85f) : engine::Color(0, 0, 0, 1);
+            const bool quick = fadePreset.find("Quick") != std::string::npos;
+            ui->fade(c, engine::Color(c.r, c.g, c.b, 0), quick ? 0.2f : 0.5f);
+        }
+    }
     if (action == kActions.end() || !engine::Runtime::exists()) {
         return;
     }

@@ -17,7 +17,8 @@ public:
     GenericFunctionsScript() = delete;
 
     // The six "ToBlackAnd..." presets run the interface controller's action at
-    // once; every other preset is accepted and does nothing. No picture fade.
+    // once; the "From..." presets fade the screen in from white or black; the
+    // rest are accepted and do nothing.
     static void Fade(const std::string& fadePreset);
     // Depth-first: children from the last to the first, each child's own
     // descendants before the child itself. Null when nothing matches.
