@@ -15,9 +15,11 @@
 #include "game/core/Data.h"
 #include "game/core/GameError.h"
 #include "game/core/StartUpCode.h"
+#include "game/core/UserData.h"
 #include "game/race/Autopilot.h"
 #include "game/ui/InterfaceStage.h"
 #include "game/vehicles/InputMnager.h"
+#include "game/race/TrackScript.h"
 
 #include <charconv>
 #include <chrono>
@@ -26,6 +28,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <unistd.h>
 
 namespace {
@@ -42,7 +45,8 @@ const char* const kGameUsage =
     "  --track N              the track the autopilot drives (default: the player's)\n"
     "  --vehicle NAME         the vehicle it drives (default: the player's)\n"
     "  --runs K               runs in a row; run i uses seed + i\n"
-    "  --report FILE          write the report to FILE instead of printing it\n"
+    "  --report FILE          write the JSON report to FILE (- for standard output);\n"
+    "                         without it each run prints a short summary\n"
     "  --unlock-triggers      (with --dev) every building's trigger works in these runs\n"
     "  --list-resources       print every resource name the asset index knows, sorted\n"
     "  --touch                play as on a phone: on-screen driving controls, driven by the mouse\n"
@@ -70,6 +74,24 @@ std::string exeDirectory() {
     return std::filesystem::path(buf).parent_path().string();
 }
 
+// Makes the folder if needed; true when it is a folder that takes new files.
+bool pUsableFolder(const std::string& aPath) {
+    std::error_code ec;
+    std::filesystem::create_directories(aPath, ec);
+    return std::filesystem::is_directory(aPath, ec) && ::access(aPath.c_str(), W_OK | X_OK) == 0;
+}
+
+// The report is written after the runs: refuse a path it could never take before playing them.
+bool pWritableFile(const std::string& aPath) {
+    std::filesystem::path parent = std::filesystem::path(aPath).parent_path();
+    std::error_code ec;
+    if (parent.empty()) {
+        parent = ".";
+    }
+    return std::filesystem::is_directory(parent, ec) && ::access(parent.c_str(), W_OK) == 0 &&
+           !std::filesystem::is_directory(aPath, ec);
+}
+
 void printReport(engine::Runtime& rt, const std::string& dataDir) {
     std::cout << "{\n  \"scene\": \"" << rt.sceneName() << "\",\n"
               << "  \"frames\": " << rt.time().frameCount << ",\n"
@@ -83,6 +105,23 @@ void printReport(engine::Runtime& rt, const std::string& dataDir) {
               << "  \"saveDirectory\": \"" << dataDir << "\"\n}\n";
 }
 
+// The player's progress at quit, once the game has started up.
+void saveProgressAtQuit() {
+    if (StartUpCode::pRanOnce && StartUpCode::startUpError.empty()) {
+        UserData::SaveProgress("at quit");
+    }
+}
+
+// A track that could not be set up is a failed start: its message, and a
+// non-zero exit instead of frames on a half-built track.
+int trackSetUpFailure(int aRc) {
+    if (TrackScript::setUpError.empty()) {
+        return aRc;
+    }
+    std::cerr << "pileup: the track could not be set up: " << TrackScript::setUpError << "\n";
+    return aRc == 0 ? 1 : aRc;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -92,13 +131,24 @@ int main(int argc, char** argv) {
         return 2;
     }
     engine::AppOptions options = parsed.options();
+    if (options.help) {
+        std::cout << "pileup " << engine::App::version()
+                  << ": a crash-and-destruction driving game\n"
+                  << engine::App::usage() << kGameUsage;
+        return 0;
+    }
+    if (options.version) {
+        std::cout << "pileup " << engine::App::version() << "\n";
+        return 0;
+    }
     // The game's own options: flags stand alone, the others take the next word.
     const std::vector<std::string>& extras = options.extra;
     for (size_t i = 0; i < extras.size(); ++i) {
         if (kGameFlags.count(extras[i])) {
             continue;
         }
-        if (kGameOptions.count(extras[i]) && i + 1 < extras.size()) {
+        if (kGameOptions.count(extras[i]) && i + 1 < extras.size() &&
+            !std::string_view(extras[i + 1]).starts_with("--")) {
             ++i;
             continue;
         }
@@ -128,11 +178,19 @@ int main(int argc, char** argv) {
     }
     pilot.vehicle = parsed.extraValue("--vehicle").value_or("");
     const std::string reportPath = parsed.extraValue("--report").value_or("");
+    if (!reportPath.empty() && reportPath != "-" && !pWritableFile(reportPath)) {
+        std::cerr << "pileup: cannot write the report to " << reportPath << "\n";
+        return 2;
+    }
     pilot.unlockTriggers = parsed.hasExtra("--unlock-triggers");
     if (!autopilot && (pilot.track >= 0 || pilot.runs != 1 || !pilot.vehicle.empty() ||
                        !reportPath.empty() || pilot.unlockTriggers)) {
         std::cerr << "pileup: --track, --vehicle, --runs, --report and --unlock-triggers go with "
                      "--autopilot\n";
+        return 2;
+    }
+    if (parsed.extraValue("--view") && !parsed.extraValue("--preview")) {
+        std::cerr << "pileup: --view goes with --preview\n";
         return 2;
     }
     if (pilot.unlockTriggers && !options.dev) {
@@ -151,8 +209,11 @@ int main(int argc, char** argv) {
     engine::log::setQuiet(!opt.dev);
 
     std::string dataDir = engine::Prefs::defaultDirectory(opt.dataDir);
-    std::error_code ec;
-    std::filesystem::create_directories(dataDir, ec);
+    if (!pUsableFolder(dataDir)) {
+        std::cerr << "pileup: cannot keep the saved game in " << dataDir
+                  << ": it is not a folder the game can write to\n";
+        return 2;
+    }
     const std::string logFile = opt.logFile.empty() ? dataDir + "/pileup.log" : opt.logFile;
     engine::log::setFile(logFile);
     engine::Prefs::instance().open(dataDir + "/prefs.json");
@@ -216,11 +277,14 @@ int main(int argc, char** argv) {
     } else if (runtime.hasScene("Track")) {
         runtime.loadScene("Track");
     }
-    int rc = app.run(runtime);
+    int rc = trackSetUpFailure(app.run(runtime));
+    saveProgressAtQuit();
     engine::Prefs::instance().save();
     if (driver != nullptr) {
         driver->Finish();
         if (reportPath.empty()) {
+            std::cout << driver->report().Summary();
+        } else if (reportPath == "-") {
             std::cout << driver->report().ToJson();
         } else if (!driver->report().Write(reportPath)) {
             std::cerr << "pileup: cannot write the report to " << reportPath << "\n";

@@ -69,6 +69,20 @@ Json particleFields(const ParticleDesc& p) {
     if (!p.material.empty()) {
         f["materials"] = Json::array({p.material});
     }
+    if (!p.sizeOverLifetime.empty()) {
+        Json keys = Json::array();
+        for (const auto& [t, k] : p.sizeOverLifetime) {
+            keys.push_back(Json::array({t, k}));
+        }
+        f["sizeOverLifetime"] = keys;
+    }
+    if (!p.colorOverLifetime.empty()) {
+        Json keys = Json::array();
+        for (const auto& [t, c] : p.colorOverLifetime) {
+            keys.push_back(Json::array({t, Json::array({c.x, c.y, c.z, c.w})}));
+        }
+        f["colorOverLifetime"] = keys;
+    }
     return f;
 }
 

@@ -6,6 +6,8 @@
 #include "Gltf.h"
 
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace gen {
 
@@ -41,6 +43,10 @@ struct ParticleDesc {
     float coneAngle = 25;
     vec3 boxSize{1, 1, 1};
     std::string material; // resource name, e.g. "Materials/Particles/Smoke_Material"
+    // Over the particle's life (0..1): size multipliers and colour multipliers;
+    // empty means constant.
+    std::vector<std::pair<float, float>> sizeOverLifetime;
+    std::vector<std::pair<float, vec4>> colorOverLifetime;
 };
 Json particleFields(const ParticleDesc& p);
 

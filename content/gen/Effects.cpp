@@ -70,7 +70,9 @@ void effect(Output& out, const std::string& name, const ParticleDesc& root,
     int r = doc.addNode(name, -1, vec3(0), rotation);
     doc.addComponent(r, "ParticleSystem", particleFields(root));
     for (const Layer& l : layers) {
-        int n = doc.addNode(l.name, r, l.offset);
+        // "_PS" in the name: the car hands its body material to every child
+        // renderer of its own whose name lacks it, layers of its exhaust too.
+        int n = doc.addNode(l.name + "_PS", r, l.offset);
         doc.addComponent(n, "ParticleSystem", particleFields(l.desc));
     }
     saveTemplate(out, name, doc);
@@ -182,9 +184,19 @@ void generateEffects(Output& out) {
                  stream(P(kFlash, {1, 1, 1, 1}, 0.08f, 4.0f, 0.3f), 60, 1, true, "Cone", 3)}},
                kBack);
     }
-    effect(
-        out, "WheelSmoke_PS",
-        stream(P(kSmoke, {0.9f, 0.9f, 0.92f, 0.55f}, 1.4f, 1.0f, 1.3f), 25, 1, true, "Cone", 35));
+    {
+        // The car sets the start size to 7-10 and up to 100 a second at a launch,
+        // and the chase camera drives through what a launch leaves behind: each
+        // puff starts as a tenth of that, spreads to a third and thins out, so a
+        // burn-out is a haze round the tyres, not a white wall.
+        ParticleDesc s = stream(P(kSmoke, {0.85f, 0.85f, 0.87f, 0.4f}, 1.0f, 1.2f, 1.3f), 25, 1,
+                                true, "Cone", 35);
+        s.sizeOverLifetime = {{0.0f, 0.1f}, {1.0f, 0.32f}};
+        s.colorOverLifetime = {
+            {0.0f, {1, 1, 1, 1}}, {0.5f, {1, 1, 1, 0.55f}}, {1.0f, {1, 1, 1, 0}}};
+        s.gravityModifier = -0.05f;
+        effect(out, "WheelSmoke_PS", s);
+    }
     effect(out, "StarParticle_PS",
            burst(P(kStar, {1.0f, 0.9f, 0.3f, 1}, 0.6f, 4.0f, 0.45f), 12, "Sphere", 0.2f));
     for (int level = 1; level <= 5; ++level) {

@@ -18,6 +18,9 @@ namespace {
 
 using namespace synth;
 
+// The level every music loop is mixed to.
+constexpr float kMusicRmsDb = -19.0f;
+
 struct Stereo {
     Buffer left, right;
 
@@ -90,11 +93,12 @@ Buffer snare(uint64_t seed) {
 Buffer hat(uint64_t seed, float tau) {
     Buffer b(frames(tau * 6));
     Noise n(seed);
-    Biquad hp;
-    hp.highpass(8000);
+    Biquad hp, lp;
+    hp.highpass(7000);
+    lp.lowpass(11000, 0.7f);
     for (size_t i = 0; i < b.size(); ++i) {
         float t = timeOf(i);
-        b[i] = hp.process(n.white()) * expDecay(t, tau) * std::min(1.0f, t / 0.001f);
+        b[i] = lp.process(hp.process(n.white())) * expDecay(t, tau) * std::min(1.0f, t / 0.001f);
     }
     return b;
 }
@@ -330,14 +334,23 @@ void compose(Output& out, const Song& s) {
 
     Buffer left = wrapTail(mix.left, loopFrames);
     Buffer right = wrapTail(mix.right, loopFrames);
-    // Gentle glue, then interleave.
-    float peak = 0;
+    // Gentle glue; then no DC (the kick's first swing is not balanced), nothing
+    // above 12 kHz (the hats' and the saturation's fizz), round the loop point.
     for (size_t i = 0; i < loopFrames; ++i) {
         left[i] = saturate(left[i] * 0.9f);
         right[i] = saturate(right[i] * 0.9f);
-        peak = std::max(peak, std::max(std::fabs(left[i]), std::fabs(right[i])));
     }
-    float g = peak > 0 ? 0.85f / peak : 1.0f;
+    for (Buffer* ch : {&left, &right}) {
+        removeDcLoop(*ch, 25.0f);
+        lowpassLoop(*ch, 12000.0f);
+    }
+    // A bed under the car, not over it: the engine loops play at about -14 dBFS
+    // and the music's volume setting takes a little more off.
+    Buffer both(left);
+    both.insert(both.end(), right.begin(), right.end());
+    const float before = rms(both);
+    scaleToRms(both, kMusicRmsDb, 0.7f);
+    const float g = before > 0 ? rms(both) / before : 1.0f;
     std::vector<float> inter(loopFrames * 2);
     for (size_t i = 0; i < loopFrames; ++i) {
         inter[2 * i] = left[i] * g;

@@ -24,8 +24,10 @@ void write(Output& out, const std::string& name, Buffer b, float peak) {
     out.write("Audio/" + name + ".wav", encodeWav(b, 1, kRate));
 }
 
-// One-shots start and end at silence, so they never click in or out.
+// One-shots start and end at silence, so they never click in or out, and
+// carry no DC, so a pile of them does not push the mix off centre.
 void save(Output& out, const std::string& name, Buffer b, float peak = 0.89f) {
+    removeDc(b);
     fadeEdges(b, 0.002f, 0.01f);
     write(out, name, std::move(b), peak);
 }
@@ -33,7 +35,9 @@ void save(Output& out, const std::string& name, Buffer b, float peak = 0.89f) {
 // Loops: the overlap past `seconds` is crossfaded into the start.
 void saveLoop(Output& out, const std::string& name, const Buffer& rendered, float seconds,
               float peak = 0.8f) {
-    write(out, name, makeLoop(rendered, frames(seconds)), peak);
+    Buffer loop = makeLoop(rendered, frames(seconds));
+    removeDcLoop(loop);
+    write(out, name, std::move(loop), peak);
 }
 
 // ---------------------------------------------------------------- engines
@@ -271,14 +275,16 @@ Buffer crackle(float seconds, float perSecond, float cutoff, float clickTau, uin
     return b;
 }
 
-// A shower of glass: many tiny high rings at random moments.
-Buffer glass(float seconds, int shards, uint64_t seed) {
+// A shower of glass: many tiny high rings at random moments, each ringing for
+// up to `ring` seconds.
+Buffer glass(float seconds, int shards, uint64_t seed, float ring = 0.06f) {
     Buffer b(frames(seconds));
     Rng rng(seed);
     for (int s = 0; s < shards; ++s) {
         float at = std::pow(rng.uniform(0, 1), 2.0f) * seconds * 0.7f;
-        float f = rng.uniform(2500, 9000);
-        float tau = rng.uniform(0.01f, 0.06f);
+        // Spread evenly in pitch up to 12 kHz, so no flat band builds up.
+        float f = 2500.0f * std::pow(4.8f, rng.uniform(0, 1));
+        float tau = rng.uniform(std::min(0.01f, ring * 0.5f), ring);
         float amp = rng.uniform(0.2f, 1.0f) * std::exp(-at * 2.0f);
         size_t start = frames(at);
         size_t len = frames(tau * 6);
@@ -304,6 +310,43 @@ Buffer mixAll(std::initializer_list<std::pair<const Buffer*, float>> parts) {
     return out;
 }
 
+// A blast as one punch: a sharp crack with a brief bright flash, a deep thump
+// whose pitch drops fast, a roar that darkens within a tenth of a second, and
+// a low rumble that rolls on. Most of the energy sits below 500 Hz, so a run of
+// them stays a run of bangs instead of a hiss. `size` stretches the thump and
+// the tail.
+Buffer blast(float seconds, float size, uint64_t seed) {
+    Buffer crack = roar(seconds, 0.0005f, 0.006f, 9000, 2500, seed, false);
+    Biquad hp;
+    hp.highpass(700);
+    for (float& v : crack) {
+        v = hp.process(v);
+    }
+    Buffer thump(frames(seconds));
+    {
+        Osc osc;
+        for (size_t i = 0; i < thump.size(); ++i) {
+            float t = timeOf(i);
+            float f = 38.0f / size + 120.0f * std::exp(-t / 0.045f);
+            thump[i] = saturate(1.8f * osc.next(f, Wave::Sine)) * expDecay(t, 0.2f * size) *
+                       std::min(1.0f, t / 0.0015f);
+        }
+    }
+    Buffer flash = roar(seconds, 0.001f, 0.035f, 6500, 1500, seed + 4, false);
+    Buffer body = roar(seconds, 0.002f, 0.28f * size, 2400, 220, seed + 1);
+    Buffer rumble = roar(seconds, 0.04f, 0.8f * size, 320, 90, seed + 2);
+    Buffer bits = crackle(seconds, 18, 1500, 0.004f, seed + 3, 0.5f * size);
+    for (Buffer* part : {&crack, &flash, &thump, &body, &rumble, &bits}) {
+        scaleToPeak(*part, 1.0f);
+    }
+    return mixAll({{&thump, 1.0f},
+                   {&body, 0.75f},
+                   {&crack, 0.5f},
+                   {&flash, 0.3f},
+                   {&rumble, 0.55f},
+                   {&bits, 0.12f}});
+}
+
 void crashes(Output& out) {
     for (int i = 1; i <= 3; ++i) {
         uint64_t s = 300 + static_cast<uint64_t>(i) * 17;
@@ -322,20 +365,12 @@ void crashes(Output& out) {
         save(out, "Clunk" + std::to_string(i) + "_SFX", mixAll({{&thud, 1.0f}, {&knock, 0.5f}}),
              0.7f);
     }
-    {
-        Buffer b1 = boom(3.5f, 90, 28, 0.7f, 500);
-        Buffer r = roar(3.5f, 0.005f, 0.9f, 4000, 250, 501);
-        Buffer c = crackle(3.5f, 30, 1200, 0.006f, 502, 1.2f);
-        save(out, "CarExplosion_SFX", mixAll({{&b1, 1.0f}, {&r, 1.2f}, {&c, 0.5f}}));
-    }
-    {
-        Buffer b1 = boom(2.4f, 110, 38, 0.45f, 510);
-        Buffer r = roar(2.4f, 0.003f, 0.55f, 6000, 400, 511);
-        Buffer c = crackle(2.4f, 25, 2000, 0.004f, 512, 0.6f);
-        save(out, "Explosion_SFX", mixAll({{&b1, 1.0f}, {&r, 1.0f}, {&c, 0.4f}}));
-    }
-    save(out, "CrashGlass1_SFX", glass(1.3f, 140, 520));
-    save(out, "CrashGlass2_SFX", glass(1.6f, 220, 530));
+    // The player's own wreck is the biggest bang of the run.
+    save(out, "CarExplosion_SFX", blast(3.5f, 1.5f, 500));
+    save(out, "Explosion_SFX", blast(2.4f, 1.0f, 510));
+    // Glass goes with every wreck: a sprinkle over the blast, not a wall of hiss.
+    save(out, "CrashGlass1_SFX", glass(0.8f, 60, 520, 0.03f), 0.4f);
+    save(out, "CrashGlass2_SFX", glass(0.9f, 80, 530, 0.03f), 0.4f);
     {
         Buffer b1 = boom(7.0f, 60, 18, 2.2f, 540);
         Buffer r = roar(7.0f, 0.3f, 2.5f, 1500, 120, 541);

@@ -214,6 +214,54 @@ Buffer wrapTail(const Buffer& b, size_t loopFrames) {
     return out;
 }
 
+namespace {
+template <class Step> void filterRound(Buffer& b, Step step) {
+    for (float v : b) {
+        step(v);
+    }
+    for (float& v : b) {
+        v = step(v);
+    }
+}
+} // namespace
+
+void removeDc(Buffer& b, float hz) {
+    Biquad hp;
+    hp.highpass(hz, 0.707f);
+    for (float& v : b) {
+        v = hp.process(v);
+    }
+}
+
+void removeDcLoop(Buffer& b, float hz) {
+    Biquad hp;
+    hp.highpass(hz, 0.707f);
+    filterRound(b, [&](float v) { return hp.process(v); });
+}
+
+void lowpassLoop(Buffer& b, float hz) {
+    Biquad a, c;
+    a.lowpass(hz, 0.54f);
+    c.lowpass(hz, 1.31f);
+    filterRound(b, [&](float v) { return c.process(a.process(v)); });
+}
+
+void scaleToRms(Buffer& b, float rmsDb, float peak) {
+    float r = rms(b);
+    if (r <= 0) {
+        return;
+    }
+    float g = std::pow(10.0f, rmsDb / 20.0f) / r;
+    float p = 0;
+    for (float v : b) {
+        p = std::max(p, std::fabs(v));
+    }
+    g = std::min(g, peak / std::max(p, 1e-9f));
+    for (float& v : b) {
+        v *= g;
+    }
+}
+
 float noteFreq(int midiNote) {
     return 440.0f * std::pow(2.0f, (midiNote - 69) / 12.0f);
 }

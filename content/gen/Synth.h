@@ -85,6 +85,16 @@ Buffer makeLoop(const Buffer& b, size_t loopFrames);
 // A loop whose tail (reverb, release) wraps around into its start, as it does
 // when the loop plays back to back; b must be longer than loopFrames.
 Buffer wrapTail(const Buffer& b, size_t loopFrames);
+// Takes out DC and sub-sonic drift (a second-order high-pass at `hz`), so
+// many copies played together do not push the mix off centre.
+void removeDc(Buffer& b, float hz = 20.0f);
+// The same for a loop, filtered as it plays back to back: the filter runs
+// once round to settle and the second round is kept, so the seam stays smooth.
+void removeDcLoop(Buffer& b, float hz = 20.0f);
+// A low-pass for a loop, filtered the same way round (two biquads, 24 dB/octave).
+void lowpassLoop(Buffer& b, float hz);
+// Scales to an RMS level (dBFS), then lets no sample past `peak`.
+void scaleToRms(Buffer& b, float rmsDb, float peak);
 // Soft saturation for grit and loudness.
 inline float saturate(float x) {
     return x / (1.0f + (x < 0 ? -x : x));

@@ -19,18 +19,26 @@
 #include <SDL2/SDL.h>
 
 #include <algorithm>
+#include <charconv>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <stdexcept>
+#include <string_view>
 #include <thread>
+#include <unistd.h>
 
 namespace engine {
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// As near to the program's start as the engine gets: its static set-up.
+const Clock::time_point kProgramStart = Clock::now();
 
 bool parseInt(const std::string& text, long long lo, long long hi, long long& out) {
     try {
@@ -44,6 +52,17 @@ bool parseInt(const std::string& text, long long lo, long long hi, long long& ou
     } catch (const std::exception&) {
         return false;
     }
+}
+
+// A folder a file can be written into: it exists, is a folder and takes new files.
+bool writableFolderOf(const std::string& file) {
+    std::filesystem::path parent = std::filesystem::path(file).parent_path();
+    if (parent.empty()) {
+        parent = ".";
+    }
+    std::error_code ec;
+    return std::filesystem::is_directory(parent, ec) && ::access(parent.c_str(), W_OK) == 0 &&
+           (!std::filesystem::exists(file, ec) || ::access(file.c_str(), W_OK) == 0);
 }
 
 bool haveDisplay() {
@@ -163,9 +182,18 @@ struct App::Platform : InputSource {
                     runtime->requestQuit();
                 }
                 break;
+            case SDL_APP_WILLENTERBACKGROUND: {
+                InputEvent e;
+                e.type = InputEvent::Type::FocusLost;
+                out.push_back(e);
+                break;
+            }
             case SDL_WINDOWEVENT:
                 if (ev.window.event == SDL_WINDOWEVENT_MINIMIZED) {
                     minimised = true;
+                    InputEvent e;
+                    e.type = InputEvent::Type::FocusLost;
+                    out.push_back(e);
                 } else if (ev.window.event == SDL_WINDOWEVENT_RESTORED ||
                            ev.window.event == SDL_WINDOWEVENT_SHOWN ||
                            ev.window.event == SDL_WINDOWEVENT_MAXIMIZED) {
@@ -332,7 +360,8 @@ App::App(int argc, char** argv) {
     for (int i = 1; i < argc && pError.empty(); ++i) {
         std::string a = argv[i];
         auto next = [&](std::string& out) {
-            if (i + 1 >= argc) {
+            // "--screenshot --frames 5" is a forgotten file name, not a file called "--frames".
+            if (i + 1 >= argc || std::string_view(argv[i + 1]).starts_with("--")) {
                 pError = "option " + a + " needs a value";
                 return false;
             }
@@ -352,7 +381,11 @@ App::App(int argc, char** argv) {
             return true;
         };
         long long n = 0;
-        if (a == "--headless") {
+        if (a == "--help" || a == "-h") {
+            o.help = true;
+        } else if (a == "--version") {
+            o.version = true;
+        } else if (a == "--headless") {
             headless = true;
         } else if (a == "--offscreen") {
             offscreen = true;
@@ -383,14 +416,14 @@ App::App(int argc, char** argv) {
         } else if (a == "--seed") {
             std::string v;
             if (next(v)) {
-                try {
-                    size_t used = 0;
-                    o.seed = std::stoull(v, &used);
-                    if (used != v.size()) {
-                        throw std::invalid_argument(v);
-                    }
-                } catch (const std::exception&) {
-                    pError = "option --seed needs a whole number, not \"" + v + "\"";
+                // Digits only: stoull would turn "-5" into 2^64 - 5.
+                uint64_t seed = 0;
+                auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), seed);
+                if (v.empty() || ec != std::errc() || end != v.data() + v.size()) {
+                    pError = "option --seed needs a whole number from 0 to " +
+                             std::to_string(UINT64_MAX) + ", not \"" + v + "\"";
+                } else {
+                    o.seed = seed;
                 }
             }
         } else if (a == "--data-dir") {
@@ -417,6 +450,19 @@ App::App(int argc, char** argv) {
     if (pError.empty() && headless && (offscreen || !o.screenshot.empty())) {
         pError = "--headless draws nothing: it cannot take --offscreen or --screenshot";
     }
+    // Paths are checked now, not after a whole run has been rendered or played.
+    if (pError.empty() && !o.help && !o.version) {
+        std::error_code ec;
+        if (!o.screenshot.empty() && !writableFolderOf(o.screenshot)) {
+            pError = "cannot write the screenshot to " + o.screenshot;
+        } else if (!o.audioOut.empty() && !writableFolderOf(o.audioOut)) {
+            pError = "cannot write the sound to " + o.audioOut;
+        } else if (!o.logFile.empty() && !writableFolderOf(o.logFile)) {
+            pError = "cannot write the log to " + o.logFile;
+        } else if (!o.assets.empty() && !std::filesystem::is_directory(o.assets, ec)) {
+            pError = "--assets " + o.assets + " is not a folder";
+        }
+    }
     if (headless) {
         o.mode = AppOptions::Mode::Headless;
     } else if (offscreen || !o.screenshot.empty()) {
@@ -435,7 +481,12 @@ std::string App::usage() {
     return "usage: pileup [--headless | --offscreen] [--screenshot FILE.png] [--frames N]\n"
            "              [--width W] [--height H] [--fullscreen] [--vsync] [--fps N]\n"
            "              [--seed N] [--data-dir DIR] [--assets DIR] [--log FILE]\n"
-           "              [--audio auto|system|none|loopback] [--audio-out FILE.wav] [--dev]\n";
+           "              [--audio auto|system|none|loopback] [--audio-out FILE.wav] [--dev]\n"
+           "              [--help] [--version]\n";
+}
+
+std::string App::version() {
+    return PILEUP_VERSION;
 }
 
 bool App::hasExtra(const std::string& flag) const {
@@ -660,6 +711,9 @@ int App::run(Runtime& runtime) {
                 exitCode = 1;
             }
         }
+        if (render) {
+            render->endFrame();
+        }
         if (pPlatform && !pPlatform->minimised) {
             SDL_GL_SwapWindow(pPlatform->window);
         }
@@ -681,6 +735,11 @@ int App::run(Runtime& runtime) {
         }
         if (frame == 1) {
             runStart = Clock::now(); // the first frame includes loading
+            char line[96];
+            std::snprintf(
+                line, sizeof line, "start-up: first frame shown after %.1f ms",
+                std::chrono::duration<double, std::milli>(runStart - kProgramStart).count());
+            log::info(line);
         } else if (!fixedStep) {
             frameTimes.push_back(std::chrono::duration<float>(Clock::now() - begin).count());
         }

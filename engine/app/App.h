@@ -32,6 +32,8 @@ struct AppOptions {
     std::string audio = "auto"; // auto, system, none, loopback
     std::string audioOut;       // loopback: every frame's sound goes to this WAV file
     std::string logFile;
+    bool help = false;    // --help / -h: print the usage and stop
+    bool version = false; // --version: print the version and stop
     // Options the engine does not know, in order, for the game to read.
     std::vector<std::string> extra;
 };
@@ -48,6 +50,7 @@ public:
     bool ok() const { return pError.empty(); }
     const std::string& error() const { return pError; }
     static std::string usage();
+    static std::string version();
     const AppOptions& options() const { return pOptions; }
     // True when the game's own flag ("--autopilot") was given.
     bool hasExtra(const std::string& flag) const;

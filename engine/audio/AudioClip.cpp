@@ -1,5 +1,7 @@
 #include "engine/audio/AudioClip.h"
 
+#include <cctype>
+
 #include <algorithm>
 #include <cstring>
 #include <fstream>
@@ -41,6 +43,22 @@ int16_t toI16(float f) {
 std::string clipNameOf(const std::string& resourceName) {
     size_t slash = resourceName.find_last_of('/');
     return slash == std::string::npos ? resourceName : resourceName.substr(slash + 1);
+}
+
+std::string clipFamilyOf(const std::string& clipName) {
+    // The number sits before the "_SFX" / "_MSC" ending, or at the very end.
+    size_t end = clipName.size();
+    if (end >= 4 && clipName[end - 4] == '_') {
+        end -= 4;
+    }
+    size_t digits = end;
+    while (digits > 0 && std::isdigit(static_cast<unsigned char>(clipName[digits - 1]))) {
+        --digits;
+    }
+    if (digits == 0) {
+        return clipName;
+    }
+    return clipName.substr(0, digits) + clipName.substr(end);
 }
 
 std::shared_ptr<AudioClip> AudioClip::fromSamples(const std::string& name, int sampleRate,

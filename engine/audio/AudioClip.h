@@ -39,5 +39,7 @@ std::vector<uint8_t> encodeWav(const AudioClip& clip);
 
 // The last path segment of a resource name: "TrafficSounds/Horn1" -> "Horn1".
 std::string clipNameOf(const std::string& resourceName);
+// The sound a numbered variant belongs to: "CrashGlass2_SFX" -> "CrashGlass_SFX".
+std::string clipFamilyOf(const std::string& clipName);
 
 } // namespace engine

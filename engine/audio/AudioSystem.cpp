@@ -2,14 +2,17 @@
 
 #include "engine/audio/AudioClip.h"
 #include "engine/audio/AudioSource.h"
+#include "engine/audio/PeakLimiter.h"
 #include "engine/audio/WavWriter.h"
 #include "engine/core/Log.h"
 #include "engine/core/Resources.h"
 #include "engine/core/Runtime.h"
+#include "engine/render/Camera.h"
 
 #include <AL/al.h>
 #include <AL/alc.h>
 #include <AL/alext.h>
+#include <SDL2/SDL.h>
 
 #include <algorithm>
 #include <cmath>
@@ -27,6 +30,9 @@ struct Voice {
     ALuint source = 0;
     int priority = 128;
     uint64_t order = 0;
+    std::string family;    // the clip's name without its variant number
+    double startTime = -1; // the mixer's clock when it started
+    float loudness = 0;    // how loud it started, as heard from the camera
     // The silent back-end keeps time itself (seconds into the clip).
     double position = 0;
     bool simPlaying = false;
@@ -49,6 +55,10 @@ struct AudioSystem::Impl {
     std::vector<Voice> voices;
     std::map<const AudioClip*, Buffer> buffers;
     uint64_t nextOrder = 1;
+    PeakLimiter limiter{kLoopbackRate, 2, kCeiling};
+    // The system back-end: SDL's sound device pulling the loopback mix.
+    bool sdlAudio = false;
+    SDL_AudioDeviceID sdlDevice = 0;
 
     // Capture into a file (loopback).
     WavWriter wav;
@@ -109,44 +119,102 @@ struct AudioSystem::Impl {
     }
 };
 
+namespace {
+
+// OpenAL Soft's loopback device: mixes only when asked, so the mix can pass
+// through the master bus before anyone hears it.
+bool pOpenLoopback(ALCdevice*& aDevice, ALCcontext*& aContext, LPALCRENDERSAMPLESSOFT& aRender,
+                   int aRate) {
+    if (!alcIsExtensionPresent(nullptr, "ALC_SOFT_loopback")) {
+        return false;
+    }
+    auto openLoopback = reinterpret_cast<LPALCLOOPBACKOPENDEVICESOFT>(
+        alcGetProcAddress(nullptr, "alcLoopbackOpenDeviceSOFT"));
+    aRender = reinterpret_cast<LPALCRENDERSAMPLESSOFT>(
+        alcGetProcAddress(nullptr, "alcRenderSamplesSOFT"));
+    aDevice = openLoopback ? openLoopback(nullptr) : nullptr;
+    if (!aDevice || !aRender) {
+        if (aDevice) {
+            alcCloseDevice(aDevice);
+            aDevice = nullptr;
+        }
+        return false;
+    }
+    // Plain float stereo, no HRTF and no limiter of its own: the master bus limits.
+    ALCint attrs[] = {ALC_FORMAT_CHANNELS_SOFT,
+                      ALC_STEREO_SOFT,
+                      ALC_FORMAT_TYPE_SOFT,
+                      ALC_FLOAT_SOFT,
+                      ALC_FREQUENCY,
+                      aRate,
+                      ALC_HRTF_SOFT,
+                      ALC_FALSE,
+                      ALC_OUTPUT_LIMITER_SOFT,
+                      ALC_FALSE,
+                      0};
+    aContext = alcCreateContext(aDevice, attrs);
+    return true;
+}
+
+} // namespace
+
+// The sound card's thread asks for the next block: mix it, then limit it.
+void AudioSystem::pFeed(void* anImpl, uint8_t* aStream, int aBytes) {
+    Impl& im = *static_cast<Impl*>(anImpl);
+    const int frames = aBytes / static_cast<int>(2 * sizeof(float));
+    auto* out = reinterpret_cast<float*>(aStream);
+    im.renderSamples(im.device, out, frames);
+    im.limiter.process(out, static_cast<size_t>(frames));
+}
+
 AudioSystem::AudioSystem(Backend backend) : pBackend(backend), pImpl(std::make_unique<Impl>()) {
     Impl& im = *pImpl;
     if (backend == Backend::System) {
-        im.device = alcOpenDevice(nullptr);
+        // The sound card pulls float stereo through SDL; OpenAL mixes each block
+        // on request, and the master limiter runs on it before it goes out.
+        if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
+            im.sdlAudio = true;
+            SDL_AudioSpec want{}, have{};
+            want.freq = kLoopbackRate;
+            want.format = AUDIO_F32SYS;
+            want.channels = 2;
+            want.samples = 512; // about 12 ms a block
+            want.callback = [](void* user, Uint8* stream, int len) { pFeed(user, stream, len); };
+            want.userdata = &im;
+            im.sdlDevice =
+                SDL_OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
+            if (im.sdlDevice != 0) {
+                im.limiter = PeakLimiter(have.freq, 2, kCeiling);
+                if (!pOpenLoopback(im.device, im.context, im.renderSamples, have.freq)) {
+                    SDL_CloseAudioDevice(im.sdlDevice);
+                    im.sdlDevice = 0;
+                }
+            }
+        }
+        if (!im.device) {
+            // No SDL sound device: OpenAL's own, with its own output limiter.
+            im.device = alcOpenDevice(nullptr);
+            if (im.device) {
+                ALCint attrs[] = {ALC_OUTPUT_LIMITER_SOFT, ALC_TRUE, 0};
+                im.context = alcCreateContext(im.device, attrs);
+                log::info("audio: SDL has no sound device, playing through OpenAL's");
+            }
+        }
         if (!im.device) {
             log::warning("audio: no sound device, the game runs silent");
             pBackend = Backend::None;
-        } else {
-            im.context = alcCreateContext(im.device, nullptr);
         }
     } else if (backend == Backend::Loopback) {
-        if (!alcIsExtensionPresent(nullptr, "ALC_SOFT_loopback")) {
-            throw std::runtime_error("audio: the loopback device is not available");
-        }
-        auto openLoopback = reinterpret_cast<LPALCLOOPBACKOPENDEVICESOFT>(
-            alcGetProcAddress(nullptr, "alcLoopbackOpenDeviceSOFT"));
-        im.renderSamples = reinterpret_cast<LPALCRENDERSAMPLESSOFT>(
-            alcGetProcAddress(nullptr, "alcRenderSamplesSOFT"));
-        im.device = openLoopback ? openLoopback(nullptr) : nullptr;
-        if (!im.device || !im.renderSamples) {
+        if (!pOpenLoopback(im.device, im.context, im.renderSamples, kLoopbackRate)) {
             throw std::runtime_error("audio: cannot open the loopback device");
         }
-        // Plain stereo at a fixed rate, no limiter or HRTF, so the mix is exact.
-        ALCint attrs[] = {ALC_FORMAT_CHANNELS_SOFT,
-                          ALC_STEREO_SOFT,
-                          ALC_FORMAT_TYPE_SOFT,
-                          ALC_FLOAT_SOFT,
-                          ALC_FREQUENCY,
-                          kLoopbackRate,
-                          ALC_HRTF_SOFT,
-                          ALC_FALSE,
-                          ALC_OUTPUT_LIMITER_SOFT,
-                          ALC_FALSE,
-                          0};
-        im.context = alcCreateContext(im.device, attrs);
     }
     if (im.device && !im.context) {
         log::warning("audio: cannot create a sound context, the game runs silent");
+        if (im.sdlDevice != 0) {
+            SDL_CloseAudioDevice(im.sdlDevice);
+            im.sdlDevice = 0;
+        }
         alcCloseDevice(im.device);
         im.device = nullptr;
         if (pBackend == Backend::Loopback) {
@@ -161,12 +229,20 @@ AudioSystem::AudioSystem(Backend backend) : pBackend(backend), pImpl(std::make_u
         alDistanceModel(AL_NONE);
         alListenerf(AL_GAIN, 1.0f);
     }
+    if (im.sdlDevice != 0) {
+        SDL_PauseAudioDevice(im.sdlDevice, 0);
+    }
 }
 
 AudioSystem::~AudioSystem() {
     Impl& im = *pImpl;
     if (im.wav.isOpen()) {
         finishCapture();
+    }
+    // The sound card's thread stops before the mixer it calls goes away.
+    if (im.sdlDevice != 0) {
+        SDL_CloseAudioDevice(im.sdlDevice);
+        im.sdlDevice = 0;
     }
     for (Voice& v : im.voices) {
         if (v.owner) {
@@ -188,6 +264,9 @@ AudioSystem::~AudioSystem() {
     }
     if (im.device) {
         alcCloseDevice(im.device);
+    }
+    if (im.sdlAudio) {
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
     }
 }
 
@@ -228,31 +307,77 @@ float AudioSystem::pTime(int voice) const {
     return t;
 }
 
-int AudioSystem::pStart(AudioSource& source) {
-    Impl& im = *pImpl;
-    // A free voice: never used, or its sound has ended.
-    int chosen = -1;
-    for (int i = 0; i < static_cast<int>(im.voices.size()); ++i) {
-        if (!im.voices[i].owner || !pIsPlaying(i)) {
-            chosen = i;
-            break;
+namespace {
+
+// How loud a start is as heard from the camera: sources are 2D, so distance
+// changes nothing in the mix, but of two equal blasts the nearer matters more.
+float pLoudness(const AudioSource& source) {
+    if (source.mute()) {
+        return 0;
+    }
+    float loudness = source.volume();
+    if (Camera* camera = Camera::main()) {
+        const float d = length(source.object().transform().position() -
+                               camera->object().transform().position());
+        // Within 20 m (the distance the game's sounds play at full volume) all
+        // count alike; callers often set the source's own minimum distance after
+        // it has started.
+        const float near = std::max(source.minDistance(), 20.0f);
+        if (d > near) {
+            loudness *= near / d;
         }
     }
-    // One clip never takes more than its share of the voices: a chain of blasts
-    // replaces its own oldest copy instead of drowning every other sound.
-    if (chosen < 0 && source.clip) {
-        int copies = 0, oldest = -1;
+    return loudness;
+}
+
+} // namespace
+
+int AudioSystem::pStart(AudioSource& source) {
+    Impl& im = *pImpl;
+    const float loudness = pLoudness(source);
+    int chosen = -1;
+    if (source.clip && !source.loop()) {
+        // A one-shot starts only a few copies per window, its numbered variants
+        // counted with it: a louder start replaces the quietest of them, a
+        // quieter one is dropped.
+        const std::string family = clipFamilyOf(source.clip->name);
+        int recent = 0, quietest = -1, copies = 0, oldest = -1;
         for (int i = 0; i < static_cast<int>(im.voices.size()); ++i) {
             const Voice& v = im.voices[i];
-            if (v.clip == source.clip && v.priority >= source.priority()) {
-                ++copies;
-                if (oldest < 0 || v.order < im.voices[oldest].order) {
-                    oldest = i;
+            if (!v.owner || !v.clip || v.family != family || !pIsPlaying(i)) {
+                continue;
+            }
+            ++copies;
+            if (oldest < 0 || v.order < im.voices[oldest].order) {
+                oldest = i;
+            }
+            if (v.startTime > pClock - kClipWindow) {
+                ++recent;
+                if (quietest < 0 || v.loudness < im.voices[quietest].loudness) {
+                    quietest = i;
                 }
             }
         }
-        if (copies >= kMaxVoicesPerClip) {
+        if (recent >= kStartsPerClipWindow) {
+            // Only a clearly louder start takes a copy's place, so a chain does
+            // not churn through copies that are cut as soon as they start.
+            if (loudness <= im.voices[quietest].loudness * 1.5f) {
+                if (im.wav.isOpen()) {
+                    im.clipEntry(source.clip->name).dropped += 1;
+                }
+                return -1;
+            }
+            chosen = quietest;
+        } else if (copies >= kMaxVoicesPerClip) {
+            // One clip never takes more than its share of the voices: a chain of
+            // blasts replaces its own oldest copy instead of drowning every other sound.
             chosen = oldest;
+        }
+    }
+    // A free voice: never used, or its sound has ended.
+    for (int i = 0; chosen < 0 && i < static_cast<int>(im.voices.size()); ++i) {
+        if (!im.voices[i].owner || !pIsPlaying(i)) {
+            chosen = i;
         }
     }
     if (chosen < 0 && static_cast<int>(im.voices.size()) < kMaxVoices) {
@@ -293,8 +418,11 @@ int AudioSystem::pStart(AudioSource& source) {
     }
     v.owner = &source;
     v.clip = source.clip;
+    v.family = v.clip ? clipFamilyOf(v.clip->name) : std::string();
     v.priority = source.priority();
     v.order = im.nextOrder++;
+    v.startTime = pClock;
+    v.loudness = loudness;
     v.position = 0;
     v.simPlaying = true;
     pApply(chosen, source);
@@ -321,9 +449,9 @@ int AudioSystem::pStart(AudioSource& source) {
             entry.firstStart = im.capturedSeconds();
         }
         char line[200];
-        std::snprintf(line, sizeof line, "audio-out: %.3f s %s gain %.2f pitch %.2f%s%s",
+        std::snprintf(line, sizeof line, "audio-out: %.3f s %s gain %.2f pitch %.2f heard %.2f%s%s",
                       im.capturedSeconds(), v.clip->name.c_str(), source.volume(), source.pitch(),
-                      source.loop() ? " loop" : "", source.mute() ? " muted" : "");
+                      v.loudness, source.loop() ? " loop" : "", source.mute() ? " muted" : "");
         log::info(line);
     }
     return chosen;
@@ -365,6 +493,7 @@ void AudioSystem::pRelease(AudioSource& source) {
 void AudioSystem::endFrame() {
     Impl& im = *pImpl;
     double dt = Runtime::exists() ? Runtime::current().time().realDeltaTime : 0.0;
+    pClock += dt;
     if (im.wav.isOpen()) {
         pCaptureFrame(dt);
     }
@@ -403,6 +532,7 @@ std::vector<float> AudioSystem::renderLoopback(int frames) {
     std::vector<float> out(static_cast<size_t>(frames) * 2);
     alcMakeContextCurrent(pImpl->context);
     pImpl->renderSamples(pImpl->device, out.data(), frames);
+    pImpl->limiter.process(out.data(), static_cast<size_t>(frames));
     return out;
 }
 
@@ -487,9 +617,10 @@ bool AudioSystem::finishCapture() {
     log::info(line + path);
     for (const CapturedClip& c : im.clips) {
         std::snprintf(line, sizeof line,
-                      "audio-out: clip %s started %d times, first at %.3f s, audible %.3f s, "
-                      "peak gain %.2f",
-                      c.name.c_str(), c.starts, c.firstStart, c.audibleSeconds, c.peakGain);
+                      "audio-out: clip %s started %d times (%d dropped), first at %.3f s, "
+                      "audible %.3f s, peak gain %.2f",
+                      c.name.c_str(), c.starts, c.dropped, c.firstStart, c.audibleSeconds,
+                      c.peakGain);
         log::info(line);
     }
     return true;

@@ -1,8 +1,9 @@
-// The audio module: an OpenAL Soft device with a fixed set of voices, the
-// decoded clips' buffers, and the master volume. Three back-ends: the system's
-// sound device, none (no device: silent, but sources keep their state), and a
-// loopback device whose samples are computed on request (tests), or every
-// frame into a WAV file while it captures.
+// The audio module: an OpenAL Soft mixer with a fixed set of voices, the
+// decoded clips' buffers, the master volume and the master bus's limiter.
+// Three back-ends: the system's sound device (SDL pulls the mix block by block,
+// through the limiter), none (no device: silent, but sources keep their
+// state), and a loopback device whose samples are computed on request (tests),
+// or every frame into a WAV file while it captures.
 #pragma once
 
 #include "engine/core/Subsystem.h"
@@ -23,6 +24,14 @@ public:
     enum class Backend { System, None, Loopback };
     static constexpr int kMaxVoices = 32;
     static constexpr int kMaxVoicesPerClip = 8;
+    // A one-shot clip (with its numbered variants: "Crash1_SFX", "Crash2_SFX")
+    // starts at most this many copies within kClipWindow seconds; a louder start
+    // takes the place of the quietest copy, the rest are dropped.
+    // A chain of blasts so stays a run of separate bangs instead of one roar.
+    static constexpr int kStartsPerClipWindow = 2;
+    static constexpr double kClipWindow = 0.2;
+    // Every mix goes through the master bus's peak limiter: no sample above this.
+    static constexpr float kCeiling = 0.89f;    // -1 dBFS
     static constexpr int kLoopbackRate = 44100; // frames per second, stereo float
 
     // System falls back to None (logged once) when there is no device.
@@ -37,8 +46,11 @@ public:
 
     // Voices in use (playing or paused).
     int activeVoices() const;
+    // Seconds of real time the mixer has seen (its clock for the clip windows).
+    double clock() const { return pClock; }
 
-    // Loopback only: mixes `frames` stereo frames now (interleaved L, R).
+    // Loopback only: mixes `frames` stereo frames now (interleaved L, R), through
+    // the master limiter.
     std::vector<float> renderLoopback(int frames);
 
     // Loopback only: from now on each frame's real time of sound is mixed at the
@@ -54,6 +66,7 @@ public:
     struct CapturedClip {
         std::string name;
         int starts = 0;
+        int dropped = 0;           // starts refused by the clip's window
         double firstStart = -1;    // s into the capture
         double audibleSeconds = 0; // playing, unmuted, gain above -40 dB
         float peakGain = 0;        // the source's volume times the master volume
@@ -79,9 +92,11 @@ private:
     float pTime(int voice) const;
     void pRelease(AudioSource& source);
     void pCaptureFrame(double dt);
+    static void pFeed(void* anImpl, uint8_t* aStream, int aBytes);
 
     Backend pBackend;
     float pMasterVolume = 1;
+    double pClock = 0;
     std::unique_ptr<Impl> pImpl;
 };
 

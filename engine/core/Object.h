@@ -98,6 +98,7 @@ public:
     void setActive(bool active);
     bool isTemplate() const { return pIsTemplate; }
     bool destroyRequested() const { return pDestroyRequested; }
+    bool keptAcrossScenes() const { return pKeepAcrossScenes; }
 
     Transform& transform() { return pTransform; }
     const Transform& transform() const { return pTransform; }

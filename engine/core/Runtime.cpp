@@ -478,7 +478,14 @@ void Runtime::pStartPass() {
         }
         c->pStarted = true;
         auto* b = static_cast<Behaviour*>(c);
+        const int failedBefore = pCallbackErrors;
         guarded(b->typeName(), [&] { b->start(); });
+        if (pCallbackErrors != failedBefore) {
+            // Half set up: its updates would run on what start never made.
+            log::error(std::string(b->typeName()) + " on " + b->object().name() +
+                       " failed to start and is switched off");
+            b->setEnabled(false);
+        }
     }
 }
 

@@ -17,6 +17,7 @@ void InputSystem::beginFrame() {
     pDownOrder.clear();
     pUp.clear();
     pText.clear();
+    pFocusLost = false;
     // Ended touches are reported for one frame only; the rest become stationary.
     std::erase_if(pTouches, [](const Touch& t) { return t.phase == Touch::Phase::Ended; });
     for (Touch& t : pTouches) {
@@ -86,6 +87,7 @@ void InputSystem::pApply(const InputEvent& e) {
         }
         break;
     case InputEvent::Type::FocusLost: {
+        pFocusLost = true;
         // Keys released while the window had no focus never send their release.
         std::set<std::string> names;
         for (const auto& [k, d] : pHeld) {

@@ -71,6 +71,8 @@ public:
     const std::vector<Touch>& touches() const { return pTouches; }
     const Touch* touch(int id) const;
     Vec2 pointerPosition() const { return pPointer; }
+    // The window lost focus or the app went to the background this frame.
+    bool focusLost() const { return pFocusLost; }
 
     // Queued for the next beginFrame.
     void inject(InputEvent event);
@@ -99,6 +101,7 @@ private:
     std::string pText;
     std::vector<Touch> pTouches;
     Vec2 pPointer{0};
+    bool pFocusLost = false;
 };
 
 } // namespace engine

@@ -94,7 +94,7 @@ void nearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher,
     auto* o1 = static_cast<btCollisionObject*>(pair.m_pProxy1->m_clientObject);
     int l0 = o0->getUserIndex(), l1 = o1->getUserIndex();
     if (l0 >= 0 && l1 >= 0 && o0->getUserPointer() && o1->getUserPointer()) {
-        const WorldImpl& w = *static_cast<const ObjectTag*>(o0->getUserPointer())->world;
+        const WorldImpl& w = static_cast<Dispatcher&>(dispatcher).impl;
         if (!w.pairAllowed(l0, l1, static_cast<uint32_t>(o0->getUserIndex2()),
                            static_cast<uint32_t>(o1->getUserIndex2()))) {
             if (pair.m_algorithm) {
@@ -187,9 +187,10 @@ struct SweepCallback : btCollisionWorld::ClosestConvexResultCallback {
 
 static void limitSpin(btRigidBody& body, float maxAngularVelocity) {
     float limit = std::max(0.0f, maxAngularVelocity);
-    btVector3 w = body.getAngularVelocity();
-    if (w.length() > limit) {
-        body.setAngularVelocity(w * (limit / w.length()));
+    const btVector3& w = body.getAngularVelocity();
+    float speed = w.length();
+    if (speed > limit) {
+        body.setAngularVelocity(w * (limit / speed));
     }
 }
 
@@ -205,7 +206,7 @@ void DynamicsWorld::integrateTransforms(btScalar timeStep) {
         const BodyProxy* proxy = tag ? tag->body : nullptr;
         if (proxy) {
             // The angular limit holds after the solver too.
-            limitSpin(*body, proxy->body->maxAngularVelocity);
+            limitSpin(*body, proxy->spinLimit);
         }
         body->predictIntegratedTransform(timeStep, predicted);
         btScalar motion = (predicted.getOrigin() - body->getWorldTransform().getOrigin()).length2();
@@ -233,7 +234,7 @@ void DynamicsWorld::integrateTransforms(btScalar timeStep) {
 
 WorldImpl::WorldImpl(PhysicsWorld& o) : owner(o) {
     config = std::make_unique<btDefaultCollisionConfiguration>();
-    dispatcher = std::make_unique<btCollisionDispatcher>(config.get());
+    dispatcher = std::make_unique<Dispatcher>(config.get(), *this);
     dispatcher->setNearCallback(&nearCallback);
     broadphase = std::make_unique<btDbvtBroadphase>();
     broadphase->getOverlappingPairCache()->setOverlapFilterCallback(this);
@@ -490,7 +491,9 @@ void WorldImpl::remove(Collider* c) {
     }
     pSetOwner(p, nullptr);
     c->pProxy = nullptr;
-    std::erase(colliderList, &p);
+    // The lists forget it at the next sync, in one pass.
+    p.dead = true;
+    pDeadColliders.push_back(std::move(it->second));
     colliders.erase(it);
     structureDirty = true;
 }
@@ -502,6 +505,7 @@ void WorldImpl::add(RigidBody* b) {
     auto p = std::make_unique<BodyProxy>();
     p->world = this;
     p->body = b;
+    p->transform = &b->transform();
     p->tag.world = this;
     p->tag.body = p.get();
     p->empty = std::make_unique<btEmptyShape>();
@@ -509,6 +513,7 @@ void WorldImpl::add(RigidBody* b) {
     info.m_linearSleepingThreshold = kSleepLinear;
     info.m_angularSleepingThreshold = kSleepAngular;
     p->rb = std::make_unique<btRigidBody>(info);
+    p->solver = p->rb.get();
     btRigidBody& rb = *p->rb;
     rb.setUserPointer(&p->tag);
     rb.setFlags(BT_DISABLE_WORLD_GRAVITY); // and no gyroscopic term
@@ -522,14 +527,20 @@ void WorldImpl::add(RigidBody* b) {
     p->currentRotation = p->previousRotation = t.rotation();
     rb.setWorldTransform(bt(p->currentPosition, p->currentRotation));
     p->lastWriteCount = t.writeCount();
+    p->seq = pNextSeq++;
+    p->forced = true; // forces added before it joined act in its first step
     b->pProxy = p.get();
     b->pWorld = &owner;
     bodyByObject[&b->object()] = p.get();
+    // Put in order at the next sync, with the others added since.
     bodyList.push_back(p.get());
     queue(*p);
+    BodyProxy* added = p.get();
     bodies[b] = std::move(p);
     queueBelow(b->object());
-    listsDirty = true;
+    if (hasBodyBelow(b->object(), added)) {
+        listsDirty = true; // bodies below now have a body above them
+    }
     structureDirty = true;
 }
 
@@ -549,7 +560,6 @@ void WorldImpl::remove(RigidBody* b) {
         wakeAround(lo, hi);
     }
     p.inWorld = false;
-    freeListDirty = true;
     for (ColliderProxy* c : p.members) {
         if (c->objectInWorld) {
             pRemoveOwnObject(*c);
@@ -567,7 +577,11 @@ void WorldImpl::remove(RigidBody* b) {
     }
     b->pProxy = nullptr;
     bodyByObject.erase(&b->object());
-    std::erase(bodyList, &p);
+    if (hasBodyBelow(b->object(), &p)) {
+        listsDirty = true; // bodies below may have no body above them any more
+    }
+    p.dead = true;
+    pDeadBodies.push_back(std::move(it->second));
     bodies.erase(it);
     structureDirty = true;
 }
@@ -760,6 +774,7 @@ void WorldImpl::pPlaceOwnObject(ColliderProxy& c) {
         world->updateSingleAabb(c.object.get());
         c.shape->getAabb(place, lo, hi);
         wakeAround(lo, hi);
+        pListTrigger(c);
         return;
     }
     c.object->setCollisionShape(c.shape.get());
@@ -772,16 +787,34 @@ void WorldImpl::pPlaceOwnObject(ColliderProxy& c) {
     btVector3 lo, hi;
     c.shape->getAabb(place, lo, hi);
     wakeAround(lo, hi);
+    pListTrigger(c);
+}
+
+void WorldImpl::pListTrigger(ColliderProxy& c) {
+    if (!c.owner || c.inTriggerList) {
+        return;
+    }
+    c.inTriggerList = true;
+    auto at = std::lower_bound(pBodyTriggers.begin(), pBodyTriggers.end(), c.id,
+                               [](const ColliderProxy* x, uint32_t id) { return x->id < id; });
+    pBodyTriggers.insert(at, &c);
 }
 
 void WorldImpl::pSyncCollider(ColliderProxy& c) {
     const Collider& col = *c.collider;
-    c.layer = col.object().layer();
-    if (c.object) {
-        c.object->setUserIndex(c.layer);
-        c.object->setUserIndex2(static_cast<int>(c.id));
+    // The solver objects carry the layer for the near callback.
+    if (int layer = col.object().layer(); layer != c.layer) {
+        c.layer = layer;
+        if (c.object) {
+            c.object->setUserIndex(layer);
+        }
+        if (c.owner && c.owner->tag.single == &c) {
+            c.owner->rb->setUserIndex(layer);
+        }
     }
-    bool look = structureDirty || c.poseDirty || c.needsPlace;
+    // Owner and pose change only with a move, a new body above or the old one gone,
+    // each of which marks the collider.
+    bool look = c.poseDirty || c.needsPlace;
     BodyProxy* newOwner = c.owner;
     ScaledPose pose = c.pose;
     if (look) {
@@ -853,7 +886,6 @@ void WorldImpl::pRebuildBody(BodyProxy& b) {
         b.inCollision = false;
     }
     b.inWorld = false;
-    freeListDirty = true;
     b.children.clear();
     for (ColliderProxy* c : b.members) {
         if (!c->trigger && c->shape) {
@@ -949,6 +981,7 @@ void WorldImpl::pRebuildBody(BodyProxy& b) {
 void WorldImpl::teleport(BodyProxy& b, Vec3 position, const Quat& rotation) {
     b.currentPosition = b.previousPosition = position;
     b.currentRotation = b.previousRotation = rotation;
+    b.settled = true;
     b.lastWriteCount = b.body->transform().writeCount();
     b.showsCurrent = true;
     btTransform w = bt(position, rotation) * bt(b.centerOfMass, b.principal);
@@ -979,6 +1012,9 @@ void WorldImpl::pSetOwner(ColliderProxy& c, BodyProxy* owner) {
         std::erase(c.owner->members, &c);
     }
     c.owner = owner;
+    if (!owner) {
+        c.dynamicOwner = false;
+    }
     if (owner) {
         auto at = std::lower_bound(owner->members.begin(), owner->members.end(), c.id,
                                    [](const ColliderProxy* x, uint32_t id) { return x->id < id; });
@@ -989,9 +1025,8 @@ void WorldImpl::pSetOwner(ColliderProxy& c, BodyProxy* owner) {
 void WorldImpl::pSyncBodySettings(BodyProxy& b) {
     RigidBody& body = *b.body;
     btRigidBody& rb = *b.rb;
-    rb.setUserIndex(b.tag.single ? b.tag.single->layer : -1);
-    rb.setUserIndex2(b.tag.single ? static_cast<int>(b.tag.single->id) : 0);
-    const Transform& t = body.transform();
+    b.spinLimit = body.maxAngularVelocity;
+    const Transform& t = *b.transform;
     if (body.isKinematic != b.appliedKinematic) {
         b.compoundDirty = true;
     }
@@ -1019,11 +1054,15 @@ void WorldImpl::pSyncBodySettings(BodyProxy& b) {
         rb.updateInertiaTensor();
         b.appliedMass = body.mass;
     }
-    if (body.continuousCollision) {
-        rb.setCcdMotionThreshold(b.ccdThreshold);
-        rb.setCcdSweptSphereRadius(b.ccdRadius);
-    } else {
-        rb.setCcdMotionThreshold(0);
+    float threshold = body.continuousCollision ? b.ccdThreshold : 0;
+    if (threshold != b.appliedCcdThreshold ||
+        (body.continuousCollision && b.ccdRadius != b.appliedCcdRadius)) {
+        rb.setCcdMotionThreshold(threshold);
+        b.appliedCcdThreshold = threshold;
+        if (body.continuousCollision) {
+            rb.setCcdSweptSphereRadius(b.ccdRadius);
+            b.appliedCcdRadius = b.ccdRadius;
+        }
     }
 }
 
@@ -1037,15 +1076,16 @@ static void placeTrigger(btCollisionWorld& world, ColliderProxy& c) {
 }
 
 void WorldImpl::pUpdateTriggers() {
-    for (ColliderProxy* c : colliderList) {
-        if (!c->owner || !c->objectInWorld) {
-            if (!c->owner) {
-                c->dynamicOwner = false;
-            }
+    size_t keep = 0;
+    for (ColliderProxy* c : pBodyTriggers) {
+        if (c->dead || !c->owner || !c->objectInWorld) {
+            c->inTriggerList = false;
             continue;
         }
         placeTrigger(*world, *c);
+        pBodyTriggers[keep++] = c;
     }
+    pBodyTriggers.resize(keep);
 }
 
 void WorldImpl::pPlaceTriggersOf(const BodyProxy& b) {
@@ -1068,6 +1108,18 @@ void WorldImpl::queueBelow(const Object& o) {
     });
 }
 
+bool WorldImpl::hasBodyBelow(const Object& o, const BodyProxy* self) const {
+    bool found = false;
+    const_cast<Object&>(o).visit([&](Object& x) {
+        auto it = bodyByObject.find(&x);
+        if (it != bodyByObject.end() && it->second != self) {
+            found = true;
+        }
+        return !found;
+    });
+    return found;
+}
+
 static int depthOf(const Object& o) {
     int depth = 0;
     for (const Object* p = o.parent(); p; p = p->parent()) {
@@ -1088,6 +1140,7 @@ void WorldImpl::pSyncQueued() {
     order.reserve(pQueuedBodies.size());
     for (BodyProxy* b : pQueuedBodies) {
         b->queued = false;
+        pNoteParent(*b);
         order.emplace_back(depthOf(b->body->object()), b);
     }
     pQueuedBodies.clear();
@@ -1113,22 +1166,73 @@ void WorldImpl::pClearQueues() {
     pQueuedBodies.clear();
 }
 
-void WorldImpl::pSortLists() {
-    for (BodyProxy* b : bodyList) {
-        b->depth = 0;
-        b->hasBodyAncestor = false;
-        const Object& o = b->body->object();
-        b->parentSeen = o.parent();
-        for (const Object* p = o.parent(); p; p = p->parent()) {
-            ++b->depth;
-            if (bodyByObject.count(p)) {
-                b->hasBodyAncestor = true;
-            }
+void WorldImpl::pPlaceInTree(BodyProxy& b) {
+    b.placed = true;
+    b.depth = 0;
+    b.hasBodyAncestor = false;
+    const Object& o = b.body->object();
+    b.parentSeen = o.parent();
+    for (const Object* p = o.parent(); p; p = p->parent()) {
+        ++b.depth;
+        if (bodyByObject.count(p)) {
+            b.hasBodyAncestor = true;
         }
     }
-    std::stable_sort(bodyList.begin(), bodyList.end(),
-                     [](const BodyProxy* a, const BodyProxy* b) { return a->depth < b->depth; });
+    if (b.parentSeen) {
+        pNoteDrawn(b); // written every frame: its parent may move
+    }
+}
+
+void WorldImpl::pNoteParent(const BodyProxy& b) {
+    if (b.placed && b.body->object().parent() != b.parentSeen) {
+        listsDirty = true;
+    }
+}
+
+static bool shallower(const BodyProxy* a, const BodyProxy* b) {
+    return a->depth < b->depth;
+}
+
+void WorldImpl::pSortLists() {
+    for (BodyProxy* b : bodyList) {
+        pPlaceInTree(*b);
+    }
+    std::stable_sort(bodyList.begin(), bodyList.end(), shallower);
+    pSortedBodies = bodyList.size();
     listsDirty = false;
+}
+
+// The same order a stable sort of the whole list by depth gives, for only the
+// bodies added since.
+void WorldImpl::pPlaceAddedBodies() {
+    auto middle = bodyList.begin() + static_cast<std::ptrdiff_t>(pSortedBodies);
+    for (auto it = middle; it != bodyList.end(); ++it) {
+        pPlaceInTree(**it);
+    }
+    std::stable_sort(middle, bodyList.end(), shallower);
+    std::inplace_merge(bodyList.begin(), middle, bodyList.end(), shallower);
+    pSortedBodies = bodyList.size();
+}
+
+void WorldImpl::pForgetDead() {
+    if (pDeadColliders.empty() && pDeadBodies.empty()) {
+        return;
+    }
+    if (!pDeadColliders.empty()) {
+        std::erase_if(colliderList, [](const ColliderProxy* c) { return c->dead; });
+        std::erase_if(pBodyTriggers, [](const ColliderProxy* c) { return c->dead; });
+    }
+    if (!pDeadBodies.empty()) {
+        auto sortedEnd = bodyList.begin() + static_cast<std::ptrdiff_t>(pSortedBodies);
+        size_t deadSorted = static_cast<size_t>(
+            std::count_if(bodyList.begin(), sortedEnd, [](const BodyProxy* b) { return b->dead; }));
+        pSortedBodies -= deadSorted;
+        std::erase_if(bodyList, [](const BodyProxy* b) { return b->dead; });
+        std::erase_if(pDraw, [](const BodyProxy* b) { return b->dead; });
+        pFreeAwake.clear();
+    }
+    pDeadColliders.clear();
+    pDeadBodies.clear();
 }
 
 void WorldImpl::pClearFilteredManifolds() {
@@ -1148,16 +1252,15 @@ void WorldImpl::pClearFilteredManifolds() {
 }
 
 void WorldImpl::sync() {
-    if (!listsDirty) {
-        for (const BodyProxy* b : bodyList) {
-            if (b->body->object().parent() != b->parentSeen) {
-                listsDirty = true;
-                break;
-            }
-        }
+    pForgetDead();
+    // A new parent writes the body's transform, which queues it.
+    for (BodyProxy* b : pQueuedBodies) {
+        pNoteParent(*b);
     }
-    if (listsDirty || structureDirty) {
+    if (listsDirty) {
         pSortLists();
+    } else if (pSortedBodies < bodyList.size()) {
+        pPlaceAddedBodies();
     }
     for (ColliderProxy* c : colliderList) {
         pSyncCollider(*c);
@@ -1181,65 +1284,74 @@ void WorldImpl::sync() {
 
 void WorldImpl::pIntegrate(float dt) {
     const Vec3 g = owner.gravity();
+    pFreeAwake.clear();
+    // One look at every body; only the awake ones and those given forces cost more.
     for (BodyProxy* b : bodyList) {
-        RigidBody& body = *b->body;
-        btRigidBody& rb = *b->rb;
+        btRigidBody& rb = *b->solver;
         bool simulated = b->inWorld && !b->appliedKinematic && rb.isActive();
-        if (simulated) {
-            float m = std::max(body.mass, 1e-7f);
-            Vec3 v = toVec(rb.getLinearVelocity());
-            Vec3 w = toVec(rb.getAngularVelocity());
-            v += (body.pForce / m + body.pAcceleration + (body.useGravity ? g : Vec3(0))) * dt +
-                 body.pImpulse / m + body.pVelocityChange;
-            w += toVec(rb.getInvInertiaTensorWorld() *
-                       bt(body.pTorque * dt + body.pAngularImpulse)) +
-                 body.pAngularAcceleration * dt + body.pAngularVelocityChange;
-            v *= std::max(0.0f, 1.0f - body.drag * dt);
-            w *= std::max(0.0f, 1.0f - body.angularDrag * dt);
-            for (int i = 0; i < 3; ++i) {
-                if (body.constraints & (freeze::PositionX << i)) {
-                    v[i] = 0;
-                }
-                if (body.constraints & (freeze::RotationX << i)) {
-                    w[i] = 0;
-                }
+        if (!simulated) {
+            // Asleep its velocity stays what it was when it stopped (the solver
+            // keeps it at zero); a kinematic one's follows its moves.
+            if (!b->inWorld) {
+                b->velocityBefore = Vec3(0);
+            } else if (b->appliedKinematic || b->wasSimulated) {
+                b->velocityBefore = toVec(rb.getLinearVelocity());
             }
-            float limit = std::max(0.0f, body.maxAngularVelocity);
-            float speed = glm::length(w);
-            if (speed > limit) {
-                w *= limit / speed;
+            b->wasSimulated = false;
+            if (b->forced) {
+                // Forces act in the next step only, and this one does not move it.
+                RigidBody& body = *b->body;
+                body.pForce = body.pAcceleration = body.pImpulse = body.pVelocityChange = Vec3(0);
+                body.pTorque = body.pAngularAcceleration = body.pAngularImpulse =
+                    body.pAngularVelocityChange = Vec3(0);
+                b->forced = false;
             }
-            rb.setLinearVelocity(bt(v));
-            rb.setAngularVelocity(bt(w));
-            b->velocityBefore = v;
-        } else {
-            b->velocityBefore = b->inWorld ? toVec(rb.getLinearVelocity()) : Vec3(0);
+            continue;
         }
+        b->wasSimulated = true;
+        if (!b->inCollision) {
+            pFreeAwake.push_back(b);
+        }
+        RigidBody& body = *b->body;
+        float m = std::max(body.mass, 1e-7f);
+        Vec3 v = toVec(rb.getLinearVelocity());
+        Vec3 w = toVec(rb.getAngularVelocity());
+        v += (body.pForce / m + body.pAcceleration + (body.useGravity ? g : Vec3(0))) * dt +
+             body.pImpulse / m + body.pVelocityChange;
+        w += toVec(rb.getInvInertiaTensorWorld() * bt(body.pTorque * dt + body.pAngularImpulse)) +
+             body.pAngularAcceleration * dt + body.pAngularVelocityChange;
+        v *= std::max(0.0f, 1.0f - body.drag * dt);
+        w *= std::max(0.0f, 1.0f - body.angularDrag * dt);
+        for (int i = 0; i < 3; ++i) {
+            if (body.constraints & (freeze::PositionX << i)) {
+                v[i] = 0;
+            }
+            if (body.constraints & (freeze::RotationX << i)) {
+                w[i] = 0;
+            }
+        }
+        float limit = std::max(0.0f, body.maxAngularVelocity);
+        float speed = glm::length(w);
+        if (speed > limit) {
+            w *= limit / speed;
+        }
+        rb.setLinearVelocity(bt(v));
+        rb.setAngularVelocity(bt(w));
+        b->velocityBefore = v;
         body.pForce = body.pAcceleration = body.pImpulse = body.pVelocityChange = Vec3(0);
         body.pTorque = body.pAngularAcceleration = body.pAngularImpulse =
             body.pAngularVelocityChange = Vec3(0);
+        b->forced = false;
     }
 }
 
 // What the solver does for its own bodies, for those outside its collision world:
 // the angular limit, the move, and going to sleep once at rest long enough.
 void WorldImpl::pMoveFreeBodies(float dt) {
-    if (freeListDirty) {
-        freeList.clear();
-        for (BodyProxy* b : bodyList) {
-            if (b->inWorld && !b->inCollision) {
-                freeList.push_back(b);
-            }
-        }
-        freeListDirty = false;
-    }
     btTransform predicted;
-    for (BodyProxy* b : freeList) {
-        if (b->appliedKinematic || !b->rb->isActive()) {
-            continue;
-        }
-        btRigidBody& rb = *b->rb;
-        limitSpin(rb, b->body->maxAngularVelocity);
+    for (BodyProxy* b : pFreeAwake) {
+        btRigidBody& rb = *b->solver;
+        limitSpin(rb, b->spinLimit);
         rb.predictIntegratedTransform(dt, predicted);
         rb.proceedToTransform(predicted);
         rb.updateDeactivation(dt);
@@ -1258,19 +1370,27 @@ void WorldImpl::pWriteBack() {
         if (!b->inWorld || b->appliedKinematic) {
             continue;
         }
-        const btRigidBody& rb = *b->rb;
-        b->previousPosition = b->currentPosition;
-        b->previousRotation = b->currentRotation;
+        const btRigidBody& rb = *b->solver;
         if (!rb.isActive() && !b->hasBodyAncestor) {
+            // Asleep: its last two poses become the same once, then nothing to do.
+            if (!b->settled) {
+                b->previousPosition = b->currentPosition;
+                b->previousRotation = b->currentRotation;
+                b->settled = true;
+            }
             continue;
         }
+        b->previousPosition = b->currentPosition;
+        b->previousRotation = b->currentRotation;
         const btTransform& w = rb.getWorldTransform();
         Quat rot = glm::normalize(toQuat(w.getRotation()) * glm::conjugate(b->principal));
         Vec3 pos = toVec(w.getOrigin()) - rot * b->centerOfMass;
         b->currentPosition = pos;
         b->currentRotation = rot;
-        b->body->transform().setWorldPoseFromPhysics(pos, rot);
+        b->settled = false;
+        b->transform->setWorldPoseFromPhysics(pos, rot);
         b->showsCurrent = true;
+        pNoteDrawn(*b);
     }
 }
 
@@ -1285,15 +1405,30 @@ static bool needsCurrentWritten(const BodyProxy& b) {
     return !b.showsCurrent || b.body->object().parent() != nullptr;
 }
 
+// Parents before children, as in bodyList.
+static bool drawnBefore(const BodyProxy* a, const BodyProxy* b) {
+    return a->depth < b->depth || (a->depth == b->depth && a->seq < b->seq);
+}
+
+// Root bodies first (their order does not matter), then those under a parent,
+// parents before children.
+void WorldImpl::pOrderDraw() {
+    auto roots = std::stable_partition(pDraw.begin(), pDraw.end(),
+                                       [](const BodyProxy* b) { return b->parentSeen == nullptr; });
+    std::sort(roots, pDraw.end(), drawnBefore);
+}
+
 void WorldImpl::restorePoses(int steps) {
     // Without a step this frame nothing reads the poses before they are blended.
     if (steps <= 0) {
         return;
     }
-    for (BodyProxy* b : bodyList) {
-        if (b->inWorld && b->body->interpolate && !b->appliedKinematic && needsCurrentWritten(*b) &&
-            b->body->transform().writeCount() == b->lastWriteCount) {
-            b->body->transform().setWorldPoseFromPhysics(b->currentPosition, b->currentRotation);
+    // Only a body drawn blended or under a parent shows anything but its current pose.
+    pOrderDraw();
+    for (BodyProxy* b : pDraw) {
+        if (!b->dead && b->inWorld && b->body->interpolate && !b->appliedKinematic &&
+            needsCurrentWritten(*b) && b->transform->writeCount() == b->lastWriteCount) {
+            b->transform->setWorldPoseFromPhysics(b->currentPosition, b->currentRotation);
             b->showsCurrent = true;
         }
     }
@@ -1301,29 +1436,40 @@ void WorldImpl::restorePoses(int steps) {
 
 void WorldImpl::drawPoses(float alpha) {
     alpha = std::clamp(alpha, 0.0f, 1.0f);
-    for (BodyProxy* b : bodyList) {
-        if (!b->inWorld || b->appliedKinematic ||
-            b->body->transform().writeCount() != b->lastWriteCount) {
+    pOrderDraw();
+    size_t keep = 0;
+    for (BodyProxy* b : pDraw) {
+        if (b->dead) {
             continue;
         }
-        if (b->body->interpolate) {
-            if (atRest(*b)) {
-                if (needsCurrentWritten(*b)) {
-                    b->body->transform().setWorldPoseFromPhysics(b->currentPosition,
-                                                                 b->currentRotation);
-                    b->showsCurrent = true;
+        if (b->inWorld && !b->appliedKinematic && b->transform->writeCount() == b->lastWriteCount) {
+            if (b->body->interpolate) {
+                if (atRest(*b)) {
+                    if (needsCurrentWritten(*b)) {
+                        b->transform->setWorldPoseFromPhysics(b->currentPosition,
+                                                              b->currentRotation);
+                        b->showsCurrent = true;
+                    }
+                } else {
+                    Vec3 p = glm::mix(b->previousPosition, b->currentPosition, alpha);
+                    Quat q = glm::slerp(b->previousRotation, b->currentRotation, alpha);
+                    b->transform->setWorldPoseFromPhysics(p, glm::normalize(q));
+                    b->showsCurrent = false;
                 }
-                continue;
+            } else if (b->hasBodyAncestor) {
+                b->transform->setWorldPoseFromPhysics(b->currentPosition, b->currentRotation);
+                b->showsCurrent = true;
             }
-            Vec3 p = glm::mix(b->previousPosition, b->currentPosition, alpha);
-            Quat q = glm::slerp(b->previousRotation, b->currentRotation, alpha);
-            b->body->transform().setWorldPoseFromPhysics(p, glm::normalize(q));
-            b->showsCurrent = false;
-        } else if (b->hasBodyAncestor) {
-            b->body->transform().setWorldPoseFromPhysics(b->currentPosition, b->currentRotation);
-            b->showsCurrent = true;
+        }
+        // A root body at rest that shows its current pose has nothing left to draw
+        // until the solver moves it again.
+        if (!atRest(*b) || !b->showsCurrent || b->parentSeen != nullptr) {
+            pDraw[keep++] = b;
+        } else {
+            b->inDraw = false;
         }
     }
+    pDraw.resize(keep);
 }
 
 void WorldImpl::step(float dt) {

@@ -86,6 +86,8 @@ public:
 
     // Numbers for tests and benchmarks.
     size_t bodyCount() const;
+    // The solver state behind it, for the benchmarks' bare yardstick.
+    const physics::WorldImpl& internals() const { return *pImpl; }
     size_t colliderCount() const;
 
 private:

@@ -283,6 +283,9 @@ void RigidBody::addForce(Vec3 force, ForceMode mode) {
         pVelocityChange += force;
         break;
     }
+    if (pProxy) {
+        pProxy->forced = true;
+    }
     wakeUp();
 }
 
@@ -304,6 +307,9 @@ void RigidBody::addTorque(Vec3 torque, ForceMode mode) {
     case ForceMode::VelocityChange:
         pAngularVelocityChange += torque;
         break;
+    }
+    if (pProxy) {
+        pProxy->forced = true;
     }
     wakeUp();
 }

@@ -9,19 +9,22 @@ layout(location = 1) in vec3 aNormal;
 layout(location = 2) in vec4 aTangent;
 layout(location = 3) in vec4 aColor;
 layout(location = 4) in vec2 aUv;
-uniform mat4 uModel;
+layout(location = 5) in mat4 aModel; // per instance
 uniform mat4 uViewProj;
 uniform mat4 uView;
-uniform mat3 uNormalMat;
 out vec3 vWorldPos;
 out vec3 vNormal;
 out vec4 vColor;
 out vec2 vUv;
 out float vDepth;
 void main() {
-    vec4 wp = uModel * vec4(aPos, 1.0);
+    vec4 wp = aModel * vec4(aPos, 1.0);
     vWorldPos = wp.xyz;
-    vNormal = uNormalMat * aNormal;
+    // The cofactor matrix is the inverse transpose times the determinant: normals
+    // stay right under any scale, and the sign keeps mirrored copies facing out.
+    mat3 m = mat3(aModel);
+    mat3 cof = mat3(cross(m[1], m[2]), cross(m[2], m[0]), cross(m[0], m[1]));
+    vNormal = cof * aNormal * sign(dot(m[0], cof[0]));
     vColor = aColor;
     vUv = aUv;
     vDepth = (uView * wp).z;

@@ -25,6 +25,8 @@
 #include <fstream>
 #include <map>
 #include <stdexcept>
+#include <typeinfo>
+#include <unordered_map>
 
 namespace engine {
 
@@ -112,7 +114,8 @@ using GlFramebuffer = GlName<FramebufferTag>;
 using GlRenderbuffer = GlName<RenderbufferTag>;
 using GlProgram = GlName<ProgramTag>;
 
-constexpr int kFloatsPerVertex = 16; // pos 3, normal 3, tangent 4, colour 4, uv 2
+constexpr int kFloatsPerVertex = 16;     // pos 3, normal 3, tangent 4, colour 4, uv 2
+constexpr GLuint kInstanceAttribute = 5; // the instance's model matrix, four columns
 
 GLuint compile(GLenum type, const std::string& source) {
     GLuint s = glCreateShader(type);
@@ -132,7 +135,7 @@ GLuint compile(GLenum type, const std::string& source) {
 
 struct Program {
     GlProgram id;
-    GLint model = -1, viewProj = -1, view = -1, normalMat = -1;
+    GLint viewProj = -1, view = -1;
     GLint mainTex = -1, mainST = -1, color = -1, ambient = -1, sunDir = -1, sunColor = -1;
     GLint pointCount = -1, pointPosRange = -1, pointColor = -1, fogColor = -1, fog = -1;
     GLint cameraPos = -1, specular = -1, additive = -1;
@@ -156,8 +159,8 @@ struct Program {
             throw std::runtime_error(std::string("shader program does not link: ") + info);
         }
         auto u = [&](const char* n) { return glGetUniformLocation(id.get(), n); };
-        model = u("uModel"), viewProj = u("uViewProj"), view = u("uView");
-        normalMat = u("uNormalMat"), mainTex = u("uMainTex"), mainST = u("uMainST");
+        viewProj = u("uViewProj"), view = u("uView");
+        mainTex = u("uMainTex"), mainST = u("uMainST");
         color = u("uColor"), ambient = u("uAmbient"), sunDir = u("uSunDir");
         sunColor = u("uSunColor"), pointCount = u("uPointCount");
         pointPosRange = u("uPointPosRange"), pointColor = u("uPointColor");
@@ -219,7 +222,7 @@ struct GpuTexture {
 struct View {
     Mat4 view{1}, proj{1}, viewProj{1};
     Vec3 position{0};
-    Vec3 right{1, 0, 0}, up{0, 1, 0};
+    Vec3 right{1, 0, 0}, up{0, 1, 0}, forward{0, 0, 1};
     uint32_t mask = 0xFFFFFFFFu;
     std::array<Vec4, 6> planes;
 };
@@ -230,6 +233,7 @@ struct Draw {
     GpuMesh* mesh = nullptr; // null for particles
     GLsizei first = 0, count = 0;
     float depth = 0;
+    Mat4 model{1};
 };
 
 bool visible(const View& v, const Bounds& b) {
@@ -266,9 +270,10 @@ struct RenderSystem::Gl {
     std::shared_ptr<Material> defaultMaterial, defaultParticleMaterial;
     GlVertexArray particleVao;
     GlBuffer particleVbo, particleIbo;
-    size_t particleCapacity = 0;
+    size_t particleCapacity = 0; // quads the index buffer holds
+    GlBuffer instanceVbo;
     RenderStats stats;
-    std::vector<float> scratch;
+    std::vector<float> scratch, instanceScratch;
     std::unique_ptr<GuiProgram> gui;
     GlVertexArray guiVao;
     GlBuffer guiVbo, guiIbo;
@@ -318,6 +323,28 @@ struct RenderSystem::Gl {
         particleVao = make<VertexArrayTag>();
         particleVbo = make<BufferTag>();
         particleIbo = make<BufferTag>();
+        glBindVertexArray(particleVao.get());
+        glBindBuffer(GL_ARRAY_BUFFER, particleVbo.get());
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, particleIbo.get());
+        setupAttributes();
+        glBindVertexArray(0);
+        instanceVbo = make<BufferTag>();
+    }
+
+    // The particle index buffer covers n quads (the particle VAO is bound).
+    void reserveQuads(size_t n) {
+        if (particleCapacity >= n) {
+            return;
+        }
+        particleCapacity = std::max<size_t>(n + n / 2, 1024);
+        std::vector<uint32_t> idx;
+        idx.reserve(particleCapacity * 6);
+        // Clockwise as seen from the camera (right, up on screen).
+        for (uint32_t i = 0; i < particleCapacity; ++i) {
+            uint32_t b = i * 4;
+            idx.insert(idx.end(), {b, b + 3, b + 2, b, b + 2, b + 1});
+        }
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, idx.size() * 4, idx.data(), GL_STATIC_DRAW);
     }
 
     static void setupAttributes() {
@@ -375,6 +402,14 @@ struct RenderSystem::Gl {
         glBufferData(GL_ELEMENT_ARRAY_BUFFER, idx.size() * sizeof(uint32_t), idx.data(),
                      GL_STATIC_DRAW);
         setupAttributes();
+        // Instance matrices come from the view's instance buffer, pointed at per draw.
+        glBindBuffer(GL_ARRAY_BUFFER, instanceVbo.get());
+        for (GLuint c = 0; c < 4; ++c) {
+            glEnableVertexAttribArray(kInstanceAttribute + c);
+            glVertexAttribPointer(kInstanceAttribute + c, 4, GL_FLOAT, GL_FALSE, 16 * sizeof(float),
+                                  reinterpret_cast<void*>(c * 4 * sizeof(float)));
+            glVertexAttribDivisor(kInstanceAttribute + c, 1);
+        }
         glBindVertexArray(0);
         g.indexCount = static_cast<GLsizei>(idx.size());
         return &g;
@@ -498,6 +533,12 @@ void RenderSystem::finish() const {
     }
 }
 
+void RenderSystem::endFrame() const {
+    if (pGl) {
+        glFlush();
+    }
+}
+
 std::vector<uint8_t> RenderSystem::readPixels() const {
     std::vector<uint8_t> px(static_cast<size_t>(pWidth) * pHeight * 4);
     if (!pGl) {
@@ -530,23 +571,80 @@ void RenderSystem::animate(float dt) {
 
 namespace {
 
+// What every view of the frame needs of one renderer, worked out once.
+struct SceneItem {
+    Renderer* renderer = nullptr;
+    ParticleSystem* particles = nullptr; // else a mesh renderer
+    std::shared_ptr<Mesh> mesh;
+    Mat4 model{1};
+    Bounds bounds;
+    uint32_t layerBit = 1;
+};
+
 struct SceneLists {
-    std::vector<Renderer*> renderers;
+    std::vector<SceneItem> renderers;
     const Light* sun = nullptr;
     std::vector<const Light*> points;
     std::vector<Camera*> cameras;
 };
+
+// A type derived from one the renderer draws or uses.
+bool isRenderKind(Component* c) {
+    static thread_local std::unordered_map<const std::type_info*, bool> known;
+    auto [it, fresh] = known.try_emplace(&typeid(*c), false);
+    if (fresh) {
+        it->second =
+            dynamic_cast<Renderer*>(c) || dynamic_cast<Light*>(c) || dynamic_cast<Camera*>(c);
+    }
+    return it->second;
+}
+
+void addRenderer(SceneLists& s, Renderer* r) {
+    SceneItem item;
+    item.renderer = r;
+    item.layerBit = 1u << (r->object().layer() & 31);
+    item.particles = dynamic_cast<ParticleSystem*>(r);
+    if (item.particles) {
+        if (item.particles->particleCount() == 0) {
+            return;
+        }
+        item.bounds = r->bounds();
+    } else {
+        item.mesh = static_cast<MeshRenderer*>(r)->mesh();
+        if (!item.mesh || item.mesh->triangles.empty()) {
+            return;
+        }
+        // The box around the turned local box: centre moved, extents through |M|.
+        item.model = r->transform().localToWorld();
+        glm::mat3 m(item.model);
+        glm::mat3 a(glm::abs(m[0]), glm::abs(m[1]), glm::abs(m[2]));
+        const Bounds& local = item.mesh->bounds;
+        item.bounds = Bounds(Vec3(item.model * Vec4(local.center, 1)), a * local.extents * 2.0f);
+    }
+    s.renderers.push_back(std::move(item));
+}
 
 SceneLists collect(Runtime& rt) {
     SceneLists s;
     for (Object* o : rt.allObjects()) {
         for (size_t i = 0; i < o->componentCount(); ++i) {
             Component* c = o->component(i);
+            // The exact type first: a failed cast on each of the game's many
+            // behaviours costs more than the rest of the walk.
+            const std::type_info& type = typeid(*c);
+            const bool drawn = type == typeid(MeshRenderer) || type == typeid(ParticleSystem);
+            if (!drawn && type != typeid(Light) && type != typeid(Camera) && !isRenderKind(c)) {
+                continue;
+            }
             if (!c->isActiveAndEnabled()) {
                 continue;
             }
+            if (drawn) {
+                addRenderer(s, static_cast<Renderer*>(c));
+                continue;
+            }
             if (auto* r = dynamic_cast<Renderer*>(c)) {
-                s.renderers.push_back(r);
+                addRenderer(s, r);
             } else if (auto* l = dynamic_cast<Light*>(c)) {
                 if (l->type == Light::Type::Directional) {
                     if (!s.sun) {
@@ -578,6 +676,7 @@ View makeView(const Camera& cam, const Mat4& view, float aspect, bool mirrorX = 
     Mat4 inv = glm::inverse(view);
     v.right = Vec3(inv[0]);
     v.up = Vec3(inv[1]);
+    v.forward = Vec3(inv[2]);
     v.mask = cam.cullingMask;
     extractPlanes(v);
     return v;
@@ -645,64 +744,177 @@ static void drawView(RenderSystem::Gl& gl, const RenderSystem& rs, const SceneLi
     }
 
     RenderStats& stats = gl.stats;
+    const bool batching = rs.batching();
     std::vector<Draw> opaque, transparent;
-    for (Renderer* r : scene.renderers) {
-        if (!(view.mask & (1u << (r->object().layer() & 31)))) {
+    for (const SceneItem& item : scene.renderers) {
+        if (!(view.mask & item.layerBit)) {
             continue;
         }
-        Bounds b = r->bounds();
-        auto* ps = dynamic_cast<ParticleSystem*>(r);
-        if (ps ? ps->particleCount() == 0 : !visible(view, b)) {
-            ++stats.culledRenderers;
-            continue;
-        }
-        if (ps && !visible(view, b)) {
+        if (!visible(view, item.bounds)) {
             ++stats.culledRenderers;
             continue;
         }
         ++stats.visibleRenderers;
-        float depth = glm::dot(b.center - view.position, Vec3(glm::inverse(view.view)[2]));
-        if (ps) {
+        Renderer* r = item.renderer;
+        float depth = glm::dot(item.bounds.center - view.position, view.forward);
+        if (item.particles) {
             const Material* m =
                 r->sharedMaterial() ? r->sharedMaterial().get() : gl.defaultParticleMaterial.get();
-            transparent.push_back(Draw{r, m, nullptr, 0, 0, depth});
+            transparent.push_back(Draw{r, m, nullptr, 0, 0, depth, Mat4(1)});
             continue;
         }
-        auto* mr = static_cast<MeshRenderer*>(r);
-        std::shared_ptr<Mesh> mesh = mr->mesh();
-        if (!mesh || mesh->triangles.empty()) {
-            continue;
-        }
+        const std::shared_ptr<Mesh>& mesh = item.mesh;
         GpuMesh* g = gl.mesh(mesh);
-        std::vector<std::pair<uint32_t, uint32_t>> ranges = mesh->submeshes;
-        if (ranges.empty()) {
-            ranges.push_back({0, static_cast<uint32_t>(g->indexCount)});
-        }
-        for (size_t i = 0; i < ranges.size(); ++i) {
-            const Material* m = nullptr;
-            if (!r->materials.empty()) {
-                m = r->materials[std::min(i, r->materials.size() - 1)].get();
-            }
+        const Mat4& model = item.model;
+        auto add = [&](const Material* m, GLsizei first, GLsizei count) {
             if (!m) {
                 m = gl.defaultMaterial.get();
             }
-            GLsizei first = static_cast<GLsizei>(ranges[i].first);
-            GLsizei count = std::min(static_cast<GLsizei>(ranges[i].second), g->indexCount - first);
+            count = std::min(count, g->indexCount - first);
             if (count <= 0) {
-                continue;
+                return;
             }
-            Draw d{r, m, g, first, count, depth};
+            Draw d{r, m, g, first, count, depth, model};
             (m->blend == Material::Blend::Opaque ? opaque : transparent).push_back(d);
+        };
+        auto material = [&](size_t i) -> const Material* {
+            return r->materials.empty() ? nullptr
+                                        : r->materials[std::min(i, r->materials.size() - 1)].get();
+        };
+        if (mesh->submeshes.empty()) {
+            add(material(0), 0, g->indexCount);
+        }
+        for (size_t i = 0; i < mesh->submeshes.size(); ++i) {
+            add(material(i), static_cast<GLsizei>(mesh->submeshes[i].first),
+                static_cast<GLsizei>(mesh->submeshes[i].second));
         }
     }
-    // Fewer program switches for the opaque pass; back to front for the rest.
-    std::stable_sort(opaque.begin(), opaque.end(), [](const Draw& a, const Draw& b) {
-        return a.material->shader < b.material->shader;
-    });
-    std::stable_sort(transparent.begin(), transparent.end(),
-                     [](const Draw& a, const Draw& b) { return a.depth > b.depth; });
 
-    auto bindMaterial = [&](const Material& m) -> Program& {
+    // A batch is one draw call: instances of one mesh range in one material, or the
+    // particles of every system that shares a material.
+    struct Batch {
+        const Draw* draw;
+        std::vector<const Draw*> members;
+        size_t first = 0; // instance (meshes) or quad (particles) in the view's buffers
+        GLsizei count = 0;
+    };
+    auto sameKey = [](const Draw& a, const Draw& b) {
+        return a.material == b.material && a.mesh == b.mesh && a.first == b.first &&
+               a.count == b.count;
+    };
+    std::vector<Batch> batches;
+    if (batching) {
+        // The opaque pass in (program, material, mesh) order: every run of one key is one call.
+        std::sort(opaque.begin(), opaque.end(), [](const Draw& a, const Draw& b) {
+            return std::tie(a.material->shader, a.material, a.mesh, a.first, a.count) <
+                   std::tie(b.material->shader, b.material, b.mesh, b.first, b.count);
+        });
+        for (const Draw& d : opaque) {
+            if (batches.empty() || !sameKey(*batches.back().draw, d)) {
+                batches.push_back(Batch{&d, {}});
+            }
+            batches.back().members.push_back(&d);
+        }
+        // Transparent things back to front; the copies of one key (the cars' blob shadows
+        // and windows, one effect's smoke) go together in the place of the farthest.
+        std::stable_sort(transparent.begin(), transparent.end(),
+                         [](const Draw& a, const Draw& b) { return a.depth > b.depth; });
+        std::map<std::tuple<const Material*, const GpuMesh*, GLsizei, GLsizei>, size_t> slot;
+        for (const Draw& d : transparent) {
+            auto [it, fresh] = slot.try_emplace(
+                std::make_tuple(d.material, d.mesh, d.first, d.count), batches.size());
+            if (fresh) {
+                batches.push_back(Batch{&d, {}});
+            }
+            batches[it->second].members.push_back(&d);
+        }
+    } else {
+        std::stable_sort(opaque.begin(), opaque.end(), [](const Draw& a, const Draw& b) {
+            return a.material->shader < b.material->shader;
+        });
+        std::stable_sort(transparent.begin(), transparent.end(),
+                         [](const Draw& a, const Draw& b) { return a.depth > b.depth; });
+        for (const Draw& d : opaque) {
+            batches.push_back(Batch{&d, {&d}});
+        }
+        for (const Draw& d : transparent) {
+            batches.push_back(Batch{&d, {&d}});
+        }
+    }
+
+    // The view's instance matrices and particle quads, each uploaded once.
+    std::vector<float>& inst = gl.instanceScratch;
+    std::vector<float>& quads = gl.scratch;
+    inst.clear();
+    quads.clear();
+    const Vec2 corners[4] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
+    const Vec2 uvs[4] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+    const Vec3 facing = -view.forward;
+    std::vector<std::pair<float, const ParticleSystem::Particle*>> order;
+    std::vector<const ParticleSystem*> owner;
+    size_t quadCount = 0;
+    for (Batch& b : batches) {
+        if (b.draw->mesh) {
+            b.first = inst.size() / 16;
+            b.count = static_cast<GLsizei>(b.members.size());
+            for (const Draw* d : b.members) {
+                const float* m = glm::value_ptr(d->model);
+                inst.insert(inst.end(), m, m + 16);
+            }
+            continue;
+        }
+        // Farthest first, across every system of the batch.
+        order.clear();
+        owner.clear();
+        for (const Draw* d : b.members) {
+            const auto& ps = static_cast<const ParticleSystem&>(*d->renderer);
+            for (const auto& pt : ps.particles()) {
+                order.push_back({glm::dot(pt.position - view.position, view.forward), &pt});
+                owner.push_back(&ps);
+            }
+        }
+        std::vector<size_t> idx(order.size());
+        for (size_t i = 0; i < idx.size(); ++i) {
+            idx[i] = i;
+        }
+        std::stable_sort(idx.begin(), idx.end(),
+                         [&](size_t x, size_t y) { return order[x].first > order[y].first; });
+        b.first = quadCount;
+        b.count = static_cast<GLsizei>(idx.size());
+        quadCount += idx.size();
+        for (size_t i : idx) {
+            const auto& pt = *order[i].second;
+            float h = owner[i]->size(pt) * 0.5f;
+            for (int k = 0; k < 4; ++k) {
+                Vec3 pos = pt.position + (view.right * corners[k].x + view.up * corners[k].y) * h;
+                const float vals[kFloatsPerVertex] = {
+                    pos.x, pos.y,      pos.z,      facing.x,   facing.y,   facing.z, 1,       0, 0,
+                    1,     pt.color.r, pt.color.g, pt.color.b, pt.color.a, uvs[k].x, uvs[k].y};
+                quads.insert(quads.end(), vals, vals + kFloatsPerVertex);
+            }
+        }
+    }
+    if (!inst.empty()) {
+        glBindBuffer(GL_ARRAY_BUFFER, gl.instanceVbo.get());
+        glBufferData(GL_ARRAY_BUFFER, inst.size() * sizeof(float), inst.data(), GL_STREAM_DRAW);
+    }
+    if (quadCount > 0) {
+        glBindVertexArray(gl.particleVao.get());
+        glBindBuffer(GL_ARRAY_BUFFER, gl.particleVbo.get());
+        glBufferData(GL_ARRAY_BUFFER, quads.size() * sizeof(float), quads.data(), GL_STREAM_DRAW);
+        gl.reserveQuads(quadCount);
+    }
+    // Particles are placed in the world already: their instance matrix is the identity.
+    for (int c = 0; c < 4; ++c) {
+        glVertexAttrib4f(kInstanceAttribute + c, c == 0, c == 1, c == 2, c == 3);
+    }
+
+    const Material* bound = nullptr;
+    auto bindMaterial = [&](const Material& m) {
+        if (&m == bound) {
+            return;
+        }
+        bound = &m;
         Program* p = m.shader == Material::Shader::Body    ? gl.body.get()
                      : m.shader == Material::Shader::Unlit ? gl.unlit.get()
                                                            : gl.lit.get();
@@ -763,88 +975,33 @@ static void drawView(RenderSystem::Gl& gl, const RenderSystem& rs, const SceneLi
             glDepthMask(GL_FALSE);
             break;
         }
-        return *p;
     };
 
-    auto drawMesh = [&](const Draw& d) {
-        Program& p = bindMaterial(*d.material);
-        Mat4 model = d.renderer->transform().localToWorld();
-        glm::mat3 nm = glm::transpose(glm::inverse(glm::mat3(model)));
-        glUniformMatrix4fv(p.model, 1, GL_FALSE, glm::value_ptr(model));
-        glUniformMatrix3fv(p.normalMat, 1, GL_FALSE, glm::value_ptr(nm));
-        glBindVertexArray(d.mesh->vao.get());
-        glDrawElements(GL_TRIANGLES, d.count, GL_UNSIGNED_INT,
-                       reinterpret_cast<void*>(static_cast<uintptr_t>(d.first) * 4));
-        ++stats.drawCalls;
-        stats.triangles += d.count / 3;
-    };
-
-    auto drawParticles = [&](const Draw& d) {
-        const auto& ps = static_cast<const ParticleSystem&>(*d.renderer);
-        const auto& parts = ps.particles();
-        // Farthest first inside the system too.
-        std::vector<const ParticleSystem::Particle*> order;
-        order.reserve(parts.size());
-        for (const auto& pt : parts) {
-            order.push_back(&pt);
-        }
-        Vec3 fwd = Vec3(glm::inverse(view.view)[2]);
-        std::sort(order.begin(), order.end(), [&](auto* a, auto* b) {
-            return glm::dot(a->position - view.position, fwd) >
-                   glm::dot(b->position - view.position, fwd);
-        });
-        std::vector<float>& v = gl.scratch;
-        v.assign(order.size() * 4 * kFloatsPerVertex, 0.0f);
-        const Vec2 corners[4] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
-        const Vec2 uvs[4] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
-        Vec3 n = -fwd;
-        for (size_t i = 0; i < order.size(); ++i) {
-            const auto& pt = *order[i];
-            float h = ps.size(pt) * 0.5f;
-            for (int k = 0; k < 4; ++k) {
-                Vec3 pos = pt.position + (view.right * corners[k].x + view.up * corners[k].y) * h;
-                float vals[kFloatsPerVertex] = {
-                    pos.x, pos.y,      pos.z,      n.x,        n.y,        n.z,      1,       0, 0,
-                    1,     pt.color.r, pt.color.g, pt.color.b, pt.color.a, uvs[k].x, uvs[k].y};
-                std::copy(vals, vals + kFloatsPerVertex, &v[(i * 4 + k) * kFloatsPerVertex]);
-            }
-        }
-        glBindVertexArray(gl.particleVao.get());
-        glBindBuffer(GL_ARRAY_BUFFER, gl.particleVbo.get());
-        glBufferData(GL_ARRAY_BUFFER, v.size() * sizeof(float), v.data(), GL_STREAM_DRAW);
-        if (gl.particleCapacity < order.size()) {
-            gl.particleCapacity = std::max<size_t>(order.size(), 256);
-            std::vector<uint32_t> idx;
-            // Clockwise as seen from the camera (right, up on screen).
-            for (uint32_t i = 0; i < gl.particleCapacity; ++i) {
-                uint32_t b = i * 4;
-                idx.insert(idx.end(), {b, b + 3, b + 2, b, b + 2, b + 1});
-            }
-            glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, gl.particleIbo.get());
-            glBufferData(GL_ELEMENT_ARRAY_BUFFER, idx.size() * 4, idx.data(), GL_STATIC_DRAW);
-            RenderSystem::Gl::setupAttributes();
-        }
-        Program& p = bindMaterial(*d.material);
-        Mat4 id(1);
-        glm::mat3 nm(1);
-        glUniformMatrix4fv(p.model, 1, GL_FALSE, glm::value_ptr(id));
-        glUniformMatrix3fv(p.normalMat, 1, GL_FALSE, glm::value_ptr(nm));
-        glDisable(GL_CULL_FACE);
-        GLsizei count = static_cast<GLsizei>(order.size() * 6);
-        glDrawElements(GL_TRIANGLES, count, GL_UNSIGNED_INT, nullptr);
-        ++stats.drawCalls;
-        stats.triangles += count / 3;
-    };
-
-    for (const Draw& d : opaque) {
-        drawMesh(d);
-    }
-    for (const Draw& d : transparent) {
+    for (size_t i = 0; i < batches.size(); ++i) {
+        const Batch& b = batches[i];
+        const Draw& d = *b.draw;
+        bindMaterial(*d.material);
         if (d.mesh) {
-            drawMesh(d);
+            glBindVertexArray(d.mesh->vao.get());
+            glBindBuffer(GL_ARRAY_BUFFER, gl.instanceVbo.get());
+            for (int c = 0; c < 4; ++c) {
+                glVertexAttribPointer(
+                    kInstanceAttribute + c, 4, GL_FLOAT, GL_FALSE, 16 * sizeof(float),
+                    reinterpret_cast<void*>((b.first * 16 + c * 4) * sizeof(float)));
+            }
+            glDrawElementsInstanced(GL_TRIANGLES, d.count, GL_UNSIGNED_INT,
+                                    reinterpret_cast<void*>(static_cast<uintptr_t>(d.first) * 4),
+                                    b.count);
+            stats.triangles += d.count / 3 * b.count;
         } else {
-            drawParticles(d);
+            glBindVertexArray(gl.particleVao.get());
+            glDisable(GL_CULL_FACE);
+            bound = nullptr; // the culling state is the particles' now
+            glDrawElements(GL_TRIANGLES, b.count * 6, GL_UNSIGNED_INT,
+                           reinterpret_cast<void*>(b.first * 6 * sizeof(uint32_t)));
+            stats.triangles += b.count * 2;
         }
+        ++stats.drawCalls;
     }
     glBindVertexArray(0);
     glDepthMask(GL_TRUE);
@@ -856,7 +1013,6 @@ void RenderSystem::render() {
         return;
     }
     Gl& gl = *pGl;
-    gl.stats = RenderStats{};
     SceneLists scene = collect(Runtime::current());
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glFrontFace(GL_CW);
@@ -876,7 +1032,9 @@ void RenderSystem::render() {
         glClearColor(0, 0, 0, 1);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     }
+    // Cube faces drawn during the frame's updates count in this frame.
     pLastStats = gl.stats;
+    gl.stats = RenderStats{};
     gl.purge();
 }
 

@@ -61,6 +61,11 @@ public:
     void setQualityLevel(int level); // clamped to the list
     const QualityLevel& quality() const;
 
+    // Copies of one mesh in one material are drawn as one call, and particles of
+    // one material as one call (on by default; off measures what it saves).
+    void setBatching(bool on) { pBatching = on; }
+    bool batching() const { return pBatching; }
+
     // Draw calls and triangles of the last rendered frame.
     const RenderStats& stats() const { return pLastStats; }
 
@@ -77,6 +82,10 @@ public:
 
     // Waits until the GPU has drawn everything asked for (benchmarks).
     void finish() const;
+    // Hands the frame's commands to the GPU. Called once a frame before the swap:
+    // an offscreen surface's swap does nothing, and a driver that is never told
+    // the frame is done keeps every frame's commands in memory.
+    void endFrame() const;
 
     // The default framebuffer's pixels, rows top to bottom (RGBA8).
     std::vector<uint8_t> readPixels() const;
@@ -107,6 +116,7 @@ private:
     int pWidth = 1280;
     int pHeight = 720;
     bool pSuspended = false;
+    bool pBatching = true;
     std::unique_ptr<Gl> pGl;
 };
 

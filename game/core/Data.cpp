@@ -2,11 +2,13 @@
 
 #include "engine/core/Log.h"
 #include "game/core/CarData.h"
+#include "game/core/DataSchema.h"
 #include "game/core/GameError.h"
 #include "game/core/RunConfiguration.h"
 #include "game/core/TextLoader.h"
 #include "game/core/UserData.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <functional>
@@ -205,6 +207,15 @@ void Data::Init(std::string_view aGlobalsText, std::string_view aSharedText) {
     TextLoader::LoadText(aSharedText, Shared);
     // 3-4: player data, then the save game when the data asks for it.
     CopyFromGlobalsToData();
+    // Every key the game reads, as `pileup-data check` checks them: a key
+    // missing or mistyped would only show when a run reaches it.
+    if (std::vector<std::string> problems = DataSchema::Check(Globals, Shared); !problems.empty()) {
+        std::string message = "Data: the data files do not pass the check";
+        for (const std::string& line : problems) {
+            message += "\n  " + line;
+        }
+        throw GameError(message);
+    }
     if (loadUserData) {
         UserData::Load();
     }
@@ -332,6 +343,16 @@ std::vector<std::string> Data::FieldNames() {
         names.emplace_back(printer.first);
     }
     return names;
+}
+
+bool Data::RecordHiddenPackage(int aNumber) {
+    if (std::find(obtainedHiddenPackages.begin(), obtainedHiddenPackages.end(), aNumber) !=
+        obtainedHiddenPackages.end()) {
+        engine::log::error("Hidden package was attempted to be entered twice in list!");
+        return false;
+    }
+    obtainedHiddenPackages.push_back(aNumber);
+    return true;
 }
 
 void Data::ResetToStartValues() {

@@ -137,6 +137,10 @@ public:
     // The names FieldText knows, in declaration order.
     static std::vector<std::string> FieldNames();
 
+    // Records a found hidden package: appended once; a number already in
+    // obtainedHiddenPackages is refused with an error line. True when added.
+    static bool RecordHiddenPackage(int aNumber);
+
     // Every field back to its start value and both trees emptied (tests, tools).
     static void ResetToStartValues();
 };

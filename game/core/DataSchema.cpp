@@ -727,7 +727,14 @@ std::vector<std::string> DataSchema::CheckShared(const EntryDict& aShared) {
     pCheckVehicleExtras(problems, aShared);
     pCheckWorldProps(problems, aShared);
     pCheckTraffic(problems, aShared);
-    return problems;
+    // Several checks reach the same table: report each problem once, in order found.
+    std::vector<std::string> unique;
+    for (std::string& line : problems) {
+        if (std::find(unique.begin(), unique.end(), line) == unique.end()) {
+            unique.push_back(std::move(line));
+        }
+    }
+    return unique;
 }
 
 std::vector<std::string> DataSchema::Check(const EntryDict& aGlobals, const EntryDict& aShared) {
@@ -767,6 +774,9 @@ std::vector<std::string> DataSchema::Check(const EntryDict& aGlobals, const Entr
             }
         }
     }
+    // Tables read by two parts of the game are checked twice: each line once.
+    std::set<std::string> seen;
+    std::erase_if(problems, [&](const std::string& aLine) { return !seen.insert(aLine).second; });
     return problems;
 }
 

@@ -5,11 +5,13 @@
 #include "engine/core/Object.h"
 #include "engine/core/Prefs.h"
 #include "engine/core/Runtime.h"
+#include "engine/input/InputSystem.h"
 #include "engine/ui/Localization.h"
 #include "game/audio/GlobalAudio.h"
 #include "game/core/CarData.h"
 #include "game/core/Data.h"
 #include "game/core/Scripts.h"
+#include "game/core/UserData.h"
 
 #include <exception>
 
@@ -53,6 +55,13 @@ void StartUpCode::pRun() {
     }
     _trafficPath = trafficPath;
     _destructiblePath = destructiblePath;
+}
+
+void StartUpCode::update() {
+    auto* input = runtime().subsystem<engine::InputSystem>();
+    if (input != nullptr && input->focusLost() && startUpError.empty()) {
+        UserData::SaveProgress("on focus loss");
+    }
 }
 
 void DontDestroyMe::awake() {

@@ -26,6 +26,8 @@ public:
     inline static std::string startUpError;
 
     void awake() override;
+    // Keeps the player's progress when the game loses focus or goes to the background.
+    void update() override;
 
 private:
     void pRun();

@@ -21,6 +21,10 @@ public:
     // Reads "Save" and, when it is usable and of this version, replaces the
     // saved entries of Data::Globals and copies them into the fields.
     static void Load();
+    // Save(), then writes the store to disk at once: after a run, at quit and
+    // when the game loses focus (on a phone the last chance). Does nothing
+    // before the data has been read; false (logged) when it could not save.
+    static bool SaveProgress(const char* aWhen);
     // Clears the whole preference store, then Save().
     static void Reset();
 

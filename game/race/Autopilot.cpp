@@ -1,6 +1,7 @@
 #include "game/race/Autopilot.h"
 
 #include "engine/ui/UiSystem.h"
+#include "game/world/DestructibleScript.h"
 #include "game/world/TrafficScript.h"
 
 #include "engine/core/Log.h"
@@ -9,8 +10,11 @@
 #include "engine/core/Resources.h"
 #include "engine/core/Runtime.h"
 #include "engine/input/InputSystem.h"
+#include "engine/physics/PhysicsWorld.h"
+#include "engine/physics/RigidBody.h"
 #include "engine/render/RenderSystem.h"
 #include "engine/render/Renderer.h"
+#include "game/camera/CameraScript.h"
 #include "game/core/CarData.h"
 #include "game/core/Data.h"
 #include "game/core/GameError.h"
@@ -21,6 +25,7 @@
 #include "game/race/TrackScript.h"
 #include "game/vehicles/CarScript.h"
 #include "game/vehicles/InputMnager.h"
+#include "game/vehicles/MonsterTruckScript.h"
 
 #include <sys/resource.h>
 
@@ -31,20 +36,18 @@
 
 namespace {
 
-constexpr double kIntroWatch = 2.0;       // s of the fly-over before the driver presses start
-constexpr float kLookAhead = 25.0f;       // m ahead on the line to the ramp
-constexpr float kSteerDeadband = 2.0f;    // degrees of heading error left alone
-constexpr float kNitroReach = 70.0f;      // m ahead within which a nitro is worth a detour
-constexpr float kNitroSideReach = 4.5f;   // m off the line
-constexpr float kTriggerClearance = 4.0f; // m kept from an explosion trigger
-constexpr float kStuckSpeed = 1.5f;       // m/s
-constexpr float kStuckTime = 2.0f;        // s
-constexpr float kLastSeconds = 0.8f;      // s on the clock when the driver detonates
-// After landing, the driver detonates once this many whole vehicles stand within
-// this share of its blast's reach, as a player waits for a crowd.
-constexpr int kDetonateAmong = 6;
-constexpr float kDetonateReach = 0.7f;
-constexpr float kReachableHeight = 3.0f; // m above or below the car
+constexpr double kIntroWatch = 2.0;          // s of the fly-over before the driver presses start
+constexpr float kLookAhead = 25.0f;          // m ahead on the line to the ramp
+constexpr float kSteerDeadband = 2.0f;       // degrees of heading error left alone
+constexpr float kNitroReach = 70.0f;         // m ahead within which a nitro is worth a detour
+constexpr float kNitroSideReach = 4.5f;      // m off the line
+constexpr float kTriggerClearance = 4.0f;    // m kept from an explosion trigger
+constexpr float kTriggerClearanceMax = 6.0f; // ... at most: further out are the crate stacks
+constexpr float kTrafficClearance = 3.0f;    // m kept from traffic on the way to the ramp
+constexpr float kStuckSpeed = 1.5f;          // m/s
+constexpr float kStuckTime = 2.0f;           // s
+constexpr float kLastSeconds = 0.8f;         // s on the clock when the driver detonates
+constexpr float kReachableHeight = 3.0f;     // m above or below the car
 // A trigger is worth the route when it lies this far ahead for each metre off the line.
 constexpr float kTriggerAheadPerSide = 4.0f;
 constexpr float kTriggerBeforeRamp = 40.0f; // m before the ramp's start the trigger must lie
@@ -93,6 +96,19 @@ float pWrap180(float aDegrees) {
 
 engine::Vec3 pFlat(engine::Vec3 v) {
     return engine::Vec3(v.x, 0.0f, v.z);
+}
+
+// A well-mixed 64-bit hash (splitmix64): the seed's own numbers for the style.
+uint64_t pMix(uint64_t x) {
+    x += 0x9E3779B97F4A7C15ull;
+    x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ull;
+    x = (x ^ (x >> 27)) * 0x94D049BB133111EBull;
+    return x ^ (x >> 31);
+}
+
+// The k-th number of a seed in [0, 1).
+float pUnit(uint64_t aSeed, uint64_t k) {
+    return static_cast<float>(pMix(aSeed * 8 + k) >> 40) / static_cast<float>(1ull << 24);
 }
 
 double pPeakRssMb() {
@@ -189,9 +205,26 @@ void Autopilot::pOnSceneBuilding(const std::string& aScene) {
     runtime().time().time = 0;
 }
 
+Autopilot::Style Autopilot::StyleFor(uint64_t aSeed) {
+    Style s;
+    // The lanes either side of the line are clear of the crate stacks; the ramp is
+    // wide enough to take off a little beside its middle.
+    s.lineOffset = (pUnit(aSeed, 0) * 2 - 1) * 1.5f;
+    s.rampOffset = (pUnit(aSeed, 1) * 2 - 1) * 0.6f;
+    s.startDelay = pUnit(aSeed, 2) * 0.8f;
+    s.sideBias = pUnit(aSeed, 3) * 2 - 1;
+    // After landing the driver waits for a crowd of 4 to 8 within 55-80 % of its blast's reach.
+    s.detonateAmong = 4 + static_cast<int>(pUnit(aSeed, 4) * 5);
+    s.detonateReach = 0.55f + pUnit(aSeed, 5) * 0.25f;
+    // ... after chasing traffic for up to 2.5 s, so the blast goes off in different places.
+    s.roamTime = pUnit(aSeed, 6) * 2.5f;
+    return s;
+}
+
 void Autopilot::BeginRun() {
     ++pRunIndex;
     const uint64_t seed = pOptions.seed + static_cast<uint64_t>(pRunIndex);
+    pStyle = StyleFor(seed);
     // Every run starts from the same place: a fresh track, no retry, this seed.
     engine::Random::global().setSeed(seed);
     Data::retried = false;
@@ -224,6 +257,8 @@ void Autopilot::BeginRun() {
     }
     pLeg = Leg::START;
     pFlew = false;
+    pLandTime = -1;
+    pActionTapped = false;
     pSlowTime = 0;
     pHaveLandmarks = false;
     pTrigger = nullptr;
@@ -232,6 +267,10 @@ void Autopilot::BeginRun() {
     pMergeOffset = 0;
     pGoTime = -1;
     pReleaseAll();
+    // The log counts from here: the track's set-up errors belong to the run.
+    pLogOffset = pFileSize(pOptions.logFile);
+    pWarningsAtStart = engine::log::warningCount();
+    pErrorsAtStart = engine::log::errorCount();
     runtime().loadScene("Track");
 }
 
@@ -252,9 +291,6 @@ void Autopilot::update() {
         pRunActive = true;
         pRunStart = runtime().time().time;
         pProfiler->Reset();
-        pLogOffset = pFileSize(pOptions.logFile);
-        pWarningsAtStart = engine::log::warningCount();
-        pErrorsAtStart = engine::log::errorCount();
         if (Data::currRunConfig) {
             pRecord.vehicle = Data::currRunConfig->vehicle;
         }
@@ -344,6 +380,10 @@ void Autopilot::pWatch() {
         }
     }
     pRecord.longestChain = std::max(pRecord.longestChain, Data::currentChainReaction);
+    if (CarScript* car = Data::playerCarScript.get()) {
+        pRecord.actionsUsed = car->actionsUsed;
+        pRecord.actionWrecks = car->actionWrecks;
+    }
     if (!pFlew && manager.state() == TrackManager::State::AIRTIME) {
         pFlew = true;
         // The vehicle reports air time after a second aloft: take-off was a second ago.
@@ -489,9 +529,10 @@ void Autopilot::pChooseTrigger() {
 engine::Vec3 Autopilot::pRampTarget(engine::Vec3 aCarPosition) {
     const engine::Vec3 car = pFlat(aCarPosition);
     const float along = engine::dot(car - pLineStart, pLineDir);
-    engine::Vec3 target = pLineStart + pLineDir * (along + kLookAhead);
     TrackManager& manager = *Scripts::trackScript->trackManager;
     const engine::Vec3 side = engine::Vec3(pLineDir.z, 0.0f, -pLineDir.x);
+    engine::Vec3 target =
+        pLineStart + pLineDir * (along + kLookAhead) + side * pStyleOffset(along + kLookAhead);
 
     // The chosen trigger first, until it is taken (gone) or behind the car: the
     // car moves over to its lane early and runs straight through it, since a
@@ -536,7 +577,32 @@ engine::Vec3 Autopilot::pRampTarget(engine::Vec3 aCarPosition) {
             target = at;
         }
     }
-    // Explosion triggers bring a building down: pass them wide.
+    // Traffic in the way on the approach: pass the nearest one on the side already nearer.
+    // Close to the ramp the car holds its line: missing the ramp costs more than a bump.
+    float nearestCar = along < pRampNearEnd - 60.0f ? 35.0f : 0.0f;
+    engine::Vec3 shift(0);
+    for (const auto& handle : manager.activeTraffic) {
+        engine::Object* other = handle.get();
+        if (!pIsWholeTraffic(other)) {
+            continue;
+        }
+        const engine::Vec3 at = pFlat(other->transform().position());
+        const float ahead = engine::dot(at - car, pLineDir);
+        if (ahead < 2.0f || ahead > nearestCar) {
+            continue;
+        }
+        const float targetOff = engine::dot(target - at, side);
+        if (std::abs(targetOff) < kTrafficClearance) {
+            nearestCar = ahead;
+            shift = side * ((targetOff >= 0 ? 1.0f : -1.0f) * kTrafficClearance - targetOff);
+        }
+    }
+    target += shift;
+    // Explosion triggers bring a building down: pass them wide, beyond the vehicle's
+    // pick-up reach (the plane's is wider than a car's).
+    const CarScript* player = Data::playerCarScript.get();
+    const float clearance = std::clamp(player ? std::sqrt(player->pickUpRangeSqr) + 1.5f : 0.0f,
+                                       kTriggerClearance, kTriggerClearanceMax);
     for (const auto& handle : manager.activePickUps()) {
         engine::Object* p = handle.get();
         if (p == nullptr || p->name().find("Trigger") == std::string::npos) {
@@ -544,15 +610,25 @@ engine::Vec3 Autopilot::pRampTarget(engine::Vec3 aCarPosition) {
         }
         const engine::Vec3 at = pFlat(p->transform().position());
         const float ahead = engine::dot(at - car, pLineDir);
-        if (ahead < 0.0f || ahead > 40.0f) {
+        // A wider berth needs an earlier start.
+        if (ahead < -clearance || ahead > 40.0f + 6.0f * (clearance - kTriggerClearance)) {
             continue;
         }
         const float targetOff = engine::dot(target - at, side);
-        if (std::abs(targetOff) < kTriggerClearance) {
-            target += side * ((targetOff >= 0 ? 1.0f : -1.0f) * kTriggerClearance - targetOff);
+        if (std::abs(targetOff) < clearance) {
+            target += side * ((targetOff >= 0 ? 1.0f : -1.0f) * clearance - targetOff);
         }
     }
     return target;
+}
+
+float Autopilot::pStyleOffset(float anAlong) const {
+    // The seed's lane beside the line, easing over to its take-off point between 140
+    // and 60 m before the ramp (a swerve at full speed ends in the kerb, and crate
+    // stacks stand either side of the ramp's approach).
+    const float x = std::clamp((pRampNearEnd - 60.0f - anAlong) / 80.0f, 0.0f, 1.0f);
+    const float ease = x * x * (3.0f - 2.0f * x);
+    return pStyle.rampOffset + (pStyle.lineOffset - pStyle.rampOffset) * ease;
 }
 
 float Autopilot::pSteerTowards(engine::Vec3 aTarget, std::set<std::string>& aKeys) const {
@@ -612,48 +688,26 @@ void Autopilot::pDrive() {
 
     const engine::Vec3 position = car->transform().position();
     if (pLeg == Leg::START) {
+        // The seed's late start puts the car among a different stretch of traffic.
+        if (runtime().time().time - pGoTime < pStyle.startDelay) {
+            keys.erase("w");
+            pHold(keys);
+            return;
+        }
         pLeg = Leg::RAMP;
     }
     if (pLeg == Leg::RAMP && pFlew && manager.state() == TrackManager::State::DRIVING) {
         pLeg = Leg::TRAFFIC; // landed after the jump
+        pLandTime = runtime().time().time;
     }
 
-    if (pLeg == Leg::RAMP) {
+    if (pSteerInTheAir(*car, manager, keys)) {
+        // Keys chosen for the flight.
+    } else if (pLeg == Leg::RAMP) {
         pSteerTowards(pRampTarget(position), keys);
     } else {
-        // Into the nearest whole traffic ahead; with none ahead, back to the nearest.
         const engine::Vec3 forward = pFlat(car->transform().forward());
-        engine::Object* best = nullptr;
-        float bestDistance = 1e30f;
-        engine::Object* behind = nullptr;
-        float behindDistance = 1e30f;
-        for (const auto& handle : manager.activeTraffic) {
-            engine::Object* other = handle.get();
-            if (!pIsWholeTraffic(other)) {
-                continue;
-            }
-            // Traffic up on the bridge cannot be reached from the street.
-            if (std::abs(other->transform().position().y - position.y) > kReachableHeight) {
-                continue;
-            }
-            const engine::Vec3 to = pFlat(other->transform().position() - position);
-            const float d = engine::sqrLength(to);
-            if (d <= 1.0f) {
-                continue;
-            }
-            if (engine::dot(engine::normalize(to), forward) > 0.3f) {
-                if (d < bestDistance) {
-                    bestDistance = d;
-                    best = other;
-                }
-            } else if (d < behindDistance) {
-                behindDistance = d;
-                behind = other;
-            }
-        }
-        if (best == nullptr) {
-            best = behind;
-        }
+        engine::Object* best = pChaseTarget(*car, manager);
         if (best != nullptr) {
             pSteerTowards(best->transform().position(), keys);
             // A sharp turn at speed is taken drifting, as a player would.
@@ -664,15 +718,223 @@ void Autopilot::pDrive() {
         }
     }
 
+    pUseAction(*car, manager, keys);
+
     // Stuck, the clock about to run out, or deep in traffic after landing: detonate.
     const float speed = std::abs(car->GetSpeed());
     const double sinceGo = runtime().time().time - pGoTime;
     pSlowTime = speed < kStuckSpeed && sinceGo > 3.0 ? pSlowTime + runtime().deltaTime() : 0.0f;
     if (pSlowTime > kStuckTime || Data::time < kLastSeconds ||
-        (pLeg == Leg::TRAFFIC && pIntactTrafficInReach(*car, manager) >= kDetonateAmong)) {
+        (pLeg == Leg::TRAFFIC && runtime().time().time - pLandTime >= pStyle.roamTime &&
+         pActionHadItsChance(*car) &&
+         pIntactTrafficInReach(*car, manager) >= pStyle.detonateAmong)) {
         keys.insert("right shift");
     }
     pHold(keys);
+}
+
+engine::Object* Autopilot::pChaseTarget(CarScript& aCar, const TrackManager& aManager) const {
+    // The nearest whole traffic ahead on the car's level, leaning to the seed's side;
+    // with none ahead, the nearest behind (it turns back for it).
+    const engine::Vec3 position = aCar.transform().position();
+    const engine::Vec3 forward = pFlat(aCar.transform().forward());
+    const engine::Vec3 right = engine::Vec3(forward.z, 0.0f, -forward.x);
+    engine::Object* best = nullptr;
+    float bestScore = 1e30f;
+    engine::Object* behind = nullptr;
+    float behindDistance = 1e30f;
+    for (const auto& handle : aManager.activeTraffic) {
+        engine::Object* other = handle.get();
+        if (!pIsWholeTraffic(other)) {
+            continue;
+        }
+        // Traffic up on the bridge cannot be reached from the street.
+        if (std::abs(other->transform().position().y - position.y) > kReachableHeight) {
+            continue;
+        }
+        const engine::Vec3 to = pFlat(other->transform().position() - position);
+        const float d = engine::sqrLength(to);
+        if (d <= 1.0f) {
+            continue;
+        }
+        const engine::Vec3 dir = engine::normalize(to);
+        if (engine::dot(dir, forward) > 0.3f) {
+            // A car on the favoured side counts as up to 40 % nearer.
+            const float score = d * (1.0f - 0.4f * pStyle.sideBias * engine::dot(dir, right));
+            if (score < bestScore) {
+                bestScore = score;
+                best = other;
+            }
+        } else if (d < behindDistance) {
+            behindDistance = d;
+            behind = other;
+        }
+    }
+    return best != nullptr ? best : behind;
+}
+
+engine::Object* Autopilot::pTargetNear(const TrackManager& aManager, engine::Vec3 aPoint,
+                                       float aReach, bool aProps) const {
+    engine::Object* nearest = nullptr;
+    float best = aReach * aReach;
+    auto consider = [&](engine::Object* o) {
+        if (std::abs(o->transform().position().y - aPoint.y) > kReachableHeight) {
+            return;
+        }
+        const float d = engine::sqrLength(pFlat(o->transform().position() - aPoint));
+        if (d < best) {
+            best = d;
+            nearest = o;
+        }
+    };
+    for (const auto& handle : aManager.activeTraffic) {
+        if (pIsWholeTraffic(handle.get())) {
+            consider(handle.get());
+        }
+    }
+    if (aProps) {
+        for (const auto& handle : aManager.destructibles) {
+            engine::Object* o = handle.get();
+            const auto* prop = o != nullptr ? o->get<DestructibleScript>() : nullptr;
+            if (prop != nullptr && !prop->isBroken() &&
+                o->name().find("Trigger") == std::string::npos) {
+                consider(o);
+            }
+        }
+    }
+    return nearest;
+}
+
+bool Autopilot::pActionHadItsChance(const CarScript& aCar) const {
+    // The truck first jumps and pounds into the crowd (or tries for a while).
+    const auto* truck = dynamic_cast<const MonsterTruckScript*>(&aCar);
+    if (truck == nullptr) {
+        return true;
+    }
+    return (truck->actionsUsed > 0 && !truck->poundPending() && truck->GetAirTime() < 0) ||
+           runtime().time().time - pLandTime > 8.0;
+}
+
+bool Autopilot::pSteerInTheAir(CarScript& aCar, const TrackManager& aManager,
+                               std::set<std::string>& aKeys) const {
+    // Only flights far longer than the ramp's: a car's jump is left as it is.
+    if (aCar.GetAirTime() < 2.5f || !aManager.cameraScript) {
+        return false;
+    }
+    const engine::Vec3 at = aCar.transform().position();
+    // Whole traffic nearest in the ground plane, whatever its height below.
+    engine::Object* target = nullptr;
+    float best = 1e30f;
+    for (const auto& handle : aManager.activeTraffic) {
+        engine::Object* o = handle.get();
+        if (!pIsWholeTraffic(o)) {
+            continue;
+        }
+        const float d = engine::sqrLength(pFlat(o->transform().position() - at));
+        if (d < best) {
+            best = d;
+            target = o;
+        }
+    }
+    if (target == nullptr) {
+        return false;
+    }
+    const engine::Vec3 to = pFlat(target->transform().position() - at);
+    // A hop nearly on the spot (the truck's) comes down where it went up: no keys.
+    // Otherwise air control would drive it off at full speed.
+    const engine::RigidBody* body = aCar.object().get<engine::RigidBody>();
+    const float flatSpeed = body != nullptr ? engine::length(pFlat(body->velocity())) : 0.0f;
+    if (flatSpeed < 10.0f || engine::sqrLength(to) < 9.0f) {
+        aKeys.erase("w");
+        return true;
+    }
+    // The air-control keys push relative to the camera's heading, in steps of 45 degrees.
+    const float rel = pWrap180(pHeading(to) - aManager.cameraScript->GetCurrentYAngle());
+    const int step = static_cast<int>(std::lround(rel / 45.0f));
+    static const char* const kKeys[8][2] = {{"w", nullptr}, {"w", "d"}, {"d", nullptr}, {"s", "d"},
+                                            {"s", nullptr}, {"s", "a"}, {"a", nullptr}, {"w", "a"}};
+    const auto& pair = kKeys[((step % 8) + 8) % 8];
+    aKeys.erase("w");
+    for (const char* key : pair) {
+        if (key != nullptr) {
+            aKeys.insert(key);
+        }
+    }
+    return true;
+}
+
+void Autopilot::pUseAction(CarScript& aCar, const TrackManager& aManager,
+                           std::set<std::string>& aKeys) {
+    // A tap: down for one frame, up the next, as a finger on the key.
+    if (pActionTapped) {
+        pActionTapped = false;
+        return;
+    }
+    const std::string& model = aCar.carData ? aCar.carData->carName : std::string();
+    const engine::Transform& t = aCar.transform();
+    const engine::Vec3 at = t.position();
+    const engine::Vec3 forward = pFlat(t.forward());
+    const bool grounded = aCar.GetAirTime() < 0;
+    const float along = engine::dot(pFlat(at) - pLineStart, pLineDir);
+    const float lineError = std::abs(pWrap180(pHeading(forward) - pHeading(pLineDir)));
+    bool use = false;
+    if (model == "Schoolbus") {
+        // A dash on the straight run-up, facing down the line, well before the ramp;
+        // after landing, a dash into the traffic ahead.
+        if (pLeg == Leg::RAMP) {
+            use = grounded && lineError < 4.0f && along > 40.0f && along < pRampNearEnd - 120.0f;
+        } else {
+            use = grounded && pTargetNear(aManager, at + forward * 14.0f, 8.0f, false) != nullptr;
+        }
+    } else if (model == "MonsterTruck") {
+        // After landing, near traffic: brake, then jump nearly on the spot, so the truck
+        // comes down among it and pounds (at speed it would fly far past).
+        if (pLeg == Leg::TRAFFIC && grounded &&
+            pTargetNear(aManager, at + forward * 6.0f, 14.0f, false) != nullptr) {
+            const float speed = std::abs(aCar.GetSpeed());
+            // Not under the elevated road: the jump would land the truck on it.
+            const bool clearAbove =
+                !engine::PhysicsWorld::of(runtime())
+                     .raycast(at + engine::Vec3(0, 3, 0), engine::Vec3(0, 1, 0), 40.0f)
+                     .has_value();
+            if (speed > 4.0f) {
+                aKeys.erase("w");
+                aKeys.insert("s");
+            } else {
+                use = clearAbove;
+            }
+        }
+    } else if (model == "Tank") {
+        // A shot at traffic straight ahead, far enough off that its burst is not the tank's.
+        for (const auto& handle : aManager.activeTraffic) {
+            engine::Object* o = handle.get();
+            if (!pIsWholeTraffic(o)) {
+                continue;
+            }
+            const engine::Vec3 to = o->transform().position() - at;
+            const float ahead = engine::dot(pFlat(to), forward);
+            const float side = engine::length(pFlat(to) - forward * ahead);
+            // Before the ramp only what stands in the way, not the crowd it will land in.
+            const bool inTheWay = engine::dot(pFlat(o->transform().position()) - pLineStart,
+                                              pLineDir) < pRampNearEnd - 20.0f;
+            if (ahead > 30.0f && ahead < 150.0f && side < 2.5f && std::abs(to.y) < 4.0f &&
+                (pLeg == Leg::TRAFFIC || inTheWay)) {
+                use = true;
+                break;
+            }
+        }
+    } else if (model == "WheelLoader") {
+        // Something to scoop right in front of the bucket.
+        use = pTargetNear(aManager, at + forward * 5.0f, 5.0f, true) != nullptr;
+    } else if (model == "Boeing") {
+        // A hop off the ramp's lip, to glide on over the junction.
+        use = pLeg == Leg::RAMP && grounded && along > pRampFarEnd - 12.0f &&
+              along < pRampFarEnd + 2.0f;
+    }
+    if (use) {
+        aKeys.insert("x");
+        pActionTapped = true;
+    }
 }
 
 // A traffic vehicle not wrecked yet: worth driving into.
@@ -686,7 +948,7 @@ int Autopilot::pIntactTrafficInReach(CarScript& aCar, const TrackManager& aManag
     if (!aCar.carData) {
         return 0;
     }
-    const float reach = kDetonateReach * 2 * aCar.carData->explosionRange;
+    const float reach = pStyle.detonateReach * 2 * aCar.carData->explosionRange;
     const engine::Vec3 at = aCar.transform().position();
     int count = 0;
     for (const auto& handle : aManager.activeTraffic) {

@@ -44,6 +44,22 @@ public:
     // Seeds on which the driver takes an unlocked trigger on its way to the ramp.
     static bool TakesTriggerRoute(uint64_t aSeed) { return aSeed % 3 == 0; }
 
+    // How the driver plays one seed, so a series of seeds covers the track: where
+    // it runs beside the line to the ramp, how late it gets going, which side it
+    // favours among the traffic after landing, and how big a crowd it waits for
+    // before it detonates. Drawn from the seed alone (not from the game's random
+    // numbers), so the same seed always drives the same way.
+    struct Style {
+        float lineOffset = 0;       // m beside the line to the ramp, + to the right
+        float rampOffset = 0;       // m beside the ramp's centre line at take-off
+        float startDelay = 0;       // s after "Go" before the throttle goes down
+        float sideBias = 0;         // -1 favours traffic on the left .. +1 on the right
+        int detonateAmong = 6;      // whole vehicles in reach that make it detonate
+        float detonateReach = 0.7f; // share of the blast's reach counted
+        float roamTime = 0;         // s after landing before a crowd makes it detonate
+    };
+    static Style StyleFor(uint64_t aSeed);
+
     Autopilot() = default;
     Autopilot(const Autopilot& other);
 
@@ -91,8 +107,25 @@ private:
     engine::Vec3 pRampTarget(engine::Vec3 aCarPosition);
     void pChooseTrigger();
     double pRunTime() const;
+    // The style's offset from the line to the ramp at a distance along it, m.
+    float pStyleOffset(float anAlong) const;
+    // The vehicle's action, used as a player would: adds the action key to aKeys
+    // for one frame when it is worth it.
+    void pUseAction(CarScript& aCar, const TrackManager& aManager, std::set<std::string>& aKeys);
+    // Whether the vehicle's action has been tried after landing before it detonates.
+    bool pActionHadItsChance(const CarScript& aCar) const;
+    // A long flight (the plane's glide, the truck's jump) is steered back over the
+    // traffic with the air-control keys; false when the flight is short or has no target.
+    bool pSteerInTheAir(CarScript& aCar, const TrackManager& aManager,
+                        std::set<std::string>& aKeys) const;
+    // Whole traffic or an unbroken prop within aReach of aPoint (flat distance), or null.
+    engine::Object* pTargetNear(const TrackManager& aManager, engine::Vec3 aPoint, float aReach,
+                                bool aProps) const;
+    // The whole traffic vehicle to chase after landing, or null.
+    engine::Object* pChaseTarget(CarScript& aCar, const TrackManager& aManager) const;
 
     Options pOptions;
+    Style pStyle;
     std::shared_ptr<FrameProfiler> pProfiler;
     RunReport pReport;
     RunRecord pRecord;
@@ -109,8 +142,10 @@ private:
     std::vector<double> pDrawCalls;
     bool pPressedStart = false;
     Leg pLeg = Leg::START;
-    bool pFlew = false;  // a take-off of a second or more happened
-    float pSlowTime = 0; // s of game time spent nearly standing
+    bool pFlew = false;         // a take-off of a second or more happened
+    double pLandTime = -1;      // game time of the landing after the jump, s
+    bool pActionTapped = false; // the action key went down last frame
+    float pSlowTime = 0;        // s of game time spent nearly standing
     bool pHaveLandmarks = false;
     engine::Vec3 pLineStart{0}; // the line the car follows to the ramp
     engine::Vec3 pLineDir{0, 0, -1};

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <fstream>
 
 namespace {
@@ -90,6 +91,7 @@ Json pRun(const RunRecord& r) {
     run["longestChain"] = std::max(r.longestChain, r.facts.longestChain);
     run["triggerRoute"] = r.triggerRoute.empty() ? Json(nullptr) : Json(r.triggerRoute);
     run["ui"] = Json{{"panels", r.uiPanels}, {"buttons", r.uiButtons}};
+    run["actions"] = Json{{"used", r.actionsUsed}, {"wrecked", r.actionWrecks}};
     run["frames"] = r.frames;
     run["cpuMsPerFrame"] = Json{{"median", pRound(r.cpuMedianMs)},
                                 {"p99", pRound(r.cpuP99Ms)},
@@ -109,7 +111,8 @@ std::string RunReport::ToJson() const {
     for (const RunRecord& r : pRuns) {
         all.push_back(pRun(r));
     }
-    return all.dump(2) + "\n";
+    // A name from a data file may hold any byte: the report still writes.
+    return all.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
 }
 
 bool RunReport::Write(const std::string& aPath) const {
@@ -125,4 +128,49 @@ bool RunReport::Write(const std::string& aPath) const {
         return false;
     }
     return true;
+}
+
+namespace {
+
+std::string pFixed(double aValue, int aDecimals) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.*f", aDecimals, aValue);
+    return buf;
+}
+
+// 81400 -> "81,400", as the game shows scores.
+std::string pThousands(long long aValue) {
+    std::string digits = std::to_string(aValue < 0 ? -aValue : aValue);
+    for (int at = static_cast<int>(digits.size()) - 3; at > 0; at -= 3) {
+        digits.insert(static_cast<size_t>(at), ",");
+    }
+    return aValue < 0 ? "-" + digits : digits;
+}
+
+} // namespace
+
+std::string RunReport::Summary() const {
+    std::string out;
+    for (size_t n = 0; n < pRuns.size(); ++n) {
+        const RunRecord& r = pRuns[n];
+        float air = 0;
+        for (const RunFacts::Jump& j : r.facts.jumps) {
+            air = std::max(air, j.airTime);
+        }
+        out += "run " + std::to_string(n + 1) + " (seed " + std::to_string(r.seed) + ", " +
+               r.vehicle + ", track " + std::to_string(r.track) + "): ";
+        out += r.timeToRamp < 0 ? "no ramp" : "ramp at " + pFixed(r.timeToRamp, 2) + " s";
+        out += ", longest air " + pFixed(air, 2) + " s, " + std::to_string(r.trafficWrecked) +
+               " traffic wrecked, longest chain " +
+               std::to_string(std::max(r.longestChain, r.facts.longestChain)) + ", score " +
+               pThousands(static_cast<long long>(r.totalScore) * r.multiplier) + ", " +
+               std::to_string(r.coins) + " coins";
+        out += r.finished ? "" : " (cut short in " + r.endPhase + ")";
+        if (r.errors > 0 || r.warnings > 0) {
+            out += "; log: " + std::to_string(r.errors) + " errors, " + std::to_string(r.warnings) +
+                   " warnings";
+        }
+        out += "\n";
+    }
+    return out;
 }

@@ -47,6 +47,8 @@ struct RunRecord {
     std::string triggerRoute;
     // The interface: panels as they were shown and buttons as they were pressed, by name.
     std::vector<std::string> uiPanels, uiButtons;
+    // The vehicle's own action: times used, and traffic and props it wrecked.
+    int actionsUsed = 0, actionWrecks = 0;
 };
 
 class RunReport {
@@ -54,6 +56,8 @@ public:
     void Add(RunRecord aRecord) { pRuns.push_back(std::move(aRecord)); }
     const std::vector<RunRecord>& runs() const { return pRuns; }
     std::string ToJson() const;
+    // One line a run for people: ramp, air, wrecks, chain, score, coins.
+    std::string Summary() const;
     // Writes the JSON to a file; false (logged) when it cannot.
     bool Write(const std::string& aPath) const;
 

@@ -1,5 +1,6 @@
 #include "game/race/TrackManager.h"
 #include "game/ui/InterfacePanel.h"
+#include "game/vehicles/NukeScript.h"
 
 #include "engine/core/Log.h"
 #include "engine/core/Object.h"
@@ -24,6 +25,7 @@
 #include "game/core/RunConfiguration.h"
 #include "game/core/Scripts.h"
 #include "game/core/StartUpCode.h"
+#include "game/core/UserData.h"
 #include "game/progression/ScoreManager.h"
 #include "game/race/SlowMotionController.h"
 #include "game/race/TrackScript.h"
@@ -338,6 +340,13 @@ engine::Object* TrackManager::pCopy(const std::string& aResource, const std::str
 
 // ---------------------------------------------------------------- the player's vehicle
 
+std::string TrackManager::MissingTemplate(engine::Resources& aResources, const std::string& aName) {
+    if (auto file = aResources.locate(aName, {".prefab.json", ".glb", ".gltf"})) {
+        return "the template " + aName + " cannot be used: " + *file + " is broken";
+    }
+    return "the template " + aName + " was not found: no file for it under the asset folders";
+}
+
 void TrackManager::CreatePlayerVehicle(const std::string& aVehicleModel) {
     Data::playerCarModel = aVehicleModel;
     engine::Object* start = startPosition.get();
@@ -348,8 +357,10 @@ void TrackManager::CreatePlayerVehicle(const std::string& aVehicleModel) {
     engine::Object* car = pCopy(aVehicleModel + "_Prefab", name, start->transform().position(),
                                 start->transform().rotation());
     if (car == nullptr) {
-        throw GameError("TrackManager: no vehicle template " + aVehicleModel + "_Prefab");
+        throw GameError("the player's vehicle: " +
+                        MissingTemplate(pRuntime.resources(), aVehicleModel + "_Prefab"));
     }
+    const int failedBefore = pRuntime.callbackErrors();
     CarData::Create(name, aVehicleModel);
     Data::playerCarName = name;
 
@@ -368,6 +379,19 @@ void TrackManager::CreatePlayerVehicle(const std::string& aVehicleModel) {
         script = car->add<MustangScript>();
     } else if (aVehicleModel == "Schoolbus") {
         script = car->add<SchoolbusScript>();
+    }
+    if (script == nullptr) {
+        throw GameError("the player's vehicle: no driving behaviour for the model " +
+                        aVehicleModel);
+    }
+    // A template that loads but lacks its parts (wheels, say) leaves a car
+    // that cannot drive: that is a broken file too.
+    if (pRuntime.callbackErrors() != failedBefore) {
+        const auto file = pRuntime.resources().locate(aVehicleModel + "_Prefab",
+                                                      {".prefab.json", ".glb", ".gltf"});
+        throw GameError("the player's vehicle: the template " + aVehicleModel + "_Prefab" +
+                        (file ? " (" + *file + ")" : std::string()) +
+                        " lacks what its driving behaviour needs (see the error above)");
     }
     Data::playerCarScript = script;
     SetCarTexture();
@@ -565,6 +589,8 @@ bool TrackManager::TimeOutCondition() {
 
 void TrackManager::FinishRace() {
     Data::coins += Data::gainedCoins;
+    // Until the results screen saves for itself, the run's coins are kept here.
+    UserData::SaveProgress("after the run");
     if (CarScript* car = pPlayerCar()) {
         car->EndBonuses();
         if (car->carData) {
@@ -589,6 +615,9 @@ void TrackManager::DoNuke() {
             ps->play();
             pRuntime.destroy(wave, ps->duration);
         }
+    }
+    if (engine::Object* cloud = pCopy("Nuke", "Nuke", at, engine::identityQuat())) {
+        cloud->add<NukeScript>();
     }
     GenericFunctionsScript::Fade("FromWhiteNuclear");
     pSlowMoController->StartSlowMotion(0.2f, 3.0f);
@@ -958,6 +987,7 @@ void TrackManager::pCollectPickUp(size_t anIndex) {
     if (pContains(namePart, "HiddenPackage")) {
         const int number = name.size() > 20 ? std::atoi(name.c_str() + 20) : 0;
         engine::log::info("Hidden package collected: " + std::to_string(number));
+        Data::RecordHiddenPackage(number);
         done("HiddenPackage");
         pDisplay([](InterfacePanel& d) { d.PickUp("HiddenPackage"); });
         return;

@@ -20,6 +20,7 @@
 #include <vector>
 
 namespace engine {
+class Resources;
 class Object;
 class Runtime;
 class Material;
@@ -53,6 +54,8 @@ struct RunFacts {
 
 class TrackManager {
 public:
+    // Why a template the run needs is not there, naming its file when there is one.
+    static std::string MissingTemplate(engine::Resources& aResources, const std::string& aName);
     enum class State { DRIVING = 1, AIRTIME = 2, CRASHTIME = 3, PLAYOUTTIME = 4, RESULT = 5 };
 
     explicit TrackManager(engine::Runtime& aRuntime);

@@ -38,6 +38,20 @@ GlobalAudio* pAudio() {
     return Scripts::audioManager;
 }
 
+// Music and jingles the run can do without: a missing or unreadable file is
+// logged and the run goes on in silence.
+template <class F> void pTrySound(const char* aWhat, F&& aPlay) {
+    GlobalAudio* audio = pAudio();
+    if (audio == nullptr) {
+        return;
+    }
+    try {
+        aPlay(*audio);
+    } catch (const std::exception& e) {
+        engine::log::warning(std::string(aWhat) + ": " + e.what() + "; going on without it");
+    }
+}
+
 } // namespace
 
 TrackScript::TrackScript(const TrackScript& other)
@@ -70,6 +84,39 @@ float TrackScript::pMiscFloat(const char* aKey) const {
 
 void TrackScript::awake() {
     Scripts::trackScript = this;
+    setUpError.clear();
+    const int failedBefore = runtime().callbackErrors();
+    pFailedBeforeSetUp = failedBefore;
+    try {
+        pSetUp();
+    } catch (const std::exception& e) {
+        pFailSetUp(e.what());
+        return;
+    }
+    // A behaviour of the track that raised while starting is half-built too.
+    if (const int failed = runtime().callbackErrors() - failedBefore; failed > 0) {
+        pFailSetUp(std::to_string(failed) +
+                   " of its pieces failed to start (see the errors above)");
+    }
+}
+
+// A half-built track must run no frame: its run manager or its pieces may be
+// missing. The scene is switched off and the game stops with the message.
+void TrackScript::pFailSetUp(const std::string& aMessage) {
+    pSetUpFailed = true;
+    setUpError = aMessage;
+    Data::raceInProgress = false;
+    engine::log::error("The track could not be set up: " + aMessage);
+    for (engine::Object* o : runtime().allObjects()) {
+        if (o->parent() == nullptr && !o->keptAcrossScenes() && o != &object()) {
+            o->setActive(false);
+        }
+    }
+    trackManager.reset();
+    runtime().requestQuit();
+}
+
+void TrackScript::pSetUp() {
     interfaceObject = runtime().find("Interface");
     if (interfaceObject) {
         interfaceScript = interfaceObject->get<InterfaceScript>();
@@ -78,7 +125,7 @@ void TrackScript::awake() {
     const std::string trackName = "Track" + std::to_string(Data::track) + "_Prefab";
     auto templ = runtime().resources().load<engine::Template>(trackName);
     if (!templ || !templ->root) {
-        throw GameError("Resource not found: " + trackName);
+        throw GameError(TrackManager::MissingTemplate(runtime().resources(), trackName));
     }
     engine::Object* copy = runtime().instantiate(*templ->root);
     copy->setName("BaseTrack" + std::to_string(Data::track));
@@ -162,6 +209,9 @@ void TrackScript::UpdateConfigurations() {
 }
 
 void TrackScript::start() {
+    if (pSetUpFailed) {
+        return;
+    }
     if (!Data::retried) {
         StartGame();
     }
@@ -192,13 +242,12 @@ void TrackScript::StartGame() {
     if (trackManager && trackManager->cameraScript) {
         trackManager->cameraScript->DoIntroCamera(Data::currRunConfig->vehicle);
     }
-    GlobalAudio* audio = pAudio();
-    if (audio != nullptr) {
-        engine::AudioSource* ambient = audio->GetSound("Ambient_SFX");
+    pTrySound("Ambient sound", [](GlobalAudio& audio) {
+        engine::AudioSource* ambient = audio.GetSound("Ambient_SFX");
         if (ambient == nullptr || !ambient->isPlaying()) {
-            audio->PlaySFX("Ambient_SFX", 0.8f, -1);
+            audio.PlaySFX("Ambient_SFX", 0.8f, -1);
         }
-    }
+    });
 }
 
 void TrackScript::StartRun() {
@@ -369,7 +418,30 @@ void TrackScript::ToMenuOrShop() {
 
 // ---------------------------------------------------------------- every frame
 
+void TrackScript::pCheckPieces() {
+    pPiecesChecked = true;
+    CarScript* car = Data::playerCarScript.get();
+    if (car == nullptr || !car->enabled()) {
+        const std::string name = Data::playerCarModel + "_Prefab";
+        const auto file = runtime().resources().locate(name, {".prefab.json", ".glb", ".gltf"});
+        pFailSetUp("the player's vehicle could not start: the template " + name +
+                   (file ? " (" + *file + ")" : std::string()) +
+                   " lacks what it needs (see the errors above)");
+        return;
+    }
+    if (const int failed = runtime().callbackErrors() - pFailedBeforeSetUp; failed > 0) {
+        pFailSetUp(std::to_string(failed) +
+                   " of its pieces failed to start (see the errors above)");
+    }
+}
+
 void TrackScript::update() {
+    if (!pSetUpFailed && !pPiecesChecked) {
+        pCheckPieces();
+    }
+    if (pSetUpFailed) {
+        return;
+    }
     if (runtime().devMode) {
         pDebugInput();
     }
@@ -381,9 +453,8 @@ void TrackScript::update() {
         const int seconds = static_cast<int>(Data::time);
         if (seconds != pTimeUpSeconds) {
             pTimeUpSeconds = seconds;
-            if (GlobalAudio* audio = pAudio()) {
-                audio->PlaySFX("DamageWarning_SFX");
-            }
+            pTrySound("Warning beep",
+                      [](GlobalAudio& audio) { audio.PlaySFX("DamageWarning_SFX"); });
         }
     }
 }
@@ -431,9 +502,10 @@ void TrackScript::pStepFlow() {
             }
         }
         if (pTimerRanOut()) {
-            pGo();
+            // The state moves first: a fault in "Go" must not bring the wait back.
             pTimeCounter = 1.0f;
             pFlow = WAIT_REMOVE_GO;
+            pGo();
         }
         break;
     }
@@ -449,8 +521,8 @@ void TrackScript::pStepFlow() {
         break;
     case RACE_FINISHED:
         if (pTimerRanOut()) {
-            pResults();
             pFlow = CAM_REVERSED;
+            pResults();
         }
         break;
     default:
@@ -466,15 +538,15 @@ void TrackScript::pGo() {
     Data::raceInProgress = true;
     trackManager->UnlockPlayerCar();
     HandleGadgetsAtGo();
-    if (GlobalAudio* audio = pAudio()) {
-        audio->PlayMusic("InGame_MSC", pMiscFloat("MusicVolume"), -1);
-    }
+    const float volume = pMiscFloat("MusicVolume");
+    pTrySound("In-game music",
+              [&](GlobalAudio& audio) { audio.PlayMusic("InGame_MSC", volume, -1); });
 }
 
 void TrackScript::pResults() {
-    if (GlobalAudio* audio = pAudio()) {
-        audio->PlayMusic("Stats_MSC", pMiscFloat("MusicVolume"), -1);
-    }
+    const float volume = pMiscFloat("MusicVolume");
+    pTrySound("Results music",
+              [&](GlobalAudio& audio) { audio.PlayMusic("Stats_MSC", volume, -1); });
     if (trackManager->cameraScript) {
         trackManager->cameraScript->reverseCarCamera = true;
     }

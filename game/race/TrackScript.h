@@ -85,6 +85,11 @@ public:
     float timeCounter() const { return pTimeCounter; }
     static const char* FlowName(int aFlow);
 
+    // Set when the track could not be built (its message): the start has
+    // failed, the scene is switched off and the game quits with that message.
+    inline static std::string setUpError;
+    bool setUpFailed() const { return pSetUpFailed; }
+
     // Development key I (--dev only).
     void CheatGive10000Coins();
 
@@ -94,6 +99,10 @@ private:
     void HandleGadgetsAtGo();
     void StopIntroCamera();
     void LoadApplicationLevel(const std::string& aScene);
+    void pSetUp();
+    void pFailSetUp(const std::string& aMessage);
+    // After the first start pass: a piece that failed to start fails the set-up.
+    void pCheckPieces();
     void pApplyTrackSettings();
     void pDebugInput();
     void pStepFlow();
@@ -111,4 +120,7 @@ private:
     std::string pCheatText;
     float pTimeScale = 1;
     bool pStartedGame = false;
+    bool pSetUpFailed = false;
+    bool pPiecesChecked = false;
+    int pFailedBeforeSetUp = 0;
 };

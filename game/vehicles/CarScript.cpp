@@ -6,6 +6,8 @@
 #include "game/world/ExplosionLightScript.h"
 #include "game/world/ExplosionManager.h"
 #include "game/world/ExplosionRateScript.h"
+#include "game/world/ExplosionScript.h"
+#include "game/world/TrafficScript.h"
 
 #include "engine/audio/AudioSource.h"
 #include "engine/core/Log.h"
@@ -50,6 +52,7 @@ namespace {
 constexpr const char* kWheelNames[4] = {"Wheel_LF", "Wheel_RF", "Wheel_LB", "Wheel_RB"};
 constexpr float kFixedStep = engine::Time::kFixedStep;
 const Vec3 kWorldUp(0, 1, 0);
+constexpr float kSkidVolume = 0.75f; // the tyre loop at full squeal
 
 // Suspension rays see what ray casts see by default, except the car's own
 // body and loose parts (the rays start inside them).
@@ -347,7 +350,7 @@ void CarScript::pSetUpSounds() {
         s->setVolume(0);
         pEngineTopSpeed = s;
     }
-    for (auto [field, name, volume] : {std::tuple{&pSkidSound, "Skid_SFX", 0.75f},
+    for (auto [field, name, volume] : {std::tuple{&pSkidSound, "Skid_SFX", kSkidVolume},
                                        std::tuple{&pCarAsphalt, "CarAsphalt_SFX", 0.0f},
                                        std::tuple{&pCarSlide, "Slide_SFX", 0.0f}}) {
         if (auto* s = loop(name, volume)) {
@@ -726,12 +729,64 @@ void CarScript::update() {
             pTimeTillNextPulse = SharedFloat({"Gadgets", "PulseBursts", "PulseInterval"});
         }
     }
-    if (!pDestroyed) {
-        pUpdateScraping(dt);
-    }
+    pUpdateScraping(dt);
     cd.prevForwardKey = cd.forwardKey;
     cd.prevActionKey = cd.actionKey;
+    pCountActionBlasts();
     UpdateSpecific();
+}
+
+void CarScript::TrackActionBlast(ExplosionScript* aBlast) {
+    if (aBlast == nullptr || !pTrackManager) {
+        return;
+    }
+    pActionBlast entry;
+    entry.blast = aBlast;
+    const Vec3 at = aBlast->transform().position();
+    // What stands within the blast's full reach now (it grows to twice its radius).
+    const float reach = 2.0f * aBlast->finalRadius();
+    for (const auto& handle : pTrackManager->activeTraffic) {
+        engine::Object* o = handle.get();
+        auto* traffic = o ? o->get<TrafficScript>() : nullptr;
+        if (traffic && !traffic->isDestroyed() &&
+            engine::sqrLength(o->transform().position() - at) < reach * reach) {
+            entry.traffic.push_back(o);
+        }
+    }
+    for (const auto& handle : pTrackManager->destructibles) {
+        engine::Object* o = handle.get();
+        auto* prop = o ? o->get<DestructibleScript>() : nullptr;
+        if (prop && !prop->isBroken() &&
+            engine::sqrLength(o->transform().position() - at) < reach * reach) {
+            entry.props.push_back(o);
+        }
+    }
+    pActionBlasts.push_back(std::move(entry));
+}
+
+void CarScript::pCountActionBlasts() {
+    for (size_t i = pActionBlasts.size(); i-- > 0;) {
+        pActionBlast& entry = pActionBlasts[i];
+        ExplosionScript* blast = entry.blast.get();
+        if (blast != nullptr && blast->progress() < 1.0f) {
+            continue;
+        }
+        for (const auto& handle : entry.traffic) {
+            engine::Object* o = handle.get();
+            auto* traffic = o ? o->get<TrafficScript>() : nullptr;
+            if (o == nullptr || (traffic && traffic->isDestroyed())) {
+                ++actionWrecks;
+            }
+        }
+        for (const auto& handle : entry.props) {
+            engine::Object* o = handle.get();
+            auto* prop = o ? o->get<DestructibleScript>() : nullptr;
+            if (o == nullptr || (prop && prop->isBroken())) {
+                ++actionWrecks;
+            }
+        }
+        pActionBlasts.erase(pActionBlasts.begin() + static_cast<std::ptrdiff_t>(i));
+    }
 }
 
 void CarScript::pUpdateWheels() {
@@ -748,6 +803,7 @@ void CarScript::pUpdateWheels() {
     const float R = std::clamp(std::clamp(A, 0.0f, 1.0f) + std::max(D, 0.0f), 0.0f, 1.0f);
     const bool skidding = !(D < 0.01f && A < 0.01f);
     Skidmarks* marks = pSkidmarks.get();
+    pTyreSkid = 0;
 
     for (int i = 0; i < 4; ++i) {
         engine::Object* wheel = pWheels[i].get();
@@ -793,6 +849,7 @@ void CarScript::pUpdateWheels() {
                     }
                 }
                 mark(R);
+                pTyreSkid = std::max(pTyreSkid, R);
             }
         } else {
             pWheelLastSkidMark[i] = -1;
@@ -827,8 +884,10 @@ void CarScript::pUpdateEngineSound() {
 namespace {
 void StartLoop(engine::AudioSource* aSource) {
     if (aSource && !aSource->enabled()) {
-        aSource->setEnabled(true);
-        aSource->play();
+        aSource->setEnabled(true); // a looping source starts as it comes alive
+        if (!aSource->isPlaying()) {
+            aSource->play();
+        }
     }
 }
 void StopLoop(engine::AudioSource* aSource) {
@@ -842,11 +901,18 @@ void StopLoop(engine::AudioSource* aSource) {
 void CarScript::pUpdateLoops() {
     const CarData& cd = *carData;
     const float p = std::abs(cd.currentSpeedPerc);
-    const bool skid = (cd.driftKey || (cd.currentSpeedPerc > 0.05f && cd.backwardKey) ||
+    const bool keys = (cd.driftKey || (cd.currentSpeedPerc > 0.05f && cd.backwardKey) ||
                        (cd.currentSpeedPerc < -0.05f && cd.forwardKey)) &&
-                      !pDestroyed && p > 0.05f && pHovering;
+                      p > 0.05f;
+    // The tyres squeal too whenever they lay marks (a wheel-spinning launch), as
+    // loud as the marks are dark.
+    const bool marks = pTyreSkid > 0.05f;
+    const bool skid = (keys || marks) && !pDestroyed && pHovering;
     if (skid) {
         StartLoop(pSkidSound.get());
+        if (engine::AudioSource* s = pSkidSound.get()) {
+            s->setVolume(keys ? kSkidVolume : kSkidVolume * std::clamp(pTyreSkid, 0.4f, 1.0f));
+        }
     } else {
         StopLoop(pSkidSound.get());
     }
@@ -865,7 +931,14 @@ void CarScript::pUpdateLoops() {
 }
 
 void CarScript::pUpdateScraping(float aDeltaTime) {
-    pSlidingTime += pColliding ? aDeltaTime : -aDeltaTime;
+    // A wreck scrapes along the street too, for as long as it still slides.
+    float p = std::abs(carData->currentSpeedPerc);
+    if (pDestroyed) {
+        engine::RigidBody* rb = pRigidBody();
+        p = rb ? engine::length(rb->velocity()) * carData->vehicleMaxSpeedInv : 0.0f;
+    }
+    const bool scraping = pColliding && (!pDestroyed || p > 0.05f);
+    pSlidingTime += scraping ? aDeltaTime : -aDeltaTime;
     engine::AudioSource* slide = pCarSlide.get();
     if (pSlidingTime < 0) {
         pSlidingTime = 0;
@@ -879,7 +952,7 @@ void CarScript::pUpdateScraping(float aDeltaTime) {
         StopLoop(slide);
     }
     if (slide && slide->enabled()) {
-        slide->setVolume(std::min(3 * std::abs(carData->currentSpeedPerc), 1.0f));
+        slide->setVolume(std::min(3 * p, 1.0f));
     }
 }
 
@@ -1360,8 +1433,10 @@ void CarScript::ShareMaterialsToChildrenGeneric() {
         return;
     }
     std::shared_ptr<engine::Material> material = body->sharedMaterial();
-    static const char* const kKeepOwn[] = {"Wheel_", "_PS",         "_Dummy",
-                                           "Track",  "MustangDash", "MustangGold"};
+    // Overlays and effects keep their own look (the fire shell is see-through).
+    static const char* const kKeepOwn[] = {"Wheel_",          "_PS",          "_Dummy",
+                                           "Track",           "MustangDash",  "MustangGold",
+                                           "MustangFromHell", "SchoolbusDash"};
     object().visit([&](engine::Object& o) {
         const std::string& name = o.name();
         for (const char* keep : kKeepOwn) {

@@ -33,6 +33,7 @@ class Texture;
 } // namespace engine
 
 class CarData;
+class ExplosionScript;
 class TrackManager;
 class Skidmarks;
 class CameraShake;
@@ -98,6 +99,13 @@ public:
     void ShareMaterialsToChildrenGeneric();
     void playSmallCarBump(float aVolume);
     void playBigCarBump(float aVolume);
+
+    // ---- the vehicle's own action (the action key), counted for the run report
+    int actionsUsed = 0;  // dashes, jumps, shots, scoops and glides taken this run
+    int actionWrecks = 0; // traffic and props wrecked by them
+    // A blast the action set off: once it has run its course, the traffic and
+    // props it caught are counted as wrecked by the action.
+    void TrackActionBlast(ExplosionScript* aBlast);
 
     // ---- power-ups and gadgets
     void GrantImmunity();
@@ -201,6 +209,7 @@ protected:
     engine::Handle<engine::AudioSource> pCarAsphalt;
     engine::Handle<engine::AudioSource> pCarSlide;
     float pSlidingTime = 0.0f; // s
+    float pTyreSkid = 0.0f;    // strongest mark a rear wheel on the ground lays this frame
 
     // Damage, power-ups and wreck.
     float pImmuneTime = 0.0f; // s
@@ -227,6 +236,15 @@ protected:
     void FixedUpdateCrashOrAirTime();
 
 private:
+    // What one action blast may wreck: whole traffic and props within its reach when it went off.
+    struct pActionBlast {
+        engine::Handle<ExplosionScript> blast;
+        std::vector<engine::Handle<engine::Object>> traffic;
+        std::vector<engine::Handle<engine::Object>> props;
+    };
+    std::vector<pActionBlast> pActionBlasts;
+    void pCountActionBlasts();
+
     void updateCarDamageVisuals();
     void DetachVehicleParts();
 

@@ -136,6 +136,10 @@ void TrafficScript::ResetShared() {
 
 namespace {
 constexpr float kGroundClearance = 0.02f; // m
+// The drop looks from a little above the vehicle's origin: a car placed right
+// on the road would otherwise start its ray on the surface, miss it, and hang
+// at the default held height over the street.
+constexpr float kGroundRayLift = 1.0f; // m
 } // namespace
 
 void TrafficScript::awake() {
@@ -143,8 +147,9 @@ void TrafficScript::awake() {
         pMakeSharedMaterials(object());
     }
     engine::Transform& t = transform();
-    auto ground = engine::PhysicsWorld::of(runtime()).raycast(t.position(), engine::Vec3(0, -1, 0),
-                                                              kGroundRay);
+    auto ground = engine::PhysicsWorld::of(runtime()).raycast(
+        t.position() + engine::Vec3(0, kGroundRayLift, 0), engine::Vec3(0, -1, 0),
+        kGroundRay + kGroundRayLift);
     if (ground) {
         // Held a hair above the road: a held car resting exactly on it would touch
         // the road, and driving off would count as a hit.

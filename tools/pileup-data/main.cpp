@@ -112,6 +112,14 @@ int pWrite(const std::string& aPath, const std::vector<std::string>& aKeys) {
     if (!pLoad(aPath, dict)) {
         return 1;
     }
+    // The writer skips a key it cannot find; for the tool that is a failed write.
+    int code = 0;
+    for (const std::string& key : aKeys) {
+        if (!dict.contains(key)) {
+            std::cerr << aPath << ": has no key " << key << '\n';
+            code = 1;
+        }
+    }
     std::string text;
     try {
         text = TextLoader::SaveText(dict, aKeys);
@@ -120,7 +128,7 @@ int pWrite(const std::string& aPath, const std::vector<std::string>& aKeys) {
         return 1;
     }
     std::fwrite(text.data(), 1, text.size(), stdout);
-    return 0;
+    return code;
 }
 
 int pCheck(const std::string& aGlobals, const std::string& aShared) {

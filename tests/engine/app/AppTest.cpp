@@ -44,6 +44,12 @@ TEST(AppTest, RejectsBadOptions) {
         {{"pileup", "--width", "0"}, "whole number"},
         {{"pileup", "--headless", "--screenshot", "a.png"}, "cannot take"},
         {{"pileup", "--audio", "loud"}, "--audio"},
+        {{"pileup", "--seed", "-5"}, "whole number from 0"},
+        {{"pileup", "--seed", "18446744073709551616"}, "whole number from 0"},
+        {{"pileup", "--screenshot", "--frames", "5"}, "--screenshot needs a value"},
+        {{"pileup", "--screenshot", "/no/such/folder/a.png"}, "cannot write the screenshot"},
+        {{"pileup", "--log", "/no/such/folder/pileup.log"}, "cannot write the log"},
+        {{"pileup", "--assets", "/no/such/folder"}, "is not a folder"},
     };
     for (auto& c : cases) {
         App app(static_cast<int>(c.args.size()), const_cast<char**>(c.args.data()));
@@ -56,4 +62,8 @@ TEST(AppTest, RejectsBadOptions) {
     EXPECT_EQ(app.options().mode, AppOptions::Mode::Headless);
     EXPECT_EQ(app.options().seed.value(), 7u);
     EXPECT_EQ(app.extraValue("--report").value(), "r.json");
+    const char* help[] = {"pileup", "-h", "--screenshot", "/no/such/folder/a.png"};
+    App asked(4, const_cast<char**>(help));
+    EXPECT_TRUE(asked.ok()); // help is printed whatever else the line holds
+    EXPECT_TRUE(asked.options().help);
 }

@@ -3,11 +3,13 @@
 #include "engine/audio/AudioClip.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/audio/AudioSystem.h"
+#include "engine/audio/PeakLimiter.h"
 #include "engine/core/Object.h"
 #include "engine/core/Runtime.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <stdexcept>
 
@@ -53,6 +55,16 @@ struct LoopbackFixture : ::testing::Test {
 
 } // namespace
 
+TEST(AudioClipTest, VariantsBelongToOneFamily) {
+    for (auto [name, family] : {std::pair{"CrashGlass2_SFX", "CrashGlass_SFX"},
+                                {"Debris_Impact5_SFX", "Debris_Impact_SFX"},
+                                {"Crash1_SFX", "Crash_SFX"},
+                                {"Explosion_SFX", "Explosion_SFX"},
+                                {"Horn12", "Horn"}}) {
+        EXPECT_EQ(clipFamilyOf(name), family) << name;
+    }
+}
+
 TEST(AudioClipTest, DecodesWavFormatsAndRejectsBrokenFiles) {
     auto clip = AudioClip::fromSamples("Beep", 22050, 2, {0, 1000, -1000, 32767, 5, -5});
     std::vector<uint8_t> wav = encodeWav(*clip);
@@ -94,7 +106,8 @@ TEST_F(LoopbackFixture, PlaysAtTheExpectedLevelAndFollowsVolumeAndMute) {
     EXPECT_NEAR(rmsLeft(audio->renderLoopback(4410), 2205), 0.125f / std::sqrt(2.0f), 0.01f);
     audio->setMasterVolume(1);
     s->setMute(true);
-    EXPECT_LT(rmsLeft(audio->renderLoopback(4410), 2205), 1e-4f);
+    // The mixer's own fade and the limiter's look-ahead settle within 3000 frames.
+    EXPECT_LT(rmsLeft(audio->renderLoopback(4410), 3000), 1e-4f);
     EXPECT_TRUE(s->isPlaying()); // muted, not stopped
     s->setMute(false);
     s->stop();
@@ -160,7 +173,7 @@ TEST_F(LoopbackFixture, VoiceLimitDropsTheLowestPriorityFirst) {
     auto clip = sine("Tone", 2.0f, 0.01f);
     std::vector<AudioSource*> all;
     for (int i = 0; i < AudioSystem::kMaxVoices; ++i) {
-        auto* s = source(sine("Tone" + std::to_string(i), 2.0f, 0.01f));
+        auto* s = source(sine("Tone" + std::to_string(i) + "x", 2.0f, 0.01f)); // not variants
         s->setPriority(i == 7 ? 200 : 10);
         s->play();
         all.push_back(s);
@@ -184,15 +197,64 @@ TEST_F(LoopbackFixture, VoiceLimitDropsTheLowestPriorityFirst) {
     }
 }
 
-TEST_F(LoopbackFixture, OneClipTakesAtMostItsShareOfTheVoices) {
-    auto blast = sine("Blast", 2.0f, 0.01f);
-    auto engineLoop = sine("Engine", 2.0f, 0.01f);
-    auto* car = source(engineLoop);
+TEST_F(LoopbackFixture, ABurstOfOneClipStartsOnlyTheLoudestFewAndNeverClips) {
+    // A chain reaction: forty loud blasts in the same frame, over a running engine.
+    auto blast = sine("Blast", 1.0f, 0.9f, 60);
+    auto* car = source(sine("Engine", 2.0f, 0.5f, 110));
+    car->setLoop(true);
     car->play();
+    std::vector<AudioSource*> blasts;
+    for (int i = 0; i < 40; ++i) {
+        blasts.push_back(source(blast));
+        blasts.back()->setVolume(i == 23 ? 1.0f : 0.5f + 0.01f * static_cast<float>(i % 10));
+        blasts.back()->play();
+    }
+    int playing = 0;
+    for (AudioSource* b : blasts) {
+        playing += b->isPlaying() ? 1 : 0;
+    }
+    EXPECT_EQ(playing, AudioSystem::kStartsPerClipWindow);
+    EXPECT_TRUE(blasts[23]->isPlaying()) << "the loudest blast is kept";
+    EXPECT_TRUE(car->isPlaying());
+    // Numbered variants of one sound share its window.
+    auto glassA = sine("Glass1_SFX", 0.5f, 0.1f, 3000),
+         glassB = sine("Glass2_SFX", 0.5f, 0.1f, 3500);
+    int glassPlaying = 0;
+    for (int i = 0; i < 10; ++i) {
+        auto* g = source(i % 2 ? glassA : glassB);
+        g->play();
+        glassPlaying += g->isPlaying() ? 1 : 0;
+    }
+    EXPECT_EQ(glassPlaying, AudioSystem::kStartsPerClipWindow);
+
+    // Even the few that play sum past full scale: the limiter holds them under the ceiling.
+    std::vector<float> mix = audio->renderLoopback(22050);
+    float peak = 0;
+    for (float v : mix) {
+        peak = std::max(peak, std::fabs(v));
+    }
+    EXPECT_LE(peak, AudioSystem::kCeiling + 1e-6f);
+    EXPECT_GT(peak, 0.8f) << "limited, not attenuated across the board";
+
+    // Later starts of the same clip get a voice again once the window has passed.
+    rt.runFrames(static_cast<int>(AudioSystem::kClipWindow * 90) + 2);
+    auto* later = source(blast);
+    later->setVolume(0.2f);
+    later->play();
+    EXPECT_TRUE(later->isPlaying());
+}
+
+TEST_F(LoopbackFixture, OneClipTakesAtMostItsShareOfTheVoices) {
+    auto blast = sine("Blast", 5.0f, 0.01f);
+    auto* car = source(sine("Engine", 5.0f, 0.01f));
+    car->play();
+    // Copies started window after window pile up only to the clip's share of voices,
+    // the oldest making way for the newest.
     std::vector<AudioSource*> blasts;
     for (int i = 0; i < AudioSystem::kMaxVoicesPerClip + 3; ++i) {
         blasts.push_back(source(blast));
         blasts.back()->play();
+        rt.runFrames(static_cast<int>(AudioSystem::kClipWindow * 90) + 2);
     }
     EXPECT_EQ(audio->activeVoices(), AudioSystem::kMaxVoicesPerClip + 1);
     for (int i = 0; i < 3; ++i) {
@@ -200,6 +262,50 @@ TEST_F(LoopbackFixture, OneClipTakesAtMostItsShareOfTheVoices) {
     }
     EXPECT_TRUE(blasts.back()->isPlaying());
     EXPECT_TRUE(car->isPlaying());
+}
+
+TEST(PeakLimiterTest, PassesQuietSoundUntouchedAndHoldsLoudSoundUnderTheCeiling) {
+    PeakLimiter limiter(44100, 2, 0.89f, 0.005f, 0.15f);
+    const size_t lag = limiter.latency();
+    // 0.2 s at 0.3, then 0.2 s of a square wave at 3.0 (ten times full scale), then 0.5 s at 0.3.
+    const size_t n = 44100 * 9 / 10;
+    std::vector<float> in(n * 2), out;
+    for (size_t i = 0; i < n; ++i) {
+        float level = (i >= 8820 && i < 17640) ? 3.0f : 0.3f;
+        float v = level * std::sin(2 * kPi * 100 * static_cast<float>(i) / 44100.0f);
+        if (level > 1) {
+            v = (i / 220) % 2 ? level : -level;
+        }
+        in[2 * i] = v;
+        in[2 * i + 1] = -v;
+    }
+    out = in;
+    // In odd-sized blocks, as a mixer hands them over.
+    for (size_t at = 0; at < n;) {
+        size_t block = std::min<size_t>(n - at, 317 + at % 5);
+        limiter.process(out.data() + at * 2, block);
+        at += block;
+    }
+    float peak = 0, worstJump = 0, prevGain = 1;
+    for (size_t i = lag; i < n; ++i) {
+        peak = std::max(peak, std::fabs(out[2 * i]));
+        const float x = in[2 * (i - lag)];
+        if (std::fabs(x) > 0.05f) {
+            const float g = out[2 * i] / x;
+            worstJump = std::max(worstJump, std::fabs(g - prevGain));
+            prevGain = g;
+        }
+    }
+    EXPECT_LE(peak, 0.89f);
+    EXPECT_LT(worstJump, 0.05f) << "the gain moves smoothly, no hard clipping";
+    // Before the loud part: the signal, only delayed.
+    for (size_t i = lag; i < 8000; ++i) {
+        ASSERT_FLOAT_EQ(out[2 * i], in[2 * (i - lag)]) << i;
+    }
+    // The loud part is held near the ceiling, not far below it.
+    EXPECT_GT(std::fabs(out[2 * (12000 + lag)]), 0.8f);
+    // Released again half a second after the loud part: untouched once more.
+    EXPECT_NEAR(out[2 * (n - 1)], in[2 * (n - 1 - lag)], 0.01f);
 }
 
 TEST(AudioSystemTest, SilentBackendKeepsStateInRealTime) {

@@ -19,10 +19,16 @@ class Probe : public Behaviour {
 public:
     std::string tag = "p";
     bool throwInUpdate = false;
+    bool throwInStart = false;
     Handle<Object> target;
     int received = 0;
     void awake() override { gCalls.push_back(tag + ".awake"); }
-    void start() override { gCalls.push_back(tag + ".start"); }
+    void start() override {
+        gCalls.push_back(tag + ".start");
+        if (throwInStart) {
+            throw std::runtime_error("no wheels on " + tag);
+        }
+    }
     void onEnable() override { gCalls.push_back(tag + ".enable"); }
     void onDisable() override { gCalls.push_back(tag + ".disable"); }
     void onDestroy() override { gCalls.push_back(tag + ".destroy"); }
@@ -92,6 +98,21 @@ TEST(Lifecycle, ErrorInCallbackIsLoggedAndFrameGoesOn) {
     EXPECT_EQ(countOf("b.update"), 1u);
     EXPECT_TRUE(cap.contains(log::Level::Error, "boom from a"));
     EXPECT_EQ(rt.callbackErrors(), 1);
+}
+
+TEST(Lifecycle, ABehaviourWhoseStartFailedGetsNoUpdates) {
+    Runtime rt;
+    log::Capture cap;
+    gCalls.clear();
+    auto* a = rt.createObject("A")->add<Probe>();
+    a->tag = "a";
+    a->throwInStart = true;
+    rt.createObject("B")->add<Probe>()->tag = "b";
+    rt.runFrames(3);
+    EXPECT_FALSE(a->enabled());
+    EXPECT_EQ(countOf("a.fixed") + countOf("a.update") + countOf("a.late"), 0u);
+    EXPECT_EQ(countOf("b.update"), 3u);
+    EXPECT_TRUE(cap.contains(log::Level::Error, "Probe on A failed to start and is switched off"));
 }
 
 TEST(Lifecycle, TimeScaleAndFixedSteps) {

@@ -100,13 +100,52 @@ TEST_F(DataTest, WrongKindsStopInit) {
     }
 }
 
-TEST_F(DataTest, SharedNeedsMiscCarFoV) {
-    EXPECT_EQ(InitError(GlobalsWithoutSave(), "Other 1\r\n"), "Data: key Misc not found in Shared");
+// The shipped Shared with the first line of a set that starts with "\tKEY " changed.
+std::string EditSharedLine(const std::string& aKey, const std::string& aLine) {
+    std::string text = ShippedShared();
+    std::size_t at = text.find("\n\t" + aKey + " ");
+    if (at == std::string::npos) {
+        ADD_FAILURE() << "no line " << aKey;
+        return text;
+    }
+    at += 1;
+    std::size_t end = text.find("\r\n", at) + 2;
+    return text.substr(0, at) + (aLine.empty() ? "" : aLine + "\r\n") + text.substr(end);
+}
+
+TEST_F(DataTest, SharedIsCheckedAtStartLikeTheDataTool) {
+    // Each edit, and the line `pileup-data check` prints for it.
+    const struct {
+        const char* key;
+        const char* line;
+        const char* problem;
+    } kEdits[] = {
+        {"CrashTimeDuration", "", "Misc/CrashTimeDuration: missing"},
+        {"PlayOutDuration", "\tPlayOutDuration 2", "Misc/PlayOutDuration: expected FLOAT"},
+        {"CarFoV", "", "Misc/CarFoV: missing"},
+        {"CoinMagnet", "", "Gadgets/CoinMagnet: missing"},
+        {"Track1", "", "Track: TrackSettings has no Track1"},
+    };
+    for (const auto& edit : kEdits) {
+        Data::ResetToStartValues();
+        const std::string shared = EditSharedLine(edit.key, edit.line);
+        EntryDict globals, tree;
+        TextLoader::LoadText(GlobalsWithoutSave(), globals);
+        TextLoader::LoadText(shared, tree);
+        const std::vector<std::string> tool = DataSchema::Check(globals, tree);
+        ASSERT_FALSE(tool.empty()) << edit.key;
+        const std::string error = InitError(GlobalsWithoutSave(), shared);
+        EXPECT_EQ(error.rfind("Data: the data files do not pass the check", 0), 0u) << error;
+        EXPECT_NE(error.find(edit.problem), std::string::npos) << edit.key << ": " << error;
+        for (const std::string& line : tool) {
+            EXPECT_NE(error.find(line), std::string::npos) << line;
+        }
+    }
+    // A Shared without most of its tables names what it lacks, each once.
     Data::ResetToStartValues();
-    EXPECT_EQ(InitError(GlobalsWithoutSave(), "Misc [#Other:1]\r\n"),
-              "Data: key Misc/CarFoV not found in Shared");
-    Data::ResetToStartValues();
-    EXPECT_EQ(InitError(GlobalsWithoutSave(), "Misc [#CarFoV:47]\r\n"), "Got uninitialized float");
+    const std::string error = InitError(GlobalsWithoutSave(), "Misc [#CarFoV:47]\r\n");
+    EXPECT_NE(error.find("Misc/CarFoV: expected FLOAT, found INT"), std::string::npos) << error;
+    EXPECT_EQ(error.find("PickUps: missing"), error.rfind("PickUps: missing")) << error;
 }
 
 TEST_F(DataTest, CopyRoundTripKeepsEveryField) {

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <filesystem>
@@ -58,9 +59,13 @@ TEST_F(PileupDataTool, ReadPrintsEveryEntry) {
 }
 
 TEST_F(PileupDataTool, WriteGivesTheWritersBytes) {
-    Result r = RunTool("write " + globals + " Coins Missing UnlockedVehicles");
+    Result r = RunTool("write " + globals + " Coins UnlockedVehicles");
     EXPECT_EQ(r.code, 0);
     EXPECT_EQ(r.out, "Coins 0\r\nUnlockedVehicles [Mustang]\r\n");
+    // A key the file lacks is a failure, though the keys it has are still written.
+    Result missing = RunTool("write " + globals + " Coins Missing UnlockedVehicles");
+    EXPECT_EQ(missing.code, 1);
+    EXPECT_EQ(missing.out, r.out);
 }
 
 TEST_F(PileupDataTool, CheckAndUsage) {
@@ -70,6 +75,13 @@ TEST_F(PileupDataTool, CheckAndUsage) {
     Result swapped = RunTool("check " + shared + " " + globals);
     EXPECT_EQ(swapped.code, 1);
     EXPECT_NE(swapped.out.find("Coins: missing\n"), std::string::npos);
+    // Each problem once, though several checks reach the same missing table.
+    std::vector<std::string> lines;
+    for (size_t at = 0, nl; (nl = swapped.out.find('\n', at)) != std::string::npos; at = nl + 1) {
+        lines.push_back(swapped.out.substr(at, nl - at));
+    }
+    std::sort(lines.begin(), lines.end());
+    EXPECT_EQ(std::adjacent_find(lines.begin(), lines.end()), lines.end());
     EXPECT_EQ(RunTool("").code, 2);
     EXPECT_EQ(RunTool("read").code, 2);
     EXPECT_EQ(RunTool("frobnicate x").code, 2);

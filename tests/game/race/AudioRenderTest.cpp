@@ -49,7 +49,7 @@ TEST_F(AudioRenderFixture, ARunsSoundKeepsStepWithTheFramesAndCarriesEngineCrash
     auto* audio = rt->subsystem<engine::AudioSystem>();
     ASSERT_TRUE(audio->capturing());
     Autopilot::Options options;
-    options.seed = 7;
+    options.seed = 1;
     options.quitWhenDone = false;
     Autopilot* pilot = Autopilot::Create(*rt, options);
     pilot->BeginRun();

@@ -5,6 +5,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cmath>
+#include <set>
+
 namespace racetest {
 namespace {
 
@@ -62,6 +65,17 @@ TEST_F(AutopilotFixture, AWholeRunOnTrackOneJumpsWrecksAndEndsInTheResult) {
     EXPECT_EQ(phases.back(), "RESULT");
 }
 
+TEST_F(AutopilotFixture, ErrorsOfTheTracksSetUpCountInTheRunsReport) {
+    rt->onSceneBuilding([](const std::string& aScene) {
+        if (aScene == "Track") {
+            engine::log::error("a template names a behaviour that does not exist");
+        }
+    });
+    const RunReport& report = Drive(7, 1);
+    ASSERT_EQ(report.runs().size(), 1u);
+    EXPECT_EQ(report.runs().front().errors, 1);
+}
+
 TEST_F(AutopilotFixture, EachRunOfASeriesUsesTheNextSeed) {
     // Frame-for-frame replay is checked across processes (game_autopilot_replays_its_seed):
     // inside one test process some state outlives a runtime.
@@ -106,6 +120,30 @@ TEST_F(AutopilotFixture, WithEveryTriggerUnlockedATriggerSeedBringsItsBuildingDo
     EXPECT_EQ(json.at("wrecked").at("buildings").get<int>(), run.buildingsDestroyed);
     // Unlocked for these runs only: the player's own list is back.
     EXPECT_EQ(Data::unlockedTriggers, playersTriggers);
+}
+
+TEST(AutopilotStyle, EachSeedOfASeriesDrivesItsOwnWayWithinSafeBounds) {
+    std::set<int> lines, delays, crowds;
+    for (uint64_t seed = 1; seed <= 8; ++seed) {
+        const Autopilot::Style s = Autopilot::StyleFor(seed);
+        const Autopilot::Style again = Autopilot::StyleFor(seed);
+        EXPECT_EQ(s.lineOffset, again.lineOffset);
+        EXPECT_EQ(s.roamTime, again.roamTime);
+        // Inside the lanes clear of the crate stacks, on the ramp, a late start short
+        // enough for the ramp in time, and a crowd it can meet.
+        EXPECT_LE(std::abs(s.lineOffset), 1.5f);
+        EXPECT_LE(std::abs(s.rampOffset), 0.6f);
+        EXPECT_GE(s.startDelay, 0.0f);
+        EXPECT_LE(s.startDelay, 0.8f);
+        EXPECT_GE(s.detonateAmong, 4);
+        EXPECT_LE(s.detonateAmong, 8);
+        lines.insert(static_cast<int>(std::lround(s.lineOffset * 100)));
+        delays.insert(static_cast<int>(std::lround(s.startDelay * 100)));
+        crowds.insert(s.detonateAmong);
+    }
+    EXPECT_EQ(lines.size(), 8u);
+    EXPECT_GE(delays.size(), 7u);
+    EXPECT_GE(crowds.size(), 3u);
 }
 
 TEST_F(AutopilotFixture, UnlockingTheTriggersNeedsDevelopmentMode) {

@@ -149,5 +149,32 @@ TEST_F(RaceFixture, TrackSetUpLightsTheSceneAndBuildsThePickUps) {
     EXPECT_FLOAT_EQ(fog.ambient.a, 0.0f);
 }
 
+TEST_F(RaceFixture, ATrackThatCannotBeBuiltStopsTheStartAndRunsNoFrame) {
+    engine::log::Capture log;
+    Data::track = 9; // no such track
+    LoadTrack();
+    EXPECT_TRUE(Flow().setUpFailed());
+    EXPECT_EQ(Flow().trackManager, nullptr);
+    EXPECT_TRUE(rt->quitRequested());
+    EXPECT_NE(TrackScript::setUpError.find("Track9_Prefab"), std::string::npos)
+        << TrackScript::setUpError;
+    // Nothing of the scene runs on (the flow and its run manager would crash here).
+    Frames(5);
+    EXPECT_EQ(Flow().flow(), TrackScript::INTRO_CAMERA);
+    EXPECT_TRUE(log.contains(engine::log::Level::Error, "The track could not be set up"));
+}
+
+TEST_F(RaceFixture, WithoutItsMusicTheRunStillGoes) {
+    engine::log::Capture log;
+    rt->resources().add<engine::AudioClip>("Audio/InGame_MSC", nullptr);
+    LoadTrack();
+    Frames(2);
+    Flow().StartRun();
+    // "Ready" 0.75 s, "Go" 3.5 s, the race 1 s later: well within 600 frames.
+    ASSERT_TRUE(FramesUntil([&] { return Flow().flow() == TrackScript::IN_RACE; }, 600));
+    EXPECT_TRUE(Data::raceInProgress);
+    EXPECT_TRUE(log.contains(engine::log::Level::Warning, "Music not found: Audio/InGame_MSC"));
+}
+
 } // namespace
 } // namespace racetest

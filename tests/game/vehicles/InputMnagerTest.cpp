@@ -44,6 +44,17 @@ TEST_F(InputMnagerTest, KeysFollowTheKeyboard) {
     EXPECT_TRUE(cd.backwardKey);
     EXPECT_TRUE(cd.rightKey);
     EXPECT_FALSE(cd.resetKey) << "nothing maps to reset";
+    keys->releaseKey("s");
+    keys->releaseKey("d");
+    Press({"up", "left"});
+    EXPECT_TRUE(cd.forwardKey);
+    EXPECT_TRUE(cd.leftKey);
+    keys->releaseKey("up");
+    keys->releaseKey("left");
+    Press({"down", "right"});
+    EXPECT_TRUE(cd.backwardKey);
+    EXPECT_TRUE(cd.rightKey);
+    EXPECT_FALSE(cd.forwardKey);
 }
 
 TEST_F(InputMnagerTest, WithoutInputNothingReachesTheCarAndEarlierFlagsStay) {
