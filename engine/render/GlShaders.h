@@ -100,6 +100,10 @@ void main() {
     }
     col = base.rgb * light;
 #endif
+    // Emission is light of the surface's own (linear, as glTF gives it).
+    if (uEmission != vec3(0.0)) {
+        col += uEmission * texture(uEmissionTex, vUv * uEmissionST.xy + uEmissionST.zw).rgb;
+    }
     // Light adds up in linear space; the picture is shown in display values.
     vec3 shown = toDisplay(col);
 #ifdef LIT
@@ -115,9 +119,6 @@ void main() {
     float fres = uReflect * (0.3 + 0.7 * pow(1.0 - max(dot(n, v), 0.0), 3.0));
     shown = mix(shown, env, clamp(fres, 0.0, 1.0));
 #endif
-    if (uEmission != vec3(0.0)) {
-        col += uEmission * texture(uEmissionTex, vUv * uEmissionST.xy + uEmissionST.zw).rgb;
-    }
     float f = 1.0;
     float d = max(vDepth, 0.0);
     if (uFog.w == 1.0) f = clamp((uFog.y - d) / max(uFog.y - uFog.x, 1e-4), 0.0, 1.0);
