@@ -4,6 +4,7 @@
 #include "Audio.h"
 #include "Content.h"
 #include "Output.h"
+#include "UiContent.h"
 
 #include <chrono>
 #include <cstdio>
@@ -28,7 +29,7 @@ int main(int argc, char** argv) {
             {"vehicles", gen::generateVehicles}, {"traffic", gen::generateTraffic},
             {"props", gen::generateProps},       {"pick-ups", gen::generatePickUps},
             {"effects", gen::generateEffects},   {"buildings", gen::generateBuildings},
-            {"track", gen::generateTrack},
+            {"track", gen::generateTrack},       {"interface", gen::generateUiSprites},
         };
         for (const auto& [name, step] : steps) {
             auto t0 = Clock::now();
