@@ -1,12 +1,12 @@
 // Frames per second and draw calls of 2,000 textured boxes drawn offscreen at
 // 1280 x 720 (a real GLES 3 context without a display), at the low and high
 // quality levels. Then a real frame of Track 1 in the middle of its chain
-// reaction: the autopilot drives seed 1 (without drawing) until a second after
-// the crash, and that frame is drawn again and again, with one face of the
-// car's reflection cube as the game draws each frame, with batching on and
-// off. Software rendering says little about a phone's speed; the draw calls
-// and the CPU time the renderer spends on the main thread are what carry
-// over. Prints them last, and "ratio R": CPU ms per frame batched ÷ unbatched.
+// reaction: the autopilot drives (without drawing) until a second after the
+// crash, on the first seed from 1 whose crash lands in the traffic, and that frame is drawn again
+// and again, with one face of the car's reflection cube as the game draws each frame, with batching
+// on and off. Software rendering says little about a phone's speed; the draw calls and the CPU time
+// the renderer spends on the main thread are what carry over. Prints them last, and "ratio R": CPU
+// ms per frame batched ÷ unbatched.
 #include "engine/app/App.h"
 #include "engine/core/Log.h"
 #include "engine/core/Mesh.h"
@@ -19,6 +19,7 @@
 #include "engine/render/Camera.h"
 #include "engine/render/Light.h"
 #include "engine/render/Material.h"
+#include "engine/render/ParticleSystem.h"
 #include "engine/render/RenderSystem.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/Texture.h"
@@ -157,16 +158,18 @@ struct TrackFrame {
     double msBatched = 0, msUnbatched = 0;
 };
 
-// Track 1, seed 1, a second after the crash, drawn as the game draws it.
-TrackFrame MeasureTrackFrame() {
+// Track 1 a second after the crash, drawn as the game draws it. When the view
+// then shows fewer than aMinVisible renderers (the driver crashed away from the
+// traffic), nothing is measured and `quiet` says so.
+TrackFrame MeasureTrackFrame(uint64_t aSeed, int aMinVisible, bool& quiet) {
     engine::Prefs::instance().openInMemory();
-    Random::global().setSeed(1);
+    Random::global().setSeed(aSeed);
     AppOptions o;
     o.mode = AppOptions::Mode::Offscreen;
     o.width = kWidth;
     o.height = kHeight;
     o.audio = "none";
-    o.seed = 1;
+    o.seed = aSeed;
     App app(o);
     Runtime rt;
     app.start(rt);
@@ -179,7 +182,7 @@ TrackFrame MeasureTrackFrame() {
         throw std::runtime_error("start-up failed: " + StartUpCode::startUpError);
     }
     Autopilot::Options pilot;
-    pilot.seed = 1;
+    pilot.seed = aSeed;
     pilot.quitWhenDone = false;
     Autopilot::Create(rt, pilot)->BeginRun();
     auto* render = rt.subsystem<RenderSystem>();
@@ -199,6 +202,12 @@ TrackFrame MeasureTrackFrame() {
         throw std::runtime_error("the autopilot never crashed on Track 1");
     }
     render->setSuspended(false);
+    render->render();
+    quiet = render->stats().visibleRenderers < aMinVisible;
+    if (quiet) {
+        app.stop(rt);
+        return {};
+    }
     Object* cubeCam = rt.find("CubemapCamera");
     auto cube = Texture::cubeTarget(256, "BenchCube");
     TrackFrame out;
@@ -256,7 +265,13 @@ int main(int argc, char** argv) {
                         st.visibleRenderers, st.culledRenderers);
         }
         engine::log::setQuiet(true);
-        TrackFrame t = MeasureTrackFrame();
+        // The first seed from 1 whose crash lands in the traffic (at most 6 tries).
+        TrackFrame t;
+        uint64_t seed = 1;
+        for (bool quiet = true; quiet && seed <= 6; ++seed) {
+            t = MeasureTrackFrame(seed, seed < 6 ? 400 : 0, quiet);
+        }
+        std::printf("Track 1, seed %llu\n", static_cast<unsigned long long>(seed - 1));
         std::printf("Track 1 mid chain reaction, batched: %d draw calls, %d triangles, %d visible, "
                     "%.2f CPU ms a frame\n",
                     t.batched.drawCalls, t.batched.triangles, t.batched.visibleRenderers,

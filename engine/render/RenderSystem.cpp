@@ -393,10 +393,13 @@ struct RenderSystem::Gl {
 
     GpuMesh* mesh(const std::shared_ptr<Mesh>& m) {
         GpuMesh& g = meshes[m.get()];
-        if (g.mesh.lock() == m && g.version == m->version) {
+        // Keyed by address: while the entry's mesh lives, it is this mesh; once it has
+        // died the address may belong to a new one.
+        const bool same = !g.mesh.expired();
+        if (same && g.version == m->version) {
             return &g;
         }
-        if (g.mesh.lock() != m) {
+        if (!same) {
             g = GpuMesh{};
         }
         g.mesh = m;
