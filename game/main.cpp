@@ -39,7 +39,8 @@ const std::set<std::string> kGameOptions = {"--track",  "--vehicle", "--runs",
 const char* const kGameUsage =
     "game options:\n"
     "  --autopilot            play whole runs with the built-in driver and print a report\n"
-    "  --track N              the track the autopilot drives (default: the player's)\n"
+    "  --track N              the track to play, or the one the autopilot drives\n"
+    "                         (default: the player's)\n"
     "  --vehicle NAME         the vehicle it drives (default: the player's)\n"
     "  --runs K               runs in a row; run i uses seed + i\n"
     "  --report FILE          write the JSON report to FILE (- for standard output);\n"
@@ -178,9 +179,9 @@ int main(int argc, char** argv) {
         return 2;
     }
     pilot.unlockTriggers = parsed.hasExtra("--unlock-triggers");
-    if (!autopilot && (pilot.track >= 0 || pilot.runs != 1 || !pilot.vehicle.empty() ||
-                       !reportPath.empty() || pilot.unlockTriggers)) {
-        std::cerr << "pileup: --track, --vehicle, --runs, --report and --unlock-triggers go with "
+    if (!autopilot && (pilot.runs != 1 || !pilot.vehicle.empty() || !reportPath.empty() ||
+                       pilot.unlockTriggers)) {
+        std::cerr << "pileup: --vehicle, --runs, --report and --unlock-triggers go with "
                      "--autopilot\n";
         return 2;
     }
@@ -263,6 +264,17 @@ int main(int argc, char** argv) {
         }
         runtime.loadScene("Preview");
     } else if (runtime.hasScene("Track")) {
+        if (pilot.track >= 0) {
+            // The track the player asked for, as if chosen on the menu.
+            try {
+                Autopilot::CheckTrack(runtime, pilot.track);
+            } catch (const GameError& e) {
+                std::cerr << "pileup: " << e.what() << "\n";
+                app.stop(runtime);
+                return 2;
+            }
+            Data::track = pilot.track;
+        }
         runtime.loadScene("Track");
     }
     int rc = trackSetUpFailure(app.run(runtime));

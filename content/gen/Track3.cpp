@@ -29,6 +29,7 @@ Layout desertLayout() {
     L.rampStart = 80;
     L.rampLip = 48;
     L.rampHeight = 7.0f;
+    L.rampHalfWidth = 7.5f;
     L.highway = true;
     L.highwayZ = -62;
     return L;
@@ -277,8 +278,9 @@ void props(TrackDoc& t) {
         prop("Crate", vec3(-x * 0.8f, y + 0.2f, z - 20));
         prop("Crate", vec3(-x * 0.8f, y + 1.4f, z - 20));
     }
+    // Crates either side of the line to the ramp, not on it.
     for (int k = 0; k < 4; ++k) {
-        prop("Crate", vec3(-1.75f + 3.5f * (k % 2), y, 126.0f - k * 2));
+        prop("Crate", vec3((k % 2 ? 1 : -1) * 5.25f, y, 140.0f - k * 2));
     }
     // Mailboxes, barrels and fences on the shoulders.
     const char* shoulder[] = {"Mailbox", "Barrel", "Fence", "Fence", "Bench", "Dumpster"};

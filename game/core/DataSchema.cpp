@@ -437,7 +437,8 @@ void pCheckTraffic(std::vector<std::string>& aProblems, const EntryDict& aShared
         for (int n = 2; tracks->d().contains("Track" + std::to_string(n)); ++n) {
             const std::string prefix = "Track" + std::to_string(n) + "TrafficSetting";
             if (!aShared.contains(prefix + "1")) {
-                aProblems.push_back(prefix + "1: missing (a track needs at least one traffic layout)");
+                aProblems.push_back(prefix +
+                                    "1: missing (a track needs at least one traffic layout)");
             }
             for (int k = 1; aShared.contains(prefix + std::to_string(k)); ++k) {
                 layouts.push_back(prefix + std::to_string(k));

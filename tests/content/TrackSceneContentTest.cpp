@@ -1,11 +1,13 @@
 // The generated content as the game puts it together: the Track scene of
-// Track 1 built from its markers, with the player's car and the traffic live.
+// each track built from its markers, with the player's car and the traffic live.
+#include "engine/core/Random.h"
 #include "engine/core/Resources.h"
 #include "engine/physics/Layers.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/render/Material.h"
 #include "engine/render/ParticleSystem.h"
 #include "engine/render/Texture.h"
+#include "game/core/Data.h"
 #include "game/race/RaceTestSupport.h"
 #include "game/vehicles/CarCubeMap.h"
 #include "game/world/TrafficScript.h"
@@ -33,33 +35,40 @@ protected:
 } // namespace
 
 // Parked and queued traffic alike stands on the road, the pavement or the
-// deck below it, never hanging in the air over it.
+// deck below it, never hanging in the air over it, on every track, with the
+// layouts a few seeds draw.
 TEST_F(TrackSceneContentTest, TrafficIsHeldOnTheSurfaceBelowIt) {
-    LoadTrack();
-    Frames(2);
-    auto& physics = engine::PhysicsWorld::of(*rt);
-    int checked = 0;
-    for (const auto& handle : Manager().activeTraffic) {
-        engine::Object* car = handle.get();
-        if (car == nullptr) {
-            continue;
+    for (int track : {1, 2, 3}) {
+        for (uint64_t seed : {1u, 2u, 3u, 4u}) {
+            SCOPED_TRACE("Track " + std::to_string(track) + ", seed " + std::to_string(seed));
+            Data::track = track;
+            engine::Random::global().setSeed(seed);
+            LoadTrack();
+            Frames(2);
+            auto& physics = engine::PhysicsWorld::of(*rt);
+            int checked = 0;
+            for (const auto& handle : Manager().activeTraffic) {
+                engine::Object* car = handle.get();
+                if (car == nullptr) {
+                    continue;
+                }
+                auto* traffic = car->get<TrafficScript>();
+                ASSERT_NE(traffic, nullptr) << car->name();
+                const engine::Vec3 p = car->transform().position();
+                auto ground = physics.raycast(engine::Vec3(p.x, traffic->heldHeight() + 2.0f, p.z),
+                                              engine::Vec3(0, -1, 0), 30.0f,
+                                              engine::layers::bit(engine::layers::Default));
+                ASSERT_TRUE(ground) << car->name() << " has nothing below it";
+                EXPECT_NEAR(traffic->heldHeight(), ground->point.y, 0.1f)
+                    << car->name() << " at (" << p.x << ", " << p.z << ")";
+                ++checked;
+            }
+            EXPECT_GT(checked, 10);
         }
-        auto* traffic = car->get<TrafficScript>();
-        ASSERT_NE(traffic, nullptr) << car->name();
-        const engine::Vec3 p = car->transform().position();
-        auto ground = physics.raycast(engine::Vec3(p.x, traffic->heldHeight() + 2.0f, p.z),
-                                      engine::Vec3(0, -1, 0), 30.0f,
-                                      engine::layers::bit(engine::layers::Default));
-        ASSERT_TRUE(ground) << car->name() << " has nothing below it";
-        EXPECT_NEAR(traffic->heldHeight(), ground->point.y, 0.1f)
-            << car->name() << " at (" << p.x << ", " << p.z << ")";
-        ++checked;
     }
-    EXPECT_GT(checked, 0);
+    Data::track = 1;
 }
 
-// Every particle effect on the player's car draws a particle picture of its
-// own: none takes over the body's skin sheet.
 TEST_F(TrackSceneContentTest, CarEffectsDrawParticlePicturesNotTheSkin) {
     LoadTrack();
     std::vector<std::pair<std::string, engine::ParticleSystem*>> systems;
