@@ -1,15 +1,21 @@
 // A chain reaction through a grid of parked traffic, 40 and 400 vehicles, as
 // whole headless game frames (physics steps, every behaviour, the blasts, the
 // wrecks' flying parts and fires) at the game's 90 frames per second. One blast
-// at a corner sets it off. For each size: CPU ms per frame over the busiest
-// second and the vehicles wrecked. The runs replay the same frames, so each
-// frame counts with its least CPU time over 5 runs (what the machine did besides
-// is left out). Then the busiest second of each size against the bare solver: at
-// its first frame every body is copied (solids, pose, velocities, mass, asleep or
-// not) with the static ground into a bare world, which is then stepped as many
-// steps as the game ran in that second (least time of 5).
-// Last lines: "ratio_vs_bare R" (game ÷ bare) and "ratio_scaling R" (400 ÷ 40).
-#include "bench/support/ReferenceWorld.h"
+// at a corner sets it off. For each size: the vehicles wrecked and CPU ms per
+// frame at the peak of the wrecks, the second with the most bodies awake (the
+// same frames in every run). The runs replay the same frames, so each frame
+// counts with its least CPU time over 5 runs (what the machine did besides is
+// left out). The yardstick is the bare solver following the same runs: before
+// each step it takes over the game's solver objects as our layer built them
+// (shapes, margins, centres of mass, sleep thresholds, swept motion, materials;
+// bodies without solids stay out, as in the game) with their poses, velocities
+// and sleep states, and its steps are timed with the same clock and the same
+// least-of-5 per frame, over the same second as the game's.
+// A control: the 40-vehicle world at the start of its peak second, once and ten
+// times side by side 200 m apart, stepped as many steps (least of 5).
+// Last lines: bare_scaling B (bare 400 / 40), ratio_scaling R (game 400 / 40),
+// scaling_vs_bare S (R / B), ratio_vs_bare_40 X and ratio_vs_bare_400 Y (game / bare).
+#include "bench/support/MirrorWorld.h"
 #include "engine/app/App.h"
 #include "engine/core/Log.h"
 #include "engine/core/Object.h"
@@ -50,8 +56,9 @@ constexpr int kFramesPerSecond = 90;
 constexpr int kSettleFrames = 30;
 constexpr int kChainFrames = 900; // 10 s after the first blast
 constexpr int kRuns = 5;
-constexpr float kAlong = 8.0f;  // m between cars of a row (they face along x)
-constexpr float kAcross = 5.0f; // m between rows
+constexpr float kAlong = 8.0f;         // m between cars of a row (they face along x)
+constexpr float kAcross = 5.0f;        // m between rows
+constexpr float kCopySpacing = 200.0f; // m between copies of the control
 
 // Counts the physics steps the frame loop runs.
 class StepCounter : public engine::Behaviour {
@@ -78,99 +85,55 @@ double CpuSeconds() {
 struct Trace {
     std::vector<double> cpu; // s
     std::vector<int> steps;
-    std::vector<int> awake; // bodies awake after the frame
+    std::vector<int> awake;   // bodies awake after the frame
+    std::vector<double> bare; // s, the bare solver's steps of the frame
     int wrecked = 0;
     int blasts = 0;
     size_t bodies = 0;
 };
 
 struct Busiest {
-    double ms = 0; // CPU ms per frame over the busiest second
+    double ms = 0; // CPU ms per frame over the second
     int start = 0; // its first frame after the blast
     int steps = 0;
     double awake = 0; // bodies awake, on average over that second
 };
 
-// A collider's solid in the axes of the body at aPose (or in world axes).
-bool ShapeOf(const engine::Collider& c, const engine::Transform* aPose,
-             engine::ReferenceShape& out) {
-    const engine::Transform& t = c.transform();
-    const engine::Vec3 scale = glm::abs(t.lossyScale());
-    engine::Vec3 center(0);
-    if (const auto* box = dynamic_cast<const engine::BoxCollider*>(&c)) {
-        out.kind = engine::ReferenceShape::Kind::Box;
-        out.halfExtents = 0.5f * box->size * scale;
-        center = box->center;
-    } else if (const auto* sphere = dynamic_cast<const engine::SphereCollider*>(&c)) {
-        out.kind = engine::ReferenceShape::Kind::Sphere;
-        out.radius = sphere->radius * std::max({scale.x, scale.y, scale.z});
-        center = sphere->center;
-    } else if (const auto* capsule = dynamic_cast<const engine::CapsuleCollider*>(&c)) {
-        out.kind = engine::ReferenceShape::Kind::Capsule;
-        out.axis = capsule->direction;
-        out.radius = capsule->radius * std::max(scale[(capsule->direction + 1) % 3],
-                                                scale[(capsule->direction + 2) % 3]);
-        out.height = std::max(0.0f, capsule->height * scale[capsule->direction] - 2 * out.radius);
-        center = capsule->center;
-    } else {
-        // Anything else stands in as the box around it.
-        const engine::Bounds b = c.bounds();
-        out.kind = engine::ReferenceShape::Kind::Box;
-        out.halfExtents = 0.5f * b.size();
-        out.position = b.center;
-        out.rotation = engine::Quat(1, 0, 0, 0);
-        if (aPose != nullptr) {
-            out.position = aPose->inverseTransformPoint(b.center);
-            out.rotation = glm::inverse(aPose->rotation());
+// Each frame's least time over the runs, in one of a trace's series.
+std::vector<double> Least(const std::vector<Trace>& someRuns, std::vector<double> Trace::*aSeries) {
+    const size_t frames = (someRuns.front().*aSeries).size();
+    std::vector<double> out(frames, 1e9);
+    for (const Trace& t : someRuns) {
+        for (size_t f = 0; f < frames && f < (t.*aSeries).size(); ++f) {
+            out[f] = std::min(out[f], (t.*aSeries)[f]);
         }
-        return true;
     }
-    out.position = t.transformPoint(center);
-    out.rotation = t.rotation();
-    if (aPose != nullptr) {
-        out.position = aPose->inverseTransformPoint(out.position);
-        out.rotation = glm::inverse(aPose->rotation()) * out.rotation;
-    }
-    return true;
+    return out;
 }
 
-// Every body as it stands (solids, pose, velocities, mass, sleeping) and every
-// static solid, into the bare solver.
-void CopyBodies(engine::Runtime& rt, engine::ReferenceWorld& aBare) {
-    for (engine::Object* o : rt.allObjects()) {
-        for (engine::Collider* c : o->getAll<engine::Collider>()) {
-            if (c->isTrigger || c->attachedBody() != nullptr) {
-                continue;
-            }
-            engine::ReferenceBody ground;
-            ground.mass = 0;
-            ground.shapes.emplace_back();
-            ShapeOf(*c, nullptr, ground.shapes.back());
-            aBare.addBody(ground);
+// A fixed copy of the world, stepped aSteps steps (least CPU s of kRuns).
+double StepCopies(const engine::PhysicsWorld& aGame, int aCopies, int aSteps) {
+    double best = 1e9;
+    for (int i = 0; i < kRuns; ++i) {
+        engine::MirrorWorld copy;
+        copy.copyOf(aGame, aCopies, kCopySpacing);
+        const double before = CpuSeconds();
+        for (int s = 0; s < aSteps; ++s) {
+            copy.step(0.02f);
         }
-        auto* body = o->get<engine::RigidBody>();
-        if (body == nullptr) {
-            continue;
-        }
-        engine::ReferenceBody copy;
-        copy.position = body->position();
-        copy.rotation = body->rotation();
-        copy.velocity = body->velocity();
-        copy.angularVelocity = body->angularVelocity();
-        copy.mass = body->isKinematic ? 0 : body->mass;
-        copy.asleep = body->isSleeping();
-        for (engine::Collider* c : o->getInSelfAndDescendants<engine::Collider>(true)) {
-            if (!c->isTrigger && c->attachedBody() == body) {
-                copy.shapes.emplace_back();
-                ShapeOf(*c, &body->transform(), copy.shapes.back());
-            }
-        }
-        aBare.addBody(copy);
+        best = std::min(best, CpuSeconds() - before);
     }
+    return best;
 }
 
-// One run; with aCopyAt >= 0 it stops at that frame and copies its bodies into aBare.
-Trace Run(int aVehicles, int aCopyAt, std::unique_ptr<engine::ReferenceWorld>* aBare) {
+struct Control {
+    double once = 0, tenTimes = 0; // CPU s
+};
+
+// One run. With aMirror the bare solver follows it and its steps are timed; with
+// aControl, at frame aControlAt the world is stepped once and ten times over.
+Trace Run(int aVehicles, bool aMirror, int aControlAt = -1, int aControlSteps = 0,
+          Control* aControl = nullptr) {
     engine::Random::global().setSeed(2024);
     engine::Runtime rt;
     engine::registerPhysicsTypes();
@@ -214,11 +177,15 @@ Trace Run(int aVehicles, int aCopyAt, std::unique_ptr<engine::ReferenceWorld>* a
     rt.runFrames(kSettleFrames, kFrame);
 
     Trace trace;
+    std::unique_ptr<engine::MirrorWorld> bare;
+    if (aMirror) {
+        bare = std::make_unique<engine::MirrorWorld>();
+    }
     traffic.front()->get<TrafficScript>()->Explode(true);
     for (int f = 0; f < kChainFrames; ++f) {
-        if (f == aCopyAt && aBare != nullptr) {
-            *aBare = std::make_unique<engine::ReferenceWorld>();
-            CopyBodies(rt, **aBare);
+        if (f == aControlAt && aControl != nullptr) {
+            aControl->once = StepCopies(physics, 1, aControlSteps);
+            aControl->tenTimes = StepCopies(physics, 10, aControlSteps);
             break;
         }
         const double before = CpuSeconds();
@@ -226,8 +193,22 @@ Trace Run(int aVehicles, int aCopyAt, std::unique_ptr<engine::ReferenceWorld>* a
         rt.frame(kFrame);
         trace.cpu.push_back(CpuSeconds() - before);
         trace.steps.push_back(counter->steps - steps0);
+        double bareSeconds = 0;
+        if (bare) {
+            // The bare solver takes over where the game's frame left off and
+            // runs as many steps (its time alone is counted).
+            for (int s = 0; s < trace.steps.back(); ++s) {
+                bare->follow(physics);
+                const double t0 = CpuSeconds();
+                bare->step(0.02f);
+                bareSeconds += CpuSeconds() - t0;
+            }
+        }
+        trace.bare.push_back(bareSeconds);
+        // Counted only in the runs whose game frames are not timed: the walk
+        // over every object would leave the next frame a cold cache.
         int awake = 0;
-        for (engine::Object* o : rt.allObjects()) {
+        for (engine::Object* o : bare ? rt.allObjects() : std::vector<engine::Object*>{}) {
             if (auto* body = o->get<engine::RigidBody>(); body != nullptr && !body->isSleeping()) {
                 ++awake;
             }
@@ -247,15 +228,11 @@ Trace Run(int aVehicles, int aCopyAt, std::unique_ptr<engine::ReferenceWorld>* a
 }
 
 // The runs replay the same frames; each frame's least CPU time over the runs
-// leaves out what the machine did besides. The busiest second is found in that.
+// leaves out what the machine did besides. For a profiler's single run: the
+// second that cost most.
 Busiest BusiestSecond(const std::vector<Trace>& someRuns) {
-    const size_t frames = someRuns.front().cpu.size();
-    std::vector<double> cpu(frames, 1e9);
-    for (const Trace& t : someRuns) {
-        for (size_t f = 0; f < frames && f < t.cpu.size(); ++f) {
-            cpu[f] = std::min(cpu[f], t.cpu[f]);
-        }
-    }
+    const std::vector<double> cpu = Least(someRuns, &Trace::cpu);
+    const size_t frames = cpu.size();
     const Trace& first = someRuns.front();
     Busiest out;
     double best = -1;
@@ -272,8 +249,34 @@ Busiest BusiestSecond(const std::vector<Trace>& someRuns) {
     out.ms = 1000.0 * std::max(best, 0.0) / kFramesPerSecond;
     for (int f = out.start; f < out.start + kFramesPerSecond; ++f) {
         out.steps += first.steps[static_cast<size_t>(f)];
-        out.awake += first.awake[static_cast<size_t>(f)] / static_cast<double>(kFramesPerSecond);
     }
+    return out;
+}
+
+// The peak of the wrecks: the second with the most bodies awake (the same frames
+// in every run of a size, so both sides are measured over the same work).
+Busiest PeakSecond(const std::vector<Trace>& someTimed, const Trace& aCounted) {
+    const std::vector<double> cpu = Least(someTimed, &Trace::cpu);
+    const size_t frames = std::min(cpu.size(), aCounted.awake.size());
+    Busiest out;
+    long most = -1;
+    for (size_t start = 0; start + kFramesPerSecond <= frames; ++start) {
+        long sum = 0;
+        for (size_t f = start; f < start + kFramesPerSecond; ++f) {
+            sum += aCounted.awake[f];
+        }
+        if (sum > most) {
+            most = sum;
+            out.start = static_cast<int>(start);
+        }
+    }
+    double seconds = 0;
+    for (int f = out.start; f < out.start + kFramesPerSecond; ++f) {
+        seconds += cpu[static_cast<size_t>(f)];
+        out.steps += aCounted.steps[static_cast<size_t>(f)];
+    }
+    out.ms = 1000.0 * seconds / kFramesPerSecond;
+    out.awake = static_cast<double>(most) / kFramesPerSecond;
     return out;
 }
 
@@ -284,7 +287,7 @@ int main(int argc, char** argv) {
     engine::Prefs::instance().openInMemory();
     if (argc > 1) {
         // One run of the given size, for a profiler.
-        const Busiest b = BusiestSecond({Run(std::atoi(argv[1]), -1, nullptr)});
+        const Busiest b = BusiestSecond({Run(std::atoi(argv[1]), false)});
         std::printf("busiest second %.3f ms per frame from frame %d\n", b.ms, b.start);
         return 0;
     }
@@ -292,50 +295,50 @@ int main(int argc, char** argv) {
         int vehicles;
         Trace trace;
         Busiest busiest;
-        double bareMs = 1e9;
-        size_t bareBodies = 0;
+        double gameSeconds = 0; // CPU s of the peak second
+        double bareSeconds = 0; // the bare solver's over the same frames
+        double bareAwake = 0;
     };
     Size sizes[2] = {{40, {}, {}}, {400, {}, {}}};
     for (Size& size : sizes) {
-        std::vector<Trace> runs;
+        std::vector<Trace> runs, mirrored;
         for (int i = 0; i < kRuns; ++i) {
-            runs.push_back(Run(size.vehicles, -1, nullptr));
+            runs.push_back(Run(size.vehicles, false));
+        }
+        for (int i = 0; i < kRuns; ++i) {
+            mirrored.push_back(Run(size.vehicles, true));
         }
         size.trace = runs.front();
-        size.busiest = BusiestSecond(runs);
-        // The same second in the bare solver: a run replays its seed, so each
-        // copy stops at the first frame of that second and copies its bodies.
-        for (int i = 0; i < kRuns; ++i) {
-            std::unique_ptr<engine::ReferenceWorld> bare;
-            Run(size.vehicles, size.busiest.start, &bare);
-            const auto t0 = std::chrono::steady_clock::now();
-            for (int s = 0; s < size.busiest.steps; ++s) {
-                bare->step(0.02f);
-            }
-            const double ms =
-                1000 * std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-            size.bareMs = std::min(size.bareMs, ms);
-            size.bareBodies = bare->bodyCount();
+        size.busiest = PeakSecond(runs, mirrored.front());
+        size.gameSeconds = size.busiest.ms * kFramesPerSecond / 1000.0;
+        const std::vector<double> bare = Least(mirrored, &Trace::bare);
+        for (int f = size.busiest.start; f < size.busiest.start + kFramesPerSecond; ++f) {
+            size.bareSeconds += bare[static_cast<size_t>(f)];
         }
     }
+    Control control;
+    Run(40, false, sizes[0].busiest.start, sizes[0].busiest.steps, &control);
     for (const Size& s : sizes) {
-        std::printf("vehicles %d: wrecked %d, blasts %d, bodies at the end %zu, busiest second "
-                    "%.3f ms per frame (from frame %d, %d physics steps, %.0f bodies awake)\n",
-                    s.vehicles, s.trace.wrecked, s.trace.blasts, s.trace.bodies, s.busiest.ms,
-                    s.busiest.start, s.busiest.steps, s.busiest.awake);
-        std::printf("bare solver, %d vehicles: %zu bodies, %d steps, %.3f ms; game: %.3f ms\n",
-                    s.vehicles, s.bareBodies, s.busiest.steps, s.bareMs,
-                    s.busiest.ms * kFramesPerSecond);
+        std::printf(
+            "vehicles %d: wrecked %d, blasts %d, bodies at the end %zu, "
+            "%.3f ms per frame at the peak (from frame %d, %d physics steps, %.0f bodies awake)\n",
+            s.vehicles, s.trace.wrecked, s.trace.blasts, s.trace.bodies, s.busiest.ms,
+            s.busiest.start, s.busiest.steps, s.busiest.awake);
+        std::printf("vehicles %d, that second: game %.3f ms, bare solver %.3f ms\n", s.vehicles,
+                    1000 * s.gameSeconds, 1000 * s.bareSeconds);
     }
+    std::printf("control: the 40-vehicle world from frame %d, %d steps: once %.3f ms, ten "
+                "copies %.3f ms, bare_copies_scaling %.3f\n",
+                sizes[0].busiest.start, sizes[0].busiest.steps, 1000 * control.once,
+                1000 * control.tenTimes, control.tenTimes / std::max(control.once, 1e-9));
     const Size& small = sizes[0];
     const Size& large = sizes[1];
-    const double bare40 = small.bareMs;
-    const double bare400 = large.bareMs;
-    const double gameSeconds = large.busiest.ms * kFramesPerSecond / 1000.0;
-    const double bareSeconds = bare400 / 1000.0;
-    // How the bare solver alone scales over the same two seconds.
-    std::printf("bare_scaling %.3f\n", bare400 / std::max(bare40, 1e-6));
-    std::printf("ratio_vs_bare %.3f\n", gameSeconds / std::max(bareSeconds, 1e-9));
-    std::printf("ratio_scaling %.3f\n", large.busiest.ms / small.busiest.ms);
+    const double bareScaling = large.bareSeconds / std::max(small.bareSeconds, 1e-9);
+    const double ratioScaling = large.gameSeconds / std::max(small.gameSeconds, 1e-9);
+    std::printf("bare_scaling %.3f\n", bareScaling);
+    std::printf("ratio_scaling %.3f\n", ratioScaling);
+    std::printf("scaling_vs_bare %.3f\n", ratioScaling / std::max(bareScaling, 1e-9));
+    std::printf("ratio_vs_bare_40 %.3f\n", small.gameSeconds / std::max(small.bareSeconds, 1e-9));
+    std::printf("ratio_vs_bare_400 %.3f\n", large.gameSeconds / std::max(large.bareSeconds, 1e-9));
     return 0;
 }

@@ -1,14 +1,20 @@
-# CTest test "fuzz_text_reader": builds the text-reader fuzzer with clang in
-# ${CMAKE_BINARY_DIR}/fuzz-build (the game itself builds with g++) and runs it
-# for 20 s on a seed corpus from content/data. Skipped when clang is missing.
+# CTest tests "fuzz_text_reader", "fuzz_prefs_store" and "fuzz_save_loading":
+# each builds its fuzzer with clang in ${CMAKE_BINARY_DIR}/fuzz-build (the game
+# itself builds with g++) and runs it for a short while on its seed corpus.
+# Skipped when clang is missing.
 find_program(PILEUP_FUZZ_CLANGXX NAMES clang++ clang++-14)
 if(PILEUP_FUZZ_CLANGXX)
-  add_test(NAME fuzz_text_reader
-    COMMAND bash ${CMAKE_SOURCE_DIR}/fuzz/run_fuzz.sh ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR}/fuzz-build 20)
-  set_tests_properties(fuzz_text_reader PROPERTIES
-    TIMEOUT 300
-    LABELS fuzz
-    ENVIRONMENT "PILEUP_FUZZ_CXX=${PILEUP_FUZZ_CLANGXX}")
+  foreach(fuzzer IN ITEMS text_reader prefs_store save_loading)
+    add_test(NAME fuzz_${fuzzer}
+      COMMAND bash ${CMAKE_SOURCE_DIR}/fuzz/run_fuzz.sh ${CMAKE_SOURCE_DIR}
+              ${CMAKE_BINARY_DIR}/fuzz-build 20 ${fuzzer})
+    set_tests_properties(fuzz_${fuzzer} PROPERTIES
+      TIMEOUT 300
+      LABELS fuzz
+      # One build tree: the three must not configure it at the same time.
+      RESOURCE_LOCK pileup_fuzz_build
+      ENVIRONMENT "PILEUP_FUZZ_CXX=${PILEUP_FUZZ_CLANGXX}")
+  endforeach()
 else()
-  message(STATUS "clang++ not found: the fuzz_text_reader test is not added")
+  message(STATUS "clang++ not found: the fuzz_* tests are not added")
 endif()

@@ -8,19 +8,14 @@
 #include <btBulletDynamicsCommon.h>
 
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 namespace engine {
 
 namespace {
 
-// Slow enough to fall asleep, as our layer sets it (m/s and rad/s).
+// Bounce only above this closing speed (m/s), as our layer sets it.
 constexpr float kRestitutionThreshold = 2.0f;
-
-struct Material {
-    PhysicsMaterial material;
-};
 
 // The copy being stepped: its contact callback combines our materials as our
 // layer does (the library's own rule is the product).
@@ -72,8 +67,8 @@ struct MirrorWorld::Impl {
         btScalar sourceInvMass = 0;
         bool seen = false;
     };
-    std::unordered_map<const btCollisionObject*, Entry> entries;
-    std::vector<const btCollisionObject*> order;
+    std::unordered_map<const btCollisionObject*, Entry> entries; // following the game
+    std::vector<Entry> fixed;                                    // copies that never follow
 
     Impl() {
         world.setGravity(btVector3(0, PhysicsWorld::kGravity, 0));
@@ -83,6 +78,9 @@ struct MirrorWorld::Impl {
 
     ~Impl() {
         for (auto& [source, e] : entries) {
+            remove(e);
+        }
+        for (Entry& e : fixed) {
             remove(e);
         }
     }
@@ -306,30 +304,23 @@ void MirrorWorld::follow(const PhysicsWorld& game) {
 void MirrorWorld::copyOf(const PhysicsWorld& game, int copies, float spacing) {
     Impl& p = *pImpl;
     const btCollisionObjectArray& objects = game.internals().world->getCollisionObjectArray();
-    // Keyed by a made-up pointer per copy: a fixed copy never follows again.
-    std::vector<Impl::Entry> fixed;
     for (int k = 0; k < copies; ++k) {
         const btVector3 offset(spacing * static_cast<float>(k), 0, 0);
         for (int i = 0; i < objects.size(); ++i) {
             const btCollisionObject* o = objects[i];
-            // The ground is shared by all copies.
-            if (k > 0 && o->isStaticObject() &&
-                o->getCollisionShape()->getShapeType() == BOX_SHAPE_PROXYTYPE) {
-                const btVector3 half = static_cast<const btBoxShape*>(o->getCollisionShape())
-                                           ->getHalfExtentsWithMargin();
-                if (half.x() > spacing * static_cast<float>(copies)) {
+            // Scenery wider than the gap (the ground) is shared by all copies.
+            if (k > 0 && o->isStaticObject()) {
+                btVector3 lo, hi;
+                o->getCollisionShape()->getAabb(o->getWorldTransform(), lo, hi);
+                if ((hi - lo).x() > spacing) {
                     continue;
                 }
             }
             Impl::Entry e;
             if (p.build(*o, e, offset)) {
-                fixed.push_back(std::move(e));
+                p.fixed.push_back(std::move(e));
             }
         }
-    }
-    for (size_t i = 0; i < fixed.size(); ++i) {
-        p.entries.emplace(reinterpret_cast<const btCollisionObject*>(&fixed) + i + 1,
-                          std::move(fixed[i]));
     }
 }
 

@@ -1,10 +1,39 @@
 #include "bench/support/ReferenceWorld.h"
 
 #include "engine/core/Mesh.h"
+#include "engine/physics/PhysicsMaterial.h"
+#include "engine/physics/PhysicsWorld.h"
 
+#include <BulletCollision/CollisionDispatch/btInternalEdgeUtility.h>
+#include <BulletCollision/CollisionShapes/btTriangleInfoMap.h>
 #include <btBulletDynamicsCommon.h>
 
+#include <algorithm>
+#include <vector>
+
 namespace engine {
+
+namespace {
+
+// As our layer sets them.
+constexpr float kSleepLinear = 0.1f;  // m/s
+constexpr float kSleepAngular = 0.1f; // rad/s
+constexpr float kBounceThreshold = 2.0f;
+
+// Every object here has the default material: friction and bounce by average
+// (the library's own rule is the product), with the road's inner edges smoothed.
+bool averageMaterials(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int, int,
+                      const btCollisionObjectWrapper* w1, int partId1, int index1) {
+    if (w1->getCollisionShape()->getShapeType() == TRIANGLE_SHAPE_PROXYTYPE) {
+        btAdjustInternalEdgeContacts(cp, w1, w0, partId1, index1);
+    }
+    const PhysicsMaterial& m = PhysicsMaterial::defaults();
+    cp.m_combinedFriction = PhysicsMaterial::combinedFriction(m, m);
+    cp.m_combinedRestitution = PhysicsMaterial::combinedBounciness(m, m);
+    return true;
+}
+
+} // namespace
 
 struct ReferenceWorld::Impl {
     btDefaultCollisionConfiguration config;
@@ -13,6 +42,7 @@ struct ReferenceWorld::Impl {
     btSequentialImpulseConstraintSolver solver;
     btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
     std::vector<std::unique_ptr<btTriangleIndexVertexArray>> meshes;
+    std::vector<std::unique_ptr<btTriangleInfoMap>> edges;
     std::vector<std::unique_ptr<btCollisionShape>> shapes;
     std::vector<std::unique_ptr<btRigidBody>> bodies;
     std::vector<int> indices;
@@ -26,7 +56,9 @@ struct ReferenceWorld::Impl {
 };
 
 ReferenceWorld::ReferenceWorld() : pImpl(std::make_unique<Impl>()) {
-    pImpl->world.setGravity(btVector3(0, -9.81f, 0));
+    pImpl->world.setGravity(btVector3(0, PhysicsWorld::kGravity, 0));
+    pImpl->world.setForceUpdateAllAabbs(false);
+    pImpl->world.getSolverInfo().m_restitutionVelocityThreshold = kBounceThreshold;
 }
 
 ReferenceWorld::~ReferenceWorld() = default;
@@ -42,91 +74,36 @@ void ReferenceWorld::addGround(const Mesh& mesh) {
     p.meshes.push_back(std::make_unique<btTriangleIndexVertexArray>(
         static_cast<int>(p.indices.size() / 3), p.indices.data(), 3 * sizeof(int),
         static_cast<int>(mesh.positions.size()), p.vertices.data(), 3 * sizeof(btScalar)));
-    p.shapes.push_back(std::make_unique<btBvhTriangleMeshShape>(p.meshes.back().get(), true));
+    auto shape = std::make_unique<btBvhTriangleMeshShape>(p.meshes.back().get(), true);
+    p.edges.push_back(std::make_unique<btTriangleInfoMap>());
+    btGenerateInternalEdgeInfo(shape.get(), p.edges.back().get());
+    p.shapes.push_back(std::move(shape));
     btRigidBody::btRigidBodyConstructionInfo info(0, nullptr, p.shapes.back().get());
     p.bodies.push_back(std::make_unique<btRigidBody>(info));
+    p.bodies.back()->setCollisionFlags(p.bodies.back()->getCollisionFlags() |
+                                       btCollisionObject::CF_CUSTOM_MATERIAL_CALLBACK);
     p.world.addRigidBody(p.bodies.back().get());
 }
 
 void ReferenceWorld::addBox(Vec3 position, Vec3 size) {
     Impl& p = *pImpl;
-    p.shapes.push_back(std::make_unique<btBoxShape>(btVector3(size.x, size.y, size.z) * 0.5f));
+    const btVector3 half = btVector3(size.x, size.y, size.z) * 0.5f;
+    auto box = std::make_unique<btBoxShape>(half);
+    // The margin our boxes get: thin boxes keep a thin skin.
+    box->setMargin(std::min(0.04f, 0.2f * half[half.minAxis()]));
+    p.shapes.push_back(std::move(box));
     btVector3 inertia;
     p.shapes.back()->calculateLocalInertia(1, inertia);
     btRigidBody::btRigidBodyConstructionInfo info(1, nullptr, p.shapes.back().get(), inertia);
     info.m_startWorldTransform.setOrigin(btVector3(position.x, position.y, position.z));
-    p.bodies.push_back(std::make_unique<btRigidBody>(info));
-    p.bodies.back()->setActivationState(DISABLE_DEACTIVATION);
-    p.world.addRigidBody(p.bodies.back().get());
-}
-
-void ReferenceWorld::addBody(const ReferenceBody& body) {
-    Impl& p = *pImpl;
-    std::vector<btCollisionShape*> solids;
-    for (const ReferenceShape& s : body.shapes) {
-        switch (s.kind) {
-        case ReferenceShape::Kind::Box:
-            p.shapes.push_back(std::make_unique<btBoxShape>(
-                btVector3(s.halfExtents.x, s.halfExtents.y, s.halfExtents.z)));
-            break;
-        case ReferenceShape::Kind::Sphere:
-            p.shapes.push_back(std::make_unique<btSphereShape>(s.radius));
-            break;
-        case ReferenceShape::Kind::Capsule:
-            if (s.axis == 0) {
-                p.shapes.push_back(std::make_unique<btCapsuleShapeX>(s.radius, s.height));
-            } else if (s.axis == 2) {
-                p.shapes.push_back(std::make_unique<btCapsuleShapeZ>(s.radius, s.height));
-            } else {
-                p.shapes.push_back(std::make_unique<btCapsuleShape>(s.radius, s.height));
-            }
-            break;
-        }
-        solids.push_back(p.shapes.back().get());
-    }
-    btCollisionShape* shape = nullptr;
-    const auto identity = [](const ReferenceShape& s) {
-        return glm::length(s.position) < 1e-6f && std::abs(s.rotation.w) > 1.0f - 1e-7f;
-    };
-    if (solids.empty()) {
-        p.shapes.push_back(std::make_unique<btEmptyShape>());
-        shape = p.shapes.back().get();
-    } else if (solids.size() == 1 && identity(body.shapes[0])) {
-        shape = solids[0];
-    } else {
-        auto compound = std::make_unique<btCompoundShape>(true, static_cast<int>(solids.size()));
-        for (size_t i = 0; i < solids.size(); ++i) {
-            const ReferenceShape& s = body.shapes[i];
-            compound->addChildShape(
-                btTransform(btQuaternion(s.rotation.x, s.rotation.y, s.rotation.z, s.rotation.w),
-                            btVector3(s.position.x, s.position.y, s.position.z)),
-                solids[i]);
-        }
-        shape = compound.get();
-        p.shapes.push_back(std::move(compound));
-    }
-    btVector3 inertia(0, 0, 0);
-    if (body.mass > 0 && !solids.empty()) {
-        shape->calculateLocalInertia(body.mass, inertia);
-    } else if (body.mass > 0) {
-        inertia = btVector3(1, 1, 1) * body.mass;
-    }
-    btRigidBody::btRigidBodyConstructionInfo info(body.mass, nullptr, shape, inertia);
-    const Quat& q = body.rotation;
-    info.m_startWorldTransform =
-        btTransform(btQuaternion(q.x, q.y, q.z, q.w),
-                    btVector3(body.position.x, body.position.y, body.position.z));
+    info.m_linearSleepingThreshold = kSleepLinear;
+    info.m_angularSleepingThreshold = kSleepAngular;
     p.bodies.push_back(std::make_unique<btRigidBody>(info));
     btRigidBody& rb = *p.bodies.back();
-    if (body.mass > 0) {
-        rb.setLinearVelocity(btVector3(body.velocity.x, body.velocity.y, body.velocity.z));
-        rb.setAngularVelocity(
-            btVector3(body.angularVelocity.x, body.angularVelocity.y, body.angularVelocity.z));
-    }
+    rb.setFlags(0); // no gyroscopic term
+    rb.setCollisionFlags(rb.getCollisionFlags() | btCollisionObject::CF_CUSTOM_MATERIAL_CALLBACK);
+    rb.setActivationState(DISABLE_DEACTIVATION);
     p.world.addRigidBody(&rb);
-    if (body.asleep) {
-        rb.setActivationState(ISLAND_SLEEPING);
-    }
 }
 
 size_t ReferenceWorld::bodyCount() const {
@@ -134,7 +111,10 @@ size_t ReferenceWorld::bodyCount() const {
 }
 
 void ReferenceWorld::step(float dt) {
+    ContactAddedCallback saved = gContactAddedCallback;
+    gContactAddedCallback = &averageMaterials;
     pImpl->world.stepSimulation(dt, 0, dt);
+    gContactAddedCallback = saved;
 }
 
 } // namespace engine

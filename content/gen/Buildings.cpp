@@ -61,6 +61,22 @@ void tiledBox(MeshBuilder& b, vec3 c, vec3 s, WorldCell side, WorldCell top, flo
     face(c + vec3(-h.x, -h.y, -h.z), vec3(1, 0, 0), vec3(0, 0, 1), s.x, s.z, wConcrete);
 }
 
+// A sign is one picture per face, however wide: tiled like a wall, a 9 m
+// sign read "DEPOTDEPOT".
+float tileFor(WorldCell side) {
+    switch (side) {
+    case wSignOffice:
+    case wSignDealer:
+    case wSignWarehouse:
+    case wSignKiosk:
+    case wSignPolice:
+    case wSignParking:
+        return 1000.0f;
+    default:
+        return 4.0f;
+    }
+}
+
 // ---- the eight designs (local space: pivot on the ground at the footprint's centre, front +z)
 
 BuildingDef office() {
@@ -230,7 +246,7 @@ void writeIntact(Output& out, const BuildingDef& d) {
     int mat = worldMaterial(doc);
     MeshBuilder b = partBuilder(vec3(0), mat);
     for (const Block& bl : d.blocks) {
-        tiledBox(b, bl.center, bl.size, bl.side, bl.top);
+        tiledBox(b, bl.center, bl.size, bl.side, bl.top, tileFor(bl.side));
     }
     doc.setMesh(root, b.build(d.name));
     doc.addComponent(root, "MeshCollider");
@@ -288,7 +304,7 @@ void writeDestroyed(Output& out, const BuildingDef& d) {
                         std::snprintf(cname, sizeof cname, "%sChunk%02d", piece.c_str(), ++chunk);
                         int cn = doc.addNode(cname, pn, c - pivot);
                         MeshBuilder cb = partBuilder(c, mat);
-                        tiledBox(cb, c, cs * 0.98f, bl->side, bl->top);
+                        tiledBox(cb, c, cs * 0.98f, bl->side, bl->top, tileFor(bl->side));
                         doc.setMesh(cn, cb.build(cname));
                     }
                 }

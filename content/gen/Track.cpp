@@ -364,6 +364,8 @@ struct BuildingPlace {
     vec3 trigger;   // the trigger pick-up on the road
     vec3 viewPivot; // camera pivot for the collapse view
     float viewYaw;  // pivot +z points towards the camera
+    // How far the view stands back from the pivot, m; 0: by the pivot's height.
+    float viewBack = 0;
 };
 
 const std::vector<BuildingPlace>& buildingPlaces() {
@@ -403,7 +405,9 @@ const std::vector<BuildingPlace>& buildingPlaces() {
          {-34, y, -29.2f},
          {-5.25f, kStreetY + 1.2f, 370},
          {-45, y + 5, -40},
-         45},
+         45,
+         // The whole 31 m shed and what flies off it, seen across its corner.
+         46},
         {"Kiosk",
          {24, y, 24},
          225,
@@ -635,7 +639,9 @@ void cameras(Track& t) {
         {"01", {-90, 30, -20}, {-70, 25, 40}, {0, kStreetY + 5, 0}},
         {"02", {0, 12, kRampStart + 30}, {0, 9, kRampStart + 8}, {0, kStreetY + 4, -20}},
         {"03", {80, 40, -90}, {30, 30, -110}, {0, kDeckY, kHighwayZ}},
-        {"04", {-25, 8, 300}, {-18, 12, 360}, start},
+        // Down the avenue from its north end, over the car at the start: the
+        // city ahead, not the sea behind.
+        {"04", {8, 16, 472}, {-6, 12, 436}, {0, kStreetY, 330}},
     };
     for (const Shot& s : intro) {
         int parent = t.doc.addNode("Camera_IntroAnimation" + s.name, t.track);
@@ -649,8 +655,10 @@ void cameras(Track& t) {
         std::string vn = v;
         float r = vn == "Boeing" ? 26 : vn == "Schoolbus" || vn == "Tank" ? 16 : 10;
         int a = t.doc.addNode("Camera_Intro" + vn + "Animation00_Dummy", t.track);
-        animate(a, start + vec3(r * 0.8f, r * 0.35f, -r),
-                start + vec3(-r * 0.8f, r * 0.3f, -r * 0.9f), start + vec3(0, 1, 0));
+        // From the car's side round to its back: looking across and down the
+        // avenue; from in front of it the view runs off the city's north end.
+        animate(a, start + vec3(r, r * 0.3f, -r * 0.2f), start + vec3(r * 0.5f, r * 0.4f, r * 0.9f),
+                start + vec3(0, 1, 0));
         int b = t.doc.addNode("Camera_Intro" + vn + "Animation01_Dummy", t.track);
         animate(b, start + vec3(-r * 0.3f, r * 0.2f, r * 1.3f),
                 start + vec3(r * 0.3f, r * 0.25f, r * 1.1f), start + vec3(0, 1, 0));
@@ -660,7 +668,8 @@ void cameras(Track& t) {
         char name[32];
         std::snprintf(name, sizeof name, "Camera_OutroAnimation%02d", i);
         float a = i * 36.0f * 0.0174533f;
-        vec3 c(0, kStreetY, -10);
+        // Round the landing zone beyond the junction, where the wreckage lies.
+        vec3 c(0, kStreetY, -30);
         vec3 p0 = c + vec3(std::sin(a) * 55, 22 + (i % 3) * 8, std::cos(a) * 55);
         vec3 p1 = c + vec3(std::sin(a + 0.4f) * 45, 18 + (i % 3) * 8, std::cos(a + 0.4f) * 45);
         int n = t.doc.addNode(name, t.track);
@@ -674,7 +683,7 @@ void cameras(Track& t) {
         std::string n = std::string("Camera_") + b.name + "Animation01_Dummy";
         int d = t.doc.addNode(n, t.track);
         const quat turn = euler(0, b.viewYaw, 0);
-        const float back = 20.0f + 2.2f * (b.viewPivot.y - kStreetY);
+        const float back = b.viewBack > 0 ? b.viewBack : 20.0f + 2.2f * (b.viewPivot.y - kStreetY);
         t.doc.nodes[static_cast<size_t>(d)].translation =
             b.viewPivot + turn * vec3(0, 0.15f * back, back);
         t.doc.nodes[static_cast<size_t>(d)].rotation = turn;

@@ -246,7 +246,7 @@ std::vector<BuildingPlace> desertBuildings() {
     std::vector<BuildingPlace> places = {
         mirror({"CarDealer", {-42, y, 34}, 90, {-34.5f, y, 24}, {}, {-42, y + 4, 34}, 135}),
         mirror({"Kiosk", {24, y, 24}, 225, {22, y, 22}, {}, {24, y + 2, 24}, 225}),
-        mirror({"Warehouse", {-45, y, -40}, 0, {-34, y, -29.2f}, {}, {-45, y + 5, -40}, 45}),
+        mirror({"Warehouse", {-45, y, -40}, 0, {-34, y, -29.2f}, {}, {-45, y + 5, -40}, 45, 46}),
         mirror({"PoliceHangar", {48, y, 95}, -90, {35.2f, y, 100}, {}, {48, y + 6, 95}, 270}),
         mirror({"Parking", {-48, y, 95}, 0, {-32.5f, y, 95}, {}, {-48, y + 6, 95}, 90}),
         {"Bridge", {0, s, -62}, 0, {-17, y, -62 + 3.2f}, {}, {0, s + 12, -62}, 0},

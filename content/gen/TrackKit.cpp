@@ -423,8 +423,9 @@ void cameras(TrackDoc& t, const std::vector<Shot>& intro,
         std::string vn = v;
         float r = vn == "Boeing" ? 26 : vn == "Schoolbus" || vn == "Tank" ? 16 : 10;
         int a = t.doc.addNode("Camera_Intro" + vn + "Animation00_Dummy", t.track);
-        animate(a, startPos + vec3(r * 0.8f, r * 0.35f, -r),
-                startPos + vec3(-r * 0.8f, r * 0.3f, -r * 0.9f), startPos + vec3(0, 1, 0));
+        // From the car's side round to its back, looking across and down the approach.
+        animate(a, startPos + vec3(r, r * 0.3f, -r * 0.2f),
+                startPos + vec3(r * 0.5f, r * 0.4f, r * 0.9f), startPos + vec3(0, 1, 0));
         int b = t.doc.addNode("Camera_Intro" + vn + "Animation01_Dummy", t.track);
         animate(b, startPos + vec3(-r * 0.3f, r * 0.2f, r * 1.3f),
                 startPos + vec3(r * 0.3f, r * 0.25f, r * 1.1f), startPos + vec3(0, 1, 0));
@@ -433,7 +434,8 @@ void cameras(TrackDoc& t, const std::vector<Shot>& intro,
         char name[32];
         std::snprintf(name, sizeof name, "Camera_OutroAnimation%02d", i);
         float a = i * 36.0f * 0.0174533f;
-        vec3 c(0, L.streetY, -10);
+        // Round the landing zone beyond the junction, where the wreckage lies.
+        vec3 c(0, L.streetY, -30);
         vec3 p0 = c + vec3(std::sin(a) * 55, 22 + (i % 3) * 8, std::cos(a) * 55);
         vec3 p1 = c + vec3(std::sin(a + 0.4f) * 45, 18 + (i % 3) * 8, std::cos(a + 0.4f) * 45);
         int n = t.doc.addNode(name, t.track);
@@ -443,7 +445,7 @@ void cameras(TrackDoc& t, const std::vector<Shot>& intro,
         std::string n = "Camera_" + b.name + "Animation01_Dummy";
         int d = t.doc.addNode(n, t.track);
         const quat turn = euler(0, b.viewYaw, 0);
-        const float back = 20.0f + 2.2f * (b.viewPivot.y - L.streetY);
+        const float back = b.viewBack > 0 ? b.viewBack : 20.0f + 2.2f * (b.viewPivot.y - L.streetY);
         t.doc.nodes[static_cast<size_t>(d)].translation =
             b.viewPivot + turn * vec3(0, 0.15f * back, back);
         t.doc.nodes[static_cast<size_t>(d)].rotation = turn;

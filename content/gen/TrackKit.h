@@ -62,6 +62,8 @@ struct BuildingPlace {
     vec3 trigger;   // the trigger pick-up on the road
     vec3 viewPivot; // camera pivot for the collapse view
     float viewYaw;  // pivot +z points towards the camera
+    // How far the view stands back from the pivot, m; 0: by the pivot's height.
+    float viewBack = 0;
 };
 
 // A camera move of the intro: from from0 to from1, looking at `to`.

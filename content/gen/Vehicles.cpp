@@ -76,6 +76,24 @@ struct Vehicle {
         doc.setMesh(n, b.build(name));
         return n;
     }
+    // A child of the root whose node rests at `rest` (world axes); the mesh is drawn
+    // in place in vehicle space and turned back by the rest rotation.
+    int posedPart(const std::string& name, vec3 pivot, quat rest,
+                  const std::function<void(MeshBuilder&)>& draw) {
+        int n = doc.addNode(name, root, pivot, rest);
+        MeshBuilder b = partBuilder(pivot, bodyMat);
+        draw(b);
+        MeshData mesh = b.build(name);
+        const quat back = glm::inverse(rest);
+        for (Primitive& p : mesh.primitives) {
+            for (Vertex& vx : p.vertices) {
+                vx.position = back * vx.position;
+                vx.normal = back * vx.normal;
+            }
+        }
+        doc.setMesh(n, mesh);
+        return n;
+    }
     void save(Output& out) {
         // The body reflects the street round it (the body shader's cube map).
         doc.addComponent(root, "CarCubeMap");
@@ -273,22 +291,29 @@ void wheelLoader(Output& out) {
     });
     v.glassLayer(glass);
     // Lift arms hinged at the front of the chassis; the scoop hangs at their tips.
-    int arms = v.part("WheelLoaderArms", v.root, vec3(0, 1.9f, 0.9f), [&](MeshBuilder& b) {
+    // The game poses both by local angles, resting at (285, 180, 0) for the arms and
+    // (0, 0, 90) for the scoop under them, so each mesh is drawn in place and then
+    // turned back by its rest rotation.
+    const quat armRest = euler(285, 180, 0);
+    const quat scoopRest = armRest * euler(0, 0, 90);
+    const vec3 hinge(0, 1.9f, 0.9f), tip(0, 1.05f, 2.95f);
+    int arms = v.posedPart("WheelLoaderArms", hinge, armRest, [&](MeshBuilder& b) {
         for (float x : {-0.75f, 0.75f}) {
-            std::vector<vec2> beam = {{0.8f, 2.1f}, {2.9f, 1.2f}, {2.9f, 0.85f}, {0.8f, 1.75f}};
+            std::vector<vec2> beam = {{0.8f, 2.1f}, {2.95f, 1.25f}, {2.95f, 0.9f}, {0.8f, 1.75f}};
             b.prism(beam, x - 0.12f, x + 0.12f, {}, pal(kPaint));
         }
         b.box(vec3(0, 1.3f, 2.3f), vec3(1.5f, 0.2f, 0.2f), pal(kPaintDark));
     });
     v.doc.setLayer(arms, "Car");
-    int scoop = v.part("WheelLoaderScoop", v.root, vec3(0, 1.0f, 2.95f), [&](MeshBuilder& b) {
-        b.box(vec3(0, 0.45f, 3.3f), vec3(2.6f, 0.1f, 1.0f), pal(kMetal));
-        b.box(vec3(0, 1.0f, 2.85f), vec3(2.6f, 1.1f, 0.1f), pal(kMetal));
+    // The bucket's lip stays clear of the road, so it never drags.
+    int scoop = v.posedPart("WheelLoaderScoop", tip, scoopRest, [&](MeshBuilder& b) {
+        b.box(vec3(0, 0.62f, 3.3f), vec3(2.6f, 0.1f, 1.0f), pal(kMetal));
+        b.box(vec3(0, 1.15f, 2.85f), vec3(2.6f, 1.1f, 0.1f), pal(kMetal));
         for (float x : {-1.3f, 1.3f}) {
-            std::vector<vec2> side = {{2.8f, 1.55f}, {3.8f, 0.45f}, {2.8f, 0.45f}};
+            std::vector<vec2> side = {{2.8f, 1.7f}, {3.8f, 0.6f}, {2.8f, 0.6f}};
             b.prism(side, x - 0.05f, x + 0.05f, {}, pal(kMetal));
         }
-        b.box(vec3(0, 0.42f, 3.82f), vec3(2.6f, 0.06f, 0.06f), pal(kChrome));
+        b.box(vec3(0, 0.59f, 3.82f), vec3(2.6f, 0.06f, 0.06f), pal(kChrome));
     });
     v.doc.setLayer(scoop, "Car");
     v.part(v.debris(1), v.root, vec3(0.6f, 2.6f, -1.9f), [&](MeshBuilder& b) {

@@ -37,6 +37,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// As near to the program's start as the engine gets: its static set-up.
+const Clock::time_point kProgramStart = Clock::now();
+
 bool parseInt(const std::string& text, long long lo, long long hi, long long& out) {
     try {
         size_t used = 0;
@@ -732,6 +735,11 @@ int App::run(Runtime& runtime) {
         }
         if (frame == 1) {
             runStart = Clock::now(); // the first frame includes loading
+            char line[96];
+            std::snprintf(
+                line, sizeof line, "start-up: first frame shown after %.1f ms",
+                std::chrono::duration<double, std::milli>(runStart - kProgramStart).count());
+            log::info(line);
         } else if (!fixedStep) {
             frameTimes.push_back(std::chrono::duration<float>(Clock::now() - begin).count());
         }

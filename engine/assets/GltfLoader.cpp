@@ -8,6 +8,7 @@
 #include "engine/core/Registry.h"
 #include "engine/core/Runtime.h"
 #include "engine/render/Camera.h"
+#include "engine/render/GltfImages.h"
 #include "engine/render/Material.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/Texture.h"
@@ -177,19 +178,8 @@ struct Builder {
         if (source >= 0 && source < static_cast<int>(model.images.size())) {
             const tinygltf::Image& img = model.images[source];
             if (img.width > 0 && img.height > 0 && !img.image.empty() && img.bits == 8) {
-                std::vector<uint8_t> rgba(static_cast<size_t>(img.width) * img.height * 4, 255);
-                int n = img.component;
-                for (size_t p = 0; p < static_cast<size_t>(img.width) * img.height; ++p) {
-                    for (int c = 0; c < std::min(n, 4); ++c) {
-                        rgba[p * 4 + c] = img.image[p * n + c];
-                    }
-                    if (n < 3) {
-                        rgba[p * 4 + 1] = rgba[p * 4 + 2] = rgba[p * 4];
-                    }
-                }
-                t = Texture::fromPixels(img.width, img.height, std::move(rgba),
-                                        img.name.empty() ? name + "#" + std::to_string(source)
-                                                         : img.name);
+                t = sharedGltfTexture(img, img.name.empty() ? name + "#" + std::to_string(source)
+                                                            : img.name);
             } else {
                 warn("image " + std::to_string(source) + " could not be decoded");
             }
@@ -692,6 +682,7 @@ std::shared_ptr<Template> loadGltfTemplate(Runtime& runtime, const std::string& 
     tinygltf::Model model;
     tinygltf::TinyGLTF loader;
     loader.SetStoreOriginalJSONForExtrasAndExtensions(true);
+    loader.SetImageLoader(&decodeGltfImageShared, nullptr);
     std::string err, warn;
     bool binary = file.size() >= 4 && file.compare(file.size() - 4, 4, ".glb") == 0;
     bool ok = binary ? loader.LoadBinaryFromFile(&model, &err, &warn, file)

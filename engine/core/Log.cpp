@@ -32,9 +32,63 @@ const char* prefix(Level level) {
     return "";
 }
 
+// Length of the well-formed UTF-8 sequence at the start of aText, 0 if none
+// (overlong forms, surrogates and values past U+10FFFF are not well-formed).
+size_t sequenceLength(std::string_view aText) {
+    const auto byte = [&](size_t i) { return static_cast<unsigned char>(aText[i]); };
+    const unsigned char b0 = byte(0);
+    if (b0 < 0x80) {
+        return 1;
+    }
+    size_t length = 0;
+    unsigned char low = 0x80, high = 0xBF;
+    if (b0 >= 0xC2 && b0 <= 0xDF) {
+        length = 2;
+    } else if (b0 >= 0xE0 && b0 <= 0xEF) {
+        length = 3;
+        low = b0 == 0xE0 ? 0xA0 : 0x80;
+        high = b0 == 0xED ? 0x9F : 0xBF;
+    } else if (b0 >= 0xF0 && b0 <= 0xF4) {
+        length = 4;
+        low = b0 == 0xF0 ? 0x90 : 0x80;
+        high = b0 == 0xF4 ? 0x8F : 0xBF;
+    } else {
+        return 0;
+    }
+    if (aText.size() < length || byte(1) < low || byte(1) > high) {
+        return 0;
+    }
+    for (size_t i = 2; i < length; ++i) {
+        if (byte(i) < 0x80 || byte(i) > 0xBF) {
+            return 0;
+        }
+    }
+    return length;
+}
+
 } // namespace
 
-void write(Level level, std::string_view message) {
+std::string validUtf8(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    size_t i = 0;
+    while (i < text.size()) {
+        const size_t n = sequenceLength(text.substr(i));
+        if (n == 0) {
+            out += "\xEF\xBF\xBD"; // U+FFFD for the byte that does not belong
+            ++i;
+        } else {
+            out.append(text.substr(i, n));
+            i += n;
+        }
+    }
+    return out;
+}
+
+void write(Level level, std::string_view rawMessage) {
+    // Lines go to files and reports that must stay valid text.
+    const std::string clean = validUtf8(rawMessage);
+    const std::string_view message = clean;
     State& s = state();
     if (level == Level::Error) {
         ++s.errors;

@@ -21,6 +21,10 @@ void warning(std::string_view message);
 void error(std::string_view message);
 void write(Level level, std::string_view message);
 
+// The text with every byte that is not part of well-formed UTF-8 replaced by
+// U+FFFD. Every log line passes through it.
+std::string validUtf8(std::string_view text);
+
 // Opens (appends to) a log file; empty path closes it.
 void setFile(const std::string& path);
 // Quiet mode keeps stderr free of info lines (warnings and errors still go there).

@@ -5,6 +5,7 @@
 
 #include <map>
 #include <string>
+#include <string_view>
 #include <variant>
 
 namespace engine {
@@ -13,11 +14,21 @@ class Prefs {
 public:
     using Value = std::variant<int, float, std::string>;
 
-    // Reads the store from FILE; a file that cannot be read is moved aside
+    // Reads the store from FILE; a file that cannot be read, that is not a
+    // regular file or that is larger than kMaxFileBytes is moved aside
     // ("prefs.bad-<time>"), logged as a warning, and the store starts empty.
+    // A number that does not fit its type is refused for its key alone. A
+    // leftover FILE.tmp of an interrupted save is removed.
     void open(const std::string& file);
+    // The largest store file read: the save of a whole game is a few KB.
+    static constexpr size_t kMaxFileBytes = 4u << 20;
     // An in-memory store that never touches the disk (tests, tools).
     void openInMemory();
+    // Replaces the values with those of a store's text, as open() reads a
+    // file; false (with the reason) and an empty store when it cannot be read.
+    bool readText(std::string_view text, std::string* whyNot = nullptr);
+    // The store as save() writes it.
+    std::string text() const;
 
     int getInt(const std::string& key, int fallback = 0) const;
     float getFloat(const std::string& key, float fallback = 0.0f) const;

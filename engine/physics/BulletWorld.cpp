@@ -94,7 +94,7 @@ void nearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher,
     auto* o1 = static_cast<btCollisionObject*>(pair.m_pProxy1->m_clientObject);
     int l0 = o0->getUserIndex(), l1 = o1->getUserIndex();
     if (l0 >= 0 && l1 >= 0 && o0->getUserPointer() && o1->getUserPointer()) {
-        const WorldImpl& w = *static_cast<const ObjectTag*>(o0->getUserPointer())->world;
+        const WorldImpl& w = static_cast<Dispatcher&>(dispatcher).impl;
         if (!w.pairAllowed(l0, l1, static_cast<uint32_t>(o0->getUserIndex2()),
                            static_cast<uint32_t>(o1->getUserIndex2()))) {
             if (pair.m_algorithm) {
@@ -187,9 +187,10 @@ struct SweepCallback : btCollisionWorld::ClosestConvexResultCallback {
 
 static void limitSpin(btRigidBody& body, float maxAngularVelocity) {
     float limit = std::max(0.0f, maxAngularVelocity);
-    btVector3 w = body.getAngularVelocity();
-    if (w.length() > limit) {
-        body.setAngularVelocity(w * (limit / w.length()));
+    const btVector3& w = body.getAngularVelocity();
+    float speed = w.length();
+    if (speed > limit) {
+        body.setAngularVelocity(w * (limit / speed));
     }
 }
 
@@ -205,7 +206,7 @@ void DynamicsWorld::integrateTransforms(btScalar timeStep) {
         const BodyProxy* proxy = tag ? tag->body : nullptr;
         if (proxy) {
             // The angular limit holds after the solver too.
-            limitSpin(*body, proxy->body->maxAngularVelocity);
+            limitSpin(*body, proxy->spinLimit);
         }
         body->predictIntegratedTransform(timeStep, predicted);
         btScalar motion = (predicted.getOrigin() - body->getWorldTransform().getOrigin()).length2();
@@ -233,7 +234,7 @@ void DynamicsWorld::integrateTransforms(btScalar timeStep) {
 
 WorldImpl::WorldImpl(PhysicsWorld& o) : owner(o) {
     config = std::make_unique<btDefaultCollisionConfiguration>();
-    dispatcher = std::make_unique<btCollisionDispatcher>(config.get());
+    dispatcher = std::make_unique<Dispatcher>(config.get(), *this);
     dispatcher->setNearCallback(&nearCallback);
     broadphase = std::make_unique<btDbvtBroadphase>();
     broadphase->getOverlappingPairCache()->setOverlapFilterCallback(this);
@@ -504,6 +505,7 @@ void WorldImpl::add(RigidBody* b) {
     auto p = std::make_unique<BodyProxy>();
     p->world = this;
     p->body = b;
+    p->transform = &b->transform();
     p->tag.world = this;
     p->tag.body = p.get();
     p->empty = std::make_unique<btEmptyShape>();
@@ -511,6 +513,7 @@ void WorldImpl::add(RigidBody* b) {
     info.m_linearSleepingThreshold = kSleepLinear;
     info.m_angularSleepingThreshold = kSleepAngular;
     p->rb = std::make_unique<btRigidBody>(info);
+    p->solver = p->rb.get();
     btRigidBody& rb = *p->rb;
     rb.setUserPointer(&p->tag);
     rb.setFlags(BT_DISABLE_WORLD_GRAVITY); // and no gyroscopic term
@@ -799,10 +802,15 @@ void WorldImpl::pListTrigger(ColliderProxy& c) {
 
 void WorldImpl::pSyncCollider(ColliderProxy& c) {
     const Collider& col = *c.collider;
-    c.layer = col.object().layer();
-    if (c.object) {
-        c.object->setUserIndex(c.layer);
-        c.object->setUserIndex2(static_cast<int>(c.id));
+    // The solver objects carry the layer for the near callback.
+    if (int layer = col.object().layer(); layer != c.layer) {
+        c.layer = layer;
+        if (c.object) {
+            c.object->setUserIndex(layer);
+        }
+        if (c.owner && c.owner->tag.single == &c) {
+            c.owner->rb->setUserIndex(layer);
+        }
     }
     // Owner and pose change only with a move, a new body above or the old one gone,
     // each of which marks the collider.
@@ -1017,9 +1025,8 @@ void WorldImpl::pSetOwner(ColliderProxy& c, BodyProxy* owner) {
 void WorldImpl::pSyncBodySettings(BodyProxy& b) {
     RigidBody& body = *b.body;
     btRigidBody& rb = *b.rb;
-    rb.setUserIndex(b.tag.single ? b.tag.single->layer : -1);
-    rb.setUserIndex2(b.tag.single ? static_cast<int>(b.tag.single->id) : 0);
-    const Transform& t = body.transform();
+    b.spinLimit = body.maxAngularVelocity;
+    const Transform& t = *b.transform;
     if (body.isKinematic != b.appliedKinematic) {
         b.compoundDirty = true;
     }
@@ -1047,11 +1054,15 @@ void WorldImpl::pSyncBodySettings(BodyProxy& b) {
         rb.updateInertiaTensor();
         b.appliedMass = body.mass;
     }
-    if (body.continuousCollision) {
-        rb.setCcdMotionThreshold(b.ccdThreshold);
-        rb.setCcdSweptSphereRadius(b.ccdRadius);
-    } else {
-        rb.setCcdMotionThreshold(0);
+    float threshold = body.continuousCollision ? b.ccdThreshold : 0;
+    if (threshold != b.appliedCcdThreshold ||
+        (body.continuousCollision && b.ccdRadius != b.appliedCcdRadius)) {
+        rb.setCcdMotionThreshold(threshold);
+        b.appliedCcdThreshold = threshold;
+        if (body.continuousCollision) {
+            rb.setCcdSweptSphereRadius(b.ccdRadius);
+            b.appliedCcdRadius = b.ccdRadius;
+        }
     }
 }
 
@@ -1276,7 +1287,7 @@ void WorldImpl::pIntegrate(float dt) {
     pFreeAwake.clear();
     // One look at every body; only the awake ones and those given forces cost more.
     for (BodyProxy* b : bodyList) {
-        btRigidBody& rb = *b->rb;
+        btRigidBody& rb = *b->solver;
         bool simulated = b->inWorld && !b->appliedKinematic && rb.isActive();
         if (!simulated) {
             // Asleep its velocity stays what it was when it stopped (the solver
@@ -1339,8 +1350,8 @@ void WorldImpl::pIntegrate(float dt) {
 void WorldImpl::pMoveFreeBodies(float dt) {
     btTransform predicted;
     for (BodyProxy* b : pFreeAwake) {
-        btRigidBody& rb = *b->rb;
-        limitSpin(rb, b->body->maxAngularVelocity);
+        btRigidBody& rb = *b->solver;
+        limitSpin(rb, b->spinLimit);
         rb.predictIntegratedTransform(dt, predicted);
         rb.proceedToTransform(predicted);
         rb.updateDeactivation(dt);
@@ -1359,7 +1370,7 @@ void WorldImpl::pWriteBack() {
         if (!b->inWorld || b->appliedKinematic) {
             continue;
         }
-        const btRigidBody& rb = *b->rb;
+        const btRigidBody& rb = *b->solver;
         if (!rb.isActive() && !b->hasBodyAncestor) {
             // Asleep: its last two poses become the same once, then nothing to do.
             if (!b->settled) {
@@ -1377,7 +1388,7 @@ void WorldImpl::pWriteBack() {
         b->currentPosition = pos;
         b->currentRotation = rot;
         b->settled = false;
-        b->body->transform().setWorldPoseFromPhysics(pos, rot);
+        b->transform->setWorldPoseFromPhysics(pos, rot);
         b->showsCurrent = true;
         pNoteDrawn(*b);
     }
@@ -1399,17 +1410,25 @@ static bool drawnBefore(const BodyProxy* a, const BodyProxy* b) {
     return a->depth < b->depth || (a->depth == b->depth && a->seq < b->seq);
 }
 
+// Root bodies first (their order does not matter), then those under a parent,
+// parents before children.
+void WorldImpl::pOrderDraw() {
+    auto roots = std::stable_partition(pDraw.begin(), pDraw.end(),
+                                       [](const BodyProxy* b) { return b->parentSeen == nullptr; });
+    std::sort(roots, pDraw.end(), drawnBefore);
+}
+
 void WorldImpl::restorePoses(int steps) {
     // Without a step this frame nothing reads the poses before they are blended.
     if (steps <= 0) {
         return;
     }
     // Only a body drawn blended or under a parent shows anything but its current pose.
-    std::sort(pDraw.begin(), pDraw.end(), drawnBefore);
+    pOrderDraw();
     for (BodyProxy* b : pDraw) {
         if (!b->dead && b->inWorld && b->body->interpolate && !b->appliedKinematic &&
-            needsCurrentWritten(*b) && b->body->transform().writeCount() == b->lastWriteCount) {
-            b->body->transform().setWorldPoseFromPhysics(b->currentPosition, b->currentRotation);
+            needsCurrentWritten(*b) && b->transform->writeCount() == b->lastWriteCount) {
+            b->transform->setWorldPoseFromPhysics(b->currentPosition, b->currentRotation);
             b->showsCurrent = true;
         }
     }
@@ -1417,30 +1436,28 @@ void WorldImpl::restorePoses(int steps) {
 
 void WorldImpl::drawPoses(float alpha) {
     alpha = std::clamp(alpha, 0.0f, 1.0f);
-    std::sort(pDraw.begin(), pDraw.end(), drawnBefore);
+    pOrderDraw();
     size_t keep = 0;
     for (BodyProxy* b : pDraw) {
         if (b->dead) {
             continue;
         }
-        if (b->inWorld && !b->appliedKinematic &&
-            b->body->transform().writeCount() == b->lastWriteCount) {
+        if (b->inWorld && !b->appliedKinematic && b->transform->writeCount() == b->lastWriteCount) {
             if (b->body->interpolate) {
                 if (atRest(*b)) {
                     if (needsCurrentWritten(*b)) {
-                        b->body->transform().setWorldPoseFromPhysics(b->currentPosition,
-                                                                     b->currentRotation);
+                        b->transform->setWorldPoseFromPhysics(b->currentPosition,
+                                                              b->currentRotation);
                         b->showsCurrent = true;
                     }
                 } else {
                     Vec3 p = glm::mix(b->previousPosition, b->currentPosition, alpha);
                     Quat q = glm::slerp(b->previousRotation, b->currentRotation, alpha);
-                    b->body->transform().setWorldPoseFromPhysics(p, glm::normalize(q));
+                    b->transform->setWorldPoseFromPhysics(p, glm::normalize(q));
                     b->showsCurrent = false;
                 }
             } else if (b->hasBodyAncestor) {
-                b->body->transform().setWorldPoseFromPhysics(b->currentPosition,
-                                                             b->currentRotation);
+                b->transform->setWorldPoseFromPhysics(b->currentPosition, b->currentRotation);
                 b->showsCurrent = true;
             }
         }

@@ -119,8 +119,39 @@ struct ColliderProxy {
 };
 
 struct BodyProxy {
-    WorldImpl* world = nullptr;
+    // What every step and frame reads first, together.
     RigidBody* body = nullptr;
+    Transform* transform = nullptr; // of its object
+    btRigidBody* solver = nullptr;  // rb, without the indirection
+    bool inWorld = false;           // simulated: a live solver body
+    bool inCollision = false;       // in the solver's collision world (it has solid shapes)
+    bool appliedKinematic = false;
+    bool hasBodyAncestor = false;
+    bool dead = false; // removed; freed once the lists forget it
+    // The last step moved it (so its velocity before the next step is read once more).
+    bool wasSimulated = false;
+    // Previous and current pose are the same.
+    bool settled = true;
+    bool inDraw = false; // in the world's list of poses to draw
+    // Forces were added since the last step.
+    bool forced = false;
+    // The transform holds the current pivot pose (not a blend of the last two).
+    bool showsCurrent = true;
+    int depth = 0;
+    uint64_t seq = 0; // order of adding
+    uint64_t lastWriteCount = 0;
+    const Object* parentSeen = nullptr;
+    // Pivot poses of the last two steps, for the drawn pose.
+    Vec3 previousPosition{0}, currentPosition{0};
+    Quat previousRotation{1, 0, 0, 0}, currentRotation{1, 0, 0, 0};
+    // Frame of the solver body in the pivot's frame: centre of mass and principal axes.
+    Vec3 centerOfMass{0};
+    Quat principal{1, 0, 0, 0};
+    // Velocity after this step's forces, before the solver (for contacts).
+    Vec3 velocityBefore{0};
+    float spinLimit = 7; // rad/s, the body's, as of this step
+
+    WorldImpl* world = nullptr;
     ObjectTag tag;
     // Shapes of colliders removed since the last rebuild (the compound may still point at them).
     std::vector<std::unique_ptr<btCollisionShape>> retired;
@@ -131,40 +162,17 @@ struct BodyProxy {
     std::vector<ColliderProxy*> members;  // every collider it moves, in id order
     bool single = false;                  // the one child shape is the body's shape
     bool compoundDirty = true;
-    bool inWorld = false;     // simulated: a live solver body
-    bool inCollision = false; // in the solver's collision world (it has solid shapes)
-    bool appliedKinematic = false;
     int appliedConstraints = -1;
-    const Object* parentSeen = nullptr;
     float appliedMass = -1;
-    uint64_t lastWriteCount = 0;
-    int depth = 0;
-    bool hasBodyAncestor = false;
-    // Frame of the solver body in the pivot's frame: centre of mass and principal axes.
-    Vec3 centerOfMass{0};
-    Quat principal{1, 0, 0, 0};
-    // Pivot poses of the last two steps, for the drawn pose.
-    Vec3 previousPosition{0}, currentPosition{0};
-    Quat previousRotation{1, 0, 0, 0}, currentRotation{1, 0, 0, 0};
-    // The transform holds the current pivot pose (not a blend of the last two).
-    bool showsCurrent = true;
-    // Velocity after this step's forces, before the solver (for contacts).
-    Vec3 velocityBefore{0};
     Receivers receivers; // of its object
     bool queued = false; // waits in the world's list for the next query
-    bool dead = false;   // removed; freed once the lists forget it
     bool placed = false; // depth and ancestors known (in bodyList's order)
-    uint64_t seq = 0;    // order of adding
-    // The last step moved it (so its velocity before the next step is read once more).
-    bool wasSimulated = false;
-    // Previous and current pose are the same.
-    bool settled = true;
-    bool inDraw = false; // in the world's list of poses to draw
-    // Forces were added since the last step.
-    bool forced = false;
     // Swept motion: threshold and core radius from the smallest collider (m).
     float ccdThreshold = 0;
     float ccdRadius = 0;
+    // As the solver body has them.
+    float appliedCcdThreshold = 0;
+    float appliedCcdRadius = 0;
 };
 
 // Bullet's world with our integration: swept motion for compound bodies too and
@@ -181,6 +189,12 @@ protected:
 
 private:
     WorldImpl& pImpl;
+};
+
+// The near callback finds its world here instead of in every pair's objects.
+struct Dispatcher : btCollisionDispatcher {
+    Dispatcher(btCollisionConfiguration* c, WorldImpl& w) : btCollisionDispatcher(c), impl(w) {}
+    WorldImpl& impl;
 };
 
 class WorldImpl : public btOverlapFilterCallback {
@@ -317,6 +331,7 @@ private:
     void pSortLists();
     void pPlaceInTree(BodyProxy& b);
     void pListTrigger(ColliderProxy& c);
+    void pOrderDraw();
     void pNoteParent(const BodyProxy& b);
     void pPlaceAddedBodies();
     void pForgetDead();

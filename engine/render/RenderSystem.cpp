@@ -25,6 +25,8 @@
 #include <fstream>
 #include <map>
 #include <stdexcept>
+#include <typeinfo>
+#include <unordered_map>
 
 namespace engine {
 
@@ -112,7 +114,7 @@ using GlFramebuffer = GlName<FramebufferTag>;
 using GlRenderbuffer = GlName<RenderbufferTag>;
 using GlProgram = GlName<ProgramTag>;
 
-constexpr int kFloatsPerVertex = 16; // pos 3, normal 3, tangent 4, colour 4, uv 2
+constexpr int kFloatsPerVertex = 16;     // pos 3, normal 3, tangent 4, colour 4, uv 2
 constexpr GLuint kInstanceAttribute = 5; // the instance's model matrix, four columns
 
 GLuint compile(GLenum type, const std::string& source) {
@@ -404,8 +406,7 @@ struct RenderSystem::Gl {
         glBindBuffer(GL_ARRAY_BUFFER, instanceVbo.get());
         for (GLuint c = 0; c < 4; ++c) {
             glEnableVertexAttribArray(kInstanceAttribute + c);
-            glVertexAttribPointer(kInstanceAttribute + c, 4, GL_FLOAT, GL_FALSE,
-                                  16 * sizeof(float),
+            glVertexAttribPointer(kInstanceAttribute + c, 4, GL_FLOAT, GL_FALSE, 16 * sizeof(float),
                                   reinterpret_cast<void*>(c * 4 * sizeof(float)));
             glVertexAttribDivisor(kInstanceAttribute + c, 1);
         }
@@ -570,23 +571,80 @@ void RenderSystem::animate(float dt) {
 
 namespace {
 
+// What every view of the frame needs of one renderer, worked out once.
+struct SceneItem {
+    Renderer* renderer = nullptr;
+    ParticleSystem* particles = nullptr; // else a mesh renderer
+    std::shared_ptr<Mesh> mesh;
+    Mat4 model{1};
+    Bounds bounds;
+    uint32_t layerBit = 1;
+};
+
 struct SceneLists {
-    std::vector<Renderer*> renderers;
+    std::vector<SceneItem> renderers;
     const Light* sun = nullptr;
     std::vector<const Light*> points;
     std::vector<Camera*> cameras;
 };
+
+// A type derived from one the renderer draws or uses.
+bool isRenderKind(Component* c) {
+    static thread_local std::unordered_map<const std::type_info*, bool> known;
+    auto [it, fresh] = known.try_emplace(&typeid(*c), false);
+    if (fresh) {
+        it->second =
+            dynamic_cast<Renderer*>(c) || dynamic_cast<Light*>(c) || dynamic_cast<Camera*>(c);
+    }
+    return it->second;
+}
+
+void addRenderer(SceneLists& s, Renderer* r) {
+    SceneItem item;
+    item.renderer = r;
+    item.layerBit = 1u << (r->object().layer() & 31);
+    item.particles = dynamic_cast<ParticleSystem*>(r);
+    if (item.particles) {
+        if (item.particles->particleCount() == 0) {
+            return;
+        }
+        item.bounds = r->bounds();
+    } else {
+        item.mesh = static_cast<MeshRenderer*>(r)->mesh();
+        if (!item.mesh || item.mesh->triangles.empty()) {
+            return;
+        }
+        // The box around the turned local box: centre moved, extents through |M|.
+        item.model = r->transform().localToWorld();
+        glm::mat3 m(item.model);
+        glm::mat3 a(glm::abs(m[0]), glm::abs(m[1]), glm::abs(m[2]));
+        const Bounds& local = item.mesh->bounds;
+        item.bounds = Bounds(Vec3(item.model * Vec4(local.center, 1)), a * local.extents * 2.0f);
+    }
+    s.renderers.push_back(std::move(item));
+}
 
 SceneLists collect(Runtime& rt) {
     SceneLists s;
     for (Object* o : rt.allObjects()) {
         for (size_t i = 0; i < o->componentCount(); ++i) {
             Component* c = o->component(i);
+            // The exact type first: a failed cast on each of the game's many
+            // behaviours costs more than the rest of the walk.
+            const std::type_info& type = typeid(*c);
+            const bool drawn = type == typeid(MeshRenderer) || type == typeid(ParticleSystem);
+            if (!drawn && type != typeid(Light) && type != typeid(Camera) && !isRenderKind(c)) {
+                continue;
+            }
             if (!c->isActiveAndEnabled()) {
                 continue;
             }
+            if (drawn) {
+                addRenderer(s, static_cast<Renderer*>(c));
+                continue;
+            }
             if (auto* r = dynamic_cast<Renderer*>(c)) {
-                s.renderers.push_back(r);
+                addRenderer(s, r);
             } else if (auto* l = dynamic_cast<Light*>(c)) {
                 if (l->type == Light::Type::Directional) {
                     if (!s.sun) {
@@ -688,35 +746,26 @@ static void drawView(RenderSystem::Gl& gl, const RenderSystem& rs, const SceneLi
     RenderStats& stats = gl.stats;
     const bool batching = rs.batching();
     std::vector<Draw> opaque, transparent;
-    for (Renderer* r : scene.renderers) {
-        if (!(view.mask & (1u << (r->object().layer() & 31)))) {
+    for (const SceneItem& item : scene.renderers) {
+        if (!(view.mask & item.layerBit)) {
             continue;
         }
-        auto* ps = dynamic_cast<ParticleSystem*>(r);
-        if (ps && ps->particleCount() == 0) {
-            ++stats.culledRenderers;
-            continue;
-        }
-        Bounds b = r->bounds();
-        if (!visible(view, b)) {
+        if (!visible(view, item.bounds)) {
             ++stats.culledRenderers;
             continue;
         }
         ++stats.visibleRenderers;
-        float depth = glm::dot(b.center - view.position, view.forward);
-        if (ps) {
+        Renderer* r = item.renderer;
+        float depth = glm::dot(item.bounds.center - view.position, view.forward);
+        if (item.particles) {
             const Material* m =
                 r->sharedMaterial() ? r->sharedMaterial().get() : gl.defaultParticleMaterial.get();
             transparent.push_back(Draw{r, m, nullptr, 0, 0, depth, Mat4(1)});
             continue;
         }
-        auto* mr = static_cast<MeshRenderer*>(r);
-        std::shared_ptr<Mesh> mesh = mr->mesh();
-        if (!mesh || mesh->triangles.empty()) {
-            continue;
-        }
+        const std::shared_ptr<Mesh>& mesh = item.mesh;
         GpuMesh* g = gl.mesh(mesh);
-        Mat4 model = r->transform().localToWorld();
+        const Mat4& model = item.model;
         auto add = [&](const Material* m, GLsizei first, GLsizei count) {
             if (!m) {
                 m = gl.defaultMaterial.get();
@@ -772,9 +821,8 @@ static void drawView(RenderSystem::Gl& gl, const RenderSystem& rs, const SceneLi
                          [](const Draw& a, const Draw& b) { return a.depth > b.depth; });
         std::map<std::tuple<const Material*, const GpuMesh*, GLsizei, GLsizei>, size_t> slot;
         for (const Draw& d : transparent) {
-            auto [it, fresh] =
-                slot.try_emplace(std::make_tuple(d.material, d.mesh, d.first, d.count),
-                                 batches.size());
+            auto [it, fresh] = slot.try_emplace(
+                std::make_tuple(d.material, d.mesh, d.first, d.count), batches.size());
             if (fresh) {
                 batches.push_back(Batch{&d, {}});
             }
@@ -840,9 +888,8 @@ static void drawView(RenderSystem::Gl& gl, const RenderSystem& rs, const SceneLi
             for (int k = 0; k < 4; ++k) {
                 Vec3 pos = pt.position + (view.right * corners[k].x + view.up * corners[k].y) * h;
                 const float vals[kFloatsPerVertex] = {
-                    pos.x,      pos.y,      pos.z,      facing.x,   facing.y, facing.z,
-                    1,          0,          0,          1,          pt.color.r, pt.color.g,
-                    pt.color.b, pt.color.a, uvs[k].x,   uvs[k].y};
+                    pos.x, pos.y,      pos.z,      facing.x,   facing.y,   facing.z, 1,       0, 0,
+                    1,     pt.color.r, pt.color.g, pt.color.b, pt.color.a, uvs[k].x, uvs[k].y};
                 quads.insert(quads.end(), vals, vals + kFloatsPerVertex);
             }
         }
@@ -966,7 +1013,6 @@ void RenderSystem::render() {
         return;
     }
     Gl& gl = *pGl;
-    gl.stats = RenderStats{};
     SceneLists scene = collect(Runtime::current());
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glFrontFace(GL_CW);
@@ -986,7 +1032,9 @@ void RenderSystem::render() {
         glClearColor(0, 0, 0, 1);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     }
+    // Cube faces drawn during the frame's updates count in this frame.
     pLastStats = gl.stats;
+    gl.stats = RenderStats{};
     gl.purge();
 }
 

@@ -2,7 +2,11 @@
 
 #include "engine/core/Log.h"
 
+#include <cstring>
+#include <map>
+#include <mutex>
 #include <stdexcept>
+#include <string_view>
 
 // The image decoder and PNG writer are compiled here, once for the engine.
 #define STB_IMAGE_IMPLEMENTATION
@@ -80,6 +84,98 @@ std::shared_ptr<Texture> Texture::cubeTarget(int size, const std::string& name) 
     t->wrap = Wrap::Clamp;
     return t;
 }
+
+namespace texture_cache {
+
+namespace {
+
+size_t hashBytes(const uint8_t* data, size_t size) {
+    return std::hash<std::string_view>{}(
+        std::string_view(reinterpret_cast<const char*>(data), size));
+}
+
+struct Encoded {
+    std::vector<uint8_t> bytes;
+    std::weak_ptr<Texture> texture;
+};
+
+struct Cache {
+    std::mutex mutex;
+    std::multimap<size_t, Encoded> encoded;                // by hash of the bytes
+    std::multimap<size_t, std::weak_ptr<Texture>> decoded; // by hash of the pixels
+    size_t hits = 0;
+
+    std::shared_ptr<Texture> findPixels(size_t key, int w, int h, const std::vector<uint8_t>& px) {
+        auto [a, b] = decoded.equal_range(key);
+        for (auto it = a; it != b;) {
+            std::shared_ptr<Texture> t = it->second.lock();
+            if (!t) {
+                it = decoded.erase(it);
+                continue;
+            }
+            if (t->width() == w && t->height() == h && t->pixels() == px) {
+                return t;
+            }
+            ++it;
+        }
+        return nullptr;
+    }
+};
+
+Cache& cache() {
+    static Cache c;
+    return c;
+}
+
+} // namespace
+
+std::shared_ptr<Texture> decode(const uint8_t* data, size_t size, const std::string& name) {
+    Cache& c = cache();
+    size_t key = hashBytes(data, size);
+    {
+        std::lock_guard lock(c.mutex);
+        auto [a, b] = c.encoded.equal_range(key);
+        for (auto it = a; it != b;) {
+            std::shared_ptr<Texture> t = it->second.texture.lock();
+            if (!t) {
+                it = c.encoded.erase(it);
+                continue;
+            }
+            if (it->second.bytes.size() == size &&
+                std::memcmp(it->second.bytes.data(), data, size) == 0) {
+                ++c.hits;
+                return t;
+            }
+            ++it;
+        }
+    }
+    // Decode outside the lock: other loaders' pictures decode meanwhile.
+    std::shared_ptr<Texture> fresh = Texture::fromMemory(data, size, name);
+    std::shared_ptr<Texture> t = share(fresh->width(), fresh->height(), fresh->pixels(), name);
+    std::lock_guard lock(c.mutex);
+    c.encoded.emplace(key, Encoded{std::vector<uint8_t>(data, data + size), t});
+    return t;
+}
+
+std::shared_ptr<Texture> share(int width, int height, std::vector<uint8_t> rgba,
+                               const std::string& name) {
+    Cache& c = cache();
+    size_t key = hashBytes(rgba.data(), rgba.size());
+    std::lock_guard lock(c.mutex);
+    if (std::shared_ptr<Texture> t = c.findPixels(key, width, height, rgba)) {
+        return t;
+    }
+    std::shared_ptr<Texture> t = Texture::fromPixels(width, height, std::move(rgba), name);
+    c.decoded.emplace(key, t);
+    return t;
+}
+
+size_t hits() {
+    std::lock_guard lock(cache().mutex);
+    return cache().hits;
+}
+
+} // namespace texture_cache
 
 bool writePng(const std::string& path, int width, int height, const std::vector<uint8_t>& rgba) {
     if (rgba.size() != static_cast<size_t>(width) * height * 4 ||

@@ -49,6 +49,21 @@ private:
     uint64_t pVersion = 1;
 };
 
+// Pictures decoded once for the whole game. The same encoded bytes (the world
+// texture embedded in many templates) decode once, and equal pixels share one
+// Texture, so the GPU holds one copy. Textures stay alive only while used.
+// Safe to call from loader threads.
+namespace texture_cache {
+// The shared picture for these encoded bytes; throws std::runtime_error when
+// they cannot be decoded.
+std::shared_ptr<Texture> decode(const uint8_t* data, size_t size, const std::string& name);
+// The shared picture with exactly these pixels, made from them when new.
+std::shared_ptr<Texture> share(int width, int height, std::vector<uint8_t> rgba,
+                               const std::string& name);
+// Decodes of encoded bytes the cache answered without decoding, since start.
+size_t hits();
+} // namespace texture_cache
+
 // Writes rows top to bottom, 4 bytes a pixel, as PNG; false (logged) on failure.
 bool writePng(const std::string& path, int width, int height, const std::vector<uint8_t>& rgba);
 

@@ -1,6 +1,7 @@
 #include "game/audio/GlobalAudio.h"
 
 #include "engine/audio/AudioClip.h"
+#include "engine/core/Log.h"
 #include "engine/core/Object.h"
 #include "engine/core/Registry.h"
 #include "engine/core/Resources.h"
@@ -62,8 +63,14 @@ AudioSource* GlobalAudio::pPlay(const std::string& aName, float aVolume, int aLo
     engine::Object* target = anObjectToBindTo ? anObjectToBindTo : &object();
     auto clip = runtime().resources().load<engine::AudioClip>("Audio/" + aName);
     if (!clip) {
-        throw GameError((aMusic ? "Music not found: Audio/" : "SFX sound not found: Audio/") +
-                        aName);
+        // A sound or a music the game can do without: logged once, and the
+        // caller goes on without a source (every caller checks for none).
+        if (pMissing.insert(aName).second) {
+            engine::log::warning(
+                (aMusic ? "Music not found: Audio/" : "SFX sound not found: Audio/") + aName +
+                "; the game goes on without it");
+        }
+        return nullptr;
     }
     auto* source = target->add<AudioSource>();
     source->setPriority(aMusic ? kMusicPriority : kSFXPriority);

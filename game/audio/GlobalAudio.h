@@ -10,6 +10,7 @@
 #include "engine/core/Handle.h"
 #include "game/audio/FadeSoundData.h"
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -57,6 +58,7 @@ private:
     engine::AudioSource* pPlay(const std::string& aName, float aVolume, int aLoop,
                                engine::Object* anObjectToBindTo, bool aMusic);
     static void pDropDead(SourceList& aList);
+    std::set<std::string> pMissing; // clips already reported missing
     float pNow() const;
 
     SourceList pSFXAudioSources;

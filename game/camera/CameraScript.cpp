@@ -136,6 +136,7 @@ void CameraScript::pSortDummies(Object& aTrackObject) {
 
 void CameraScript::ResetCam() {
     pState = pCamState::STILL;
+    pChasePlaced = false;
     if (object().parent() != nullptr) {
         object().setParent(nullptr);
     }
@@ -262,6 +263,7 @@ void CameraScript::DoNextOutroCamera(int aCameraNumber) {
             first->speed = 0.5f;
         }
     }
+    pAimAtWreck();
 }
 
 void CameraScript::AddCameraShake(const CameraShake& aCameraShake) {
@@ -405,6 +407,10 @@ void CameraScript::pCarUpdate() {
         targetZoom = std::max(s * 0.045f, -1.0f) +
                      (h + 1.0f) * (car.camPosZ + (car.nitroCamPosZ - car.camPosZ) * n);
     }
+    if (!pChasePlaced) {
+        pZoomValue = targetZoom;
+        pChasePlaced = true;
+    }
     pZoomValue += k * (targetZoom - pZoomValue);
     float y = car.camPosY + (car.nitroCamPosY - car.camPosY) * n;
     float distance = pZoomValue;
@@ -461,6 +467,23 @@ void CameraScript::pOutroUpdate() {
                 animation->play();
             }
         }
+    }
+    pAimAtWreck();
+}
+
+void CameraScript::pAimAtWreck() {
+    // The views circle where runs usually end; whatever their authored aim, the
+    // wreckage behind the results is the player's, wherever it came to rest.
+    constexpr float kMinReach = 2.0f;   // m: nearer than this, keep the authored aim
+    constexpr float kMaxReach = 150.0f; // m: further, the wreck would be a speck
+    CarScript* car = followedCar.get();
+    if (car == nullptr) {
+        return;
+    }
+    const Vec3 at = car->transform().position() + Vec3(0.0f, 1.0f, 0.0f);
+    const float reach = engine::distance(at, transform().position());
+    if (reach > kMinReach && reach < kMaxReach) {
+        transform().lookAt(at);
     }
 }
 

@@ -117,6 +117,8 @@ private:
 
     engine::Object* pTrackObject() const;
     void pSortDummies(engine::Object& aTrackObject);
+    // The results' views turn to the player's wreck when it lies within reach.
+    void pAimAtWreck();
     void pAttachTo(engine::Object* aDummy, engine::Vec3 aLocalPosition);
     void pRestartAnimation();
     bool pReadCar(pCarView& aView) const;
@@ -130,7 +132,10 @@ private:
     float pCurCamYAngle = 0.0f; // degrees
     float pCurCamXAngle = 0.0f; // degrees
     float pZoomValue = 0.0f;    // m behind the car
-    float pBankAngle = 0.0f;    // degrees
+    // The chase view's first frame starts at its distance instead of easing out
+    // from the car's roof.
+    bool pChasePlaced = false;
+    float pBankAngle = 0.0f; // degrees
     engine::Handle<engine::Camera> pCamera;
     pCamState pState = pCamState::STILL;
     Slots pGenericIntroCameras;

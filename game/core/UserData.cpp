@@ -23,9 +23,9 @@ std::string pUtcStamp() {
     return buf;
 }
 
-// Copies the stored text aside (not for an in-memory store), logs a warning,
-// then starts anew as after a version mismatch: store cleared, data saved.
-void pDiscardUnusable(const std::string& aText, const std::string& aReason) {
+// Copies the stored text aside as "save.bad-<UTC time>" beside the store;
+// says what became of the copy.
+std::string pKeepCopy(const std::string& aText) {
     engine::Prefs& prefs = engine::Prefs::instance();
     std::string dir = prefs.directory();
     std::string kept = "the store is in memory, no copy kept";
@@ -43,6 +43,14 @@ void pDiscardUnusable(const std::string& aText, const std::string& aReason) {
         kept =
             out ? "kept a copy as " + path.string() : "could not keep a copy as " + path.string();
     }
+    return kept;
+}
+
+// Copies the stored text aside, logs a warning, then starts anew as after a
+// version mismatch: store cleared, data saved.
+void pDiscardUnusable(const std::string& aText, const std::string& aReason) {
+    engine::Prefs& prefs = engine::Prefs::instance();
+    const std::string kept = pKeepCopy(aText);
     engine::log::warning("Loading: the stored save cannot be used (" + aReason + "); " + kept +
                          "; starting from the Globals data");
     prefs.deleteAll();
@@ -63,6 +71,99 @@ std::string pKindProblem(const std::string& aName, const DicEntry& aStored) {
         key.elementKind = reference->l().front()->type;
     }
     return DataSchema::KindProblem(aName, aStored, key);
+}
+
+const EntryDict* pSharedTable(const char* aName) {
+    const DicEntry* table = Data::Shared.find(aName);
+    return table != nullptr && table->type == DicEntry::DICT ? &table->d() : nullptr;
+}
+
+// The paint job names a pimp of Shared that belongs to that vehicle.
+bool pPimpFits(const std::string& aVehicle, const DicEntry& aPimp) {
+    const EntryDict* pimps = pSharedTable("Pimps");
+    if (pimps == nullptr || aPimp.type != DicEntry::STRING) {
+        return false;
+    }
+    const DicEntry* pimp = pimps->find(aPimp.s());
+    if (pimp == nullptr || pimp->type != DicEntry::DICT) {
+        return false;
+    }
+    const DicEntry* owner = pimp->d().find("Vehicle");
+    return owner != nullptr && owner->type == DicEntry::STRING && owner->s() == aVehicle;
+}
+
+// Values of the right kind that name nothing the game has (a track, a
+// vehicle, a paint job) and tables that lack an entry the game reads are
+// replaced by the Globals default, each with a warning. The rest of the save
+// stays. Returns the number of values replaced.
+int pRepairMeanings(EntryDict& aLoaded) {
+    int repaired = 0;
+    // aWas by value: it is read from the entry that is replaced.
+    auto replace = [&](const std::string& aName, std::string aWas) {
+        const DicEntry* fallback = Data::Globals.find(aName);
+        if (fallback == nullptr) {
+            return;
+        }
+        aLoaded.set(aName, std::make_shared<DicEntry>(*fallback));
+        engine::log::warning("Loading: the saved " + aName + " " + aWas +
+                             " is not in the game's data; using the default " +
+                             TextLoader::ValueText(*fallback));
+        ++repaired;
+    };
+    const EntryDict* cars = pSharedTable("Car");
+    const EntryDict* tracks = pSharedTable("TrackSettings");
+    if (const DicEntry* track = aLoaded.find("Track"); track != nullptr && tracks != nullptr) {
+        if (!tracks->contains("Track" + std::to_string(track->i()))) {
+            replace("Track", std::to_string(track->i()));
+        }
+    }
+    if (const DicEntry* car = aLoaded.find("PlayerCar"); car != nullptr && cars != nullptr) {
+        if (!cars->contains(car->s())) {
+            replace("PlayerCar", car->s());
+        }
+    }
+    // Paint jobs: each vehicle of the defaults keeps one of its own.
+    const DicEntry* defaults = Data::Globals.find("EquippedPimps");
+    if (DicEntry* equipped = aLoaded.find("EquippedPimps");
+        equipped != nullptr && defaults != nullptr && defaults->type == DicEntry::DICT) {
+        EntryDict& saved = equipped->d();
+        for (const std::string& vehicle : saved.keys()) {
+            const bool known = cars == nullptr || cars->contains(vehicle);
+            const DicEntry& pimp = *saved.find(vehicle);
+            if (known && pPimpFits(vehicle, pimp)) {
+                continue;
+            }
+            const DicEntry* fallback = defaults->d().find(vehicle);
+            engine::log::warning("Loading: the saved paint job " + vehicle + ":" +
+                                 TextLoader::ValueText(pimp) + " is not in the game's data; " +
+                                 (fallback ? "using the default " + TextLoader::ValueText(*fallback)
+                                           : std::string("dropped")));
+            if (fallback != nullptr) {
+                saved.set(vehicle, std::make_shared<DicEntry>(*fallback));
+            } else {
+                saved.erase(vehicle);
+            }
+            ++repaired;
+        }
+    }
+    // Tables the game reads by key (paint jobs, gadget counts, upgrade levels):
+    // an entry the save lacks comes from the defaults.
+    for (const char* table : {"EquippedPimps", "QueuedGadgets", "UpgradedLevels"}) {
+        DicEntry* saved = aLoaded.find(table);
+        const DicEntry* fallback = Data::Globals.find(table);
+        if (saved == nullptr || fallback == nullptr || fallback->type != DicEntry::DICT) {
+            continue;
+        }
+        for (const auto& [key, value] : fallback->d()) {
+            if (!saved->d().contains(key)) {
+                engine::log::warning(std::string("Loading: the save has no ") + table + " entry " +
+                                     key + "; using the default " + TextLoader::ValueText(*value));
+                saved->d().set(key, std::make_shared<DicEntry>(*value));
+                ++repaired;
+            }
+        }
+    }
+    return repaired;
 }
 
 void pStartAnew() {
@@ -116,6 +217,10 @@ void UserData::Load() {
                 return;
             }
         }
+    }
+    if (pRepairMeanings(loaded) > 0) {
+        engine::log::warning("Loading: the save held values the game cannot use; " +
+                             pKeepCopy(text) + "; the rest of the progress is kept");
     }
     for (const std::string& name : Data::saveList) {
         DicEntryPtr stored = loaded.get(name);

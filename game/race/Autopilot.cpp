@@ -1,4 +1,5 @@
 #include "game/race/Autopilot.h"
+#include "game/world/DestructibleScript.h"
 #include "game/world/TrafficScript.h"
 
 #include "engine/core/Log.h"
@@ -7,8 +8,11 @@
 #include "engine/core/Resources.h"
 #include "engine/core/Runtime.h"
 #include "engine/input/InputSystem.h"
+#include "engine/physics/PhysicsWorld.h"
+#include "engine/physics/RigidBody.h"
 #include "engine/render/RenderSystem.h"
 #include "engine/render/Renderer.h"
+#include "game/camera/CameraScript.h"
 #include "game/core/CarData.h"
 #include "game/core/Data.h"
 #include "game/core/GameError.h"
@@ -18,6 +22,7 @@
 #include "game/race/TrackManager.h"
 #include "game/race/TrackScript.h"
 #include "game/vehicles/CarScript.h"
+#include "game/vehicles/MonsterTruckScript.h"
 
 #include <sys/resource.h>
 
@@ -28,17 +33,18 @@
 
 namespace {
 
-constexpr double kIntroWatch = 2.0;       // s of the fly-over before the driver presses start
-constexpr float kLookAhead = 25.0f;       // m ahead on the line to the ramp
-constexpr float kSteerDeadband = 2.0f;    // degrees of heading error left alone
-constexpr float kNitroReach = 70.0f;      // m ahead within which a nitro is worth a detour
-constexpr float kNitroSideReach = 4.5f;   // m off the line
-constexpr float kTriggerClearance = 4.0f; // m kept from an explosion trigger
-constexpr float kTrafficClearance = 3.0f; // m kept from traffic on the way to the ramp
-constexpr float kStuckSpeed = 1.5f;       // m/s
-constexpr float kStuckTime = 2.0f;        // s
-constexpr float kLastSeconds = 0.8f;      // s on the clock when the driver detonates
-constexpr float kReachableHeight = 3.0f;  // m above or below the car
+constexpr double kIntroWatch = 2.0;          // s of the fly-over before the driver presses start
+constexpr float kLookAhead = 25.0f;          // m ahead on the line to the ramp
+constexpr float kSteerDeadband = 2.0f;       // degrees of heading error left alone
+constexpr float kNitroReach = 70.0f;         // m ahead within which a nitro is worth a detour
+constexpr float kNitroSideReach = 4.5f;      // m off the line
+constexpr float kTriggerClearance = 4.0f;    // m kept from an explosion trigger
+constexpr float kTriggerClearanceMax = 6.0f; // ... at most: further out are the crate stacks
+constexpr float kTrafficClearance = 3.0f;    // m kept from traffic on the way to the ramp
+constexpr float kStuckSpeed = 1.5f;          // m/s
+constexpr float kStuckTime = 2.0f;           // s
+constexpr float kLastSeconds = 0.8f;         // s on the clock when the driver detonates
+constexpr float kReachableHeight = 3.0f;     // m above or below the car
 // A trigger is worth the route when it lies this far ahead for each metre off the line.
 constexpr float kTriggerAheadPerSide = 4.0f;
 constexpr float kTriggerBeforeRamp = 40.0f; // m before the ramp's start the trigger must lie
@@ -255,6 +261,7 @@ void Autopilot::BeginRun() {
     pLeg = Leg::START;
     pFlew = false;
     pLandTime = -1;
+    pActionTapped = false;
     pSlowTime = 0;
     pHaveLandmarks = false;
     pTrigger = nullptr;
@@ -325,6 +332,10 @@ void Autopilot::pWatch() {
         }
     }
     pRecord.longestChain = std::max(pRecord.longestChain, Data::currentChainReaction);
+    if (CarScript* car = Data::playerCarScript.get()) {
+        pRecord.actionsUsed = car->actionsUsed;
+        pRecord.actionWrecks = car->actionWrecks;
+    }
     if (!pFlew && manager.state() == TrackManager::State::AIRTIME) {
         pFlew = true;
         // The vehicle reports air time after a second aloft: take-off was a second ago.
@@ -539,7 +550,11 @@ engine::Vec3 Autopilot::pRampTarget(engine::Vec3 aCarPosition) {
         }
     }
     target += shift;
-    // Explosion triggers bring a building down: pass them wide.
+    // Explosion triggers bring a building down: pass them wide, beyond the vehicle's
+    // pick-up reach (the plane's is wider than a car's).
+    const CarScript* player = Data::playerCarScript.get();
+    const float clearance = std::clamp(player ? std::sqrt(player->pickUpRangeSqr) + 1.5f : 0.0f,
+                                       kTriggerClearance, kTriggerClearanceMax);
     for (const auto& handle : manager.activePickUps()) {
         engine::Object* p = handle.get();
         if (p == nullptr || p->name().find("Trigger") == std::string::npos) {
@@ -547,12 +562,13 @@ engine::Vec3 Autopilot::pRampTarget(engine::Vec3 aCarPosition) {
         }
         const engine::Vec3 at = pFlat(p->transform().position());
         const float ahead = engine::dot(at - car, pLineDir);
-        if (ahead < 0.0f || ahead > 40.0f) {
+        // A wider berth needs an earlier start.
+        if (ahead < -clearance || ahead > 40.0f + 6.0f * (clearance - kTriggerClearance)) {
             continue;
         }
         const float targetOff = engine::dot(target - at, side);
-        if (std::abs(targetOff) < kTriggerClearance) {
-            target += side * ((targetOff >= 0 ? 1.0f : -1.0f) * kTriggerClearance - targetOff);
+        if (std::abs(targetOff) < clearance) {
+            target += side * ((targetOff >= 0 ? 1.0f : -1.0f) * clearance - targetOff);
         }
     }
     return target;
@@ -629,7 +645,9 @@ void Autopilot::pDrive() {
         pLandTime = runtime().time().time;
     }
 
-    if (pLeg == Leg::RAMP) {
+    if (pSteerInTheAir(*car, manager, keys)) {
+        // Keys chosen for the flight.
+    } else if (pLeg == Leg::RAMP) {
         pSteerTowards(pRampTarget(position), keys);
     } else {
         const engine::Vec3 forward = pFlat(car->transform().forward());
@@ -644,12 +662,15 @@ void Autopilot::pDrive() {
         }
     }
 
+    pUseAction(*car, manager, keys);
+
     // Stuck, the clock about to run out, or deep in traffic after landing: detonate.
     const float speed = std::abs(car->GetSpeed());
     const double sinceGo = runtime().time().time - pGoTime;
     pSlowTime = speed < kStuckSpeed && sinceGo > 3.0 ? pSlowTime + runtime().deltaTime() : 0.0f;
     if (pSlowTime > kStuckTime || Data::time < kLastSeconds ||
         (pLeg == Leg::TRAFFIC && runtime().time().time - pLandTime >= pStyle.roamTime &&
+         pActionHadItsChance(*car) &&
          pIntactTrafficInReach(*car, manager) >= pStyle.detonateAmong)) {
         keys.insert("right shift");
     }
@@ -694,6 +715,170 @@ engine::Object* Autopilot::pChaseTarget(CarScript& aCar, const TrackManager& aMa
         }
     }
     return best != nullptr ? best : behind;
+}
+
+engine::Object* Autopilot::pTargetNear(const TrackManager& aManager, engine::Vec3 aPoint,
+                                       float aReach, bool aProps) const {
+    engine::Object* nearest = nullptr;
+    float best = aReach * aReach;
+    auto consider = [&](engine::Object* o) {
+        if (std::abs(o->transform().position().y - aPoint.y) > kReachableHeight) {
+            return;
+        }
+        const float d = engine::sqrLength(pFlat(o->transform().position() - aPoint));
+        if (d < best) {
+            best = d;
+            nearest = o;
+        }
+    };
+    for (const auto& handle : aManager.activeTraffic) {
+        if (pIsWholeTraffic(handle.get())) {
+            consider(handle.get());
+        }
+    }
+    if (aProps) {
+        for (const auto& handle : aManager.destructibles) {
+            engine::Object* o = handle.get();
+            const auto* prop = o != nullptr ? o->get<DestructibleScript>() : nullptr;
+            if (prop != nullptr && !prop->isBroken() &&
+                o->name().find("Trigger") == std::string::npos) {
+                consider(o);
+            }
+        }
+    }
+    return nearest;
+}
+
+bool Autopilot::pActionHadItsChance(const CarScript& aCar) const {
+    // The truck first jumps and pounds into the crowd (or tries for a while).
+    const auto* truck = dynamic_cast<const MonsterTruckScript*>(&aCar);
+    if (truck == nullptr) {
+        return true;
+    }
+    return (truck->actionsUsed > 0 && !truck->poundPending() && truck->GetAirTime() < 0) ||
+           runtime().time().time - pLandTime > 8.0;
+}
+
+bool Autopilot::pSteerInTheAir(CarScript& aCar, const TrackManager& aManager,
+                               std::set<std::string>& aKeys) const {
+    // Only flights far longer than the ramp's: a car's jump is left as it is.
+    if (aCar.GetAirTime() < 2.5f || !aManager.cameraScript) {
+        return false;
+    }
+    const engine::Vec3 at = aCar.transform().position();
+    // Whole traffic nearest in the ground plane, whatever its height below.
+    engine::Object* target = nullptr;
+    float best = 1e30f;
+    for (const auto& handle : aManager.activeTraffic) {
+        engine::Object* o = handle.get();
+        if (!pIsWholeTraffic(o)) {
+            continue;
+        }
+        const float d = engine::sqrLength(pFlat(o->transform().position() - at));
+        if (d < best) {
+            best = d;
+            target = o;
+        }
+    }
+    if (target == nullptr) {
+        return false;
+    }
+    const engine::Vec3 to = pFlat(target->transform().position() - at);
+    // A hop nearly on the spot (the truck's) comes down where it went up: no keys.
+    // Otherwise air control would drive it off at full speed.
+    const engine::RigidBody* body = aCar.object().get<engine::RigidBody>();
+    const float flatSpeed = body != nullptr ? engine::length(pFlat(body->velocity())) : 0.0f;
+    if (flatSpeed < 10.0f || engine::sqrLength(to) < 9.0f) {
+        aKeys.erase("w");
+        return true;
+    }
+    // The air-control keys push relative to the camera's heading, in steps of 45 degrees.
+    const float rel = pWrap180(pHeading(to) - aManager.cameraScript->GetCurrentYAngle());
+    const int step = static_cast<int>(std::lround(rel / 45.0f));
+    static const char* const kKeys[8][2] = {{"w", nullptr}, {"w", "d"}, {"d", nullptr}, {"s", "d"},
+                                            {"s", nullptr}, {"s", "a"}, {"a", nullptr}, {"w", "a"}};
+    const auto& pair = kKeys[((step % 8) + 8) % 8];
+    aKeys.erase("w");
+    for (const char* key : pair) {
+        if (key != nullptr) {
+            aKeys.insert(key);
+        }
+    }
+    return true;
+}
+
+void Autopilot::pUseAction(CarScript& aCar, const TrackManager& aManager,
+                           std::set<std::string>& aKeys) {
+    // A tap: down for one frame, up the next, as a finger on the key.
+    if (pActionTapped) {
+        pActionTapped = false;
+        return;
+    }
+    const std::string& model = aCar.carData ? aCar.carData->carName : std::string();
+    const engine::Transform& t = aCar.transform();
+    const engine::Vec3 at = t.position();
+    const engine::Vec3 forward = pFlat(t.forward());
+    const bool grounded = aCar.GetAirTime() < 0;
+    const float along = engine::dot(pFlat(at) - pLineStart, pLineDir);
+    const float lineError = std::abs(pWrap180(pHeading(forward) - pHeading(pLineDir)));
+    bool use = false;
+    if (model == "Schoolbus") {
+        // A dash on the straight run-up, facing down the line, well before the ramp;
+        // after landing, a dash into the traffic ahead.
+        if (pLeg == Leg::RAMP) {
+            use = grounded && lineError < 4.0f && along > 40.0f && along < pRampNearEnd - 120.0f;
+        } else {
+            use = grounded && pTargetNear(aManager, at + forward * 14.0f, 8.0f, false) != nullptr;
+        }
+    } else if (model == "MonsterTruck") {
+        // After landing, near traffic: brake, then jump nearly on the spot, so the truck
+        // comes down among it and pounds (at speed it would fly far past).
+        if (pLeg == Leg::TRAFFIC && grounded &&
+            pTargetNear(aManager, at + forward * 6.0f, 14.0f, false) != nullptr) {
+            const float speed = std::abs(aCar.GetSpeed());
+            // Not under the elevated road: the jump would land the truck on it.
+            const bool clearAbove =
+                !engine::PhysicsWorld::of(runtime())
+                     .raycast(at + engine::Vec3(0, 3, 0), engine::Vec3(0, 1, 0), 40.0f)
+                     .has_value();
+            if (speed > 4.0f) {
+                aKeys.erase("w");
+                aKeys.insert("s");
+            } else {
+                use = clearAbove;
+            }
+        }
+    } else if (model == "Tank") {
+        // A shot at traffic straight ahead, far enough off that its burst is not the tank's.
+        for (const auto& handle : aManager.activeTraffic) {
+            engine::Object* o = handle.get();
+            if (!pIsWholeTraffic(o)) {
+                continue;
+            }
+            const engine::Vec3 to = o->transform().position() - at;
+            const float ahead = engine::dot(pFlat(to), forward);
+            const float side = engine::length(pFlat(to) - forward * ahead);
+            // Before the ramp only what stands in the way, not the crowd it will land in.
+            const bool inTheWay = engine::dot(pFlat(o->transform().position()) - pLineStart,
+                                              pLineDir) < pRampNearEnd - 20.0f;
+            if (ahead > 30.0f && ahead < 150.0f && side < 2.5f && std::abs(to.y) < 4.0f &&
+                (pLeg == Leg::TRAFFIC || inTheWay)) {
+                use = true;
+                break;
+            }
+        }
+    } else if (model == "WheelLoader") {
+        // Something to scoop right in front of the bucket.
+        use = pTargetNear(aManager, at + forward * 5.0f, 5.0f, true) != nullptr;
+    } else if (model == "Boeing") {
+        // A hop off the ramp's lip, to glide on over the junction.
+        use = pLeg == Leg::RAMP && grounded && along > pRampFarEnd - 12.0f &&
+              along < pRampFarEnd + 2.0f;
+    }
+    if (use) {
+        aKeys.insert("x");
+        pActionTapped = true;
+    }
 }
 
 // A traffic vehicle not wrecked yet: worth driving into.

@@ -99,6 +99,18 @@ private:
     double pRunTime() const;
     // The style's offset from the line to the ramp at a distance along it, m.
     float pStyleOffset(float anAlong) const;
+    // The vehicle's action, used as a player would: adds the action key to aKeys
+    // for one frame when it is worth it.
+    void pUseAction(CarScript& aCar, const TrackManager& aManager, std::set<std::string>& aKeys);
+    // Whether the vehicle's action has been tried after landing before it detonates.
+    bool pActionHadItsChance(const CarScript& aCar) const;
+    // A long flight (the plane's glide, the truck's jump) is steered back over the
+    // traffic with the air-control keys; false when the flight is short or has no target.
+    bool pSteerInTheAir(CarScript& aCar, const TrackManager& aManager,
+                        std::set<std::string>& aKeys) const;
+    // Whole traffic or an unbroken prop within aReach of aPoint (flat distance), or null.
+    engine::Object* pTargetNear(const TrackManager& aManager, engine::Vec3 aPoint, float aReach,
+                                bool aProps) const;
     // The whole traffic vehicle to chase after landing, or null.
     engine::Object* pChaseTarget(CarScript& aCar, const TrackManager& aManager) const;
 
@@ -120,9 +132,10 @@ private:
     std::vector<double> pDrawCalls;
     bool pPressedStart = false;
     Leg pLeg = Leg::START;
-    bool pFlew = false;    // a take-off of a second or more happened
-    double pLandTime = -1; // game time of the landing after the jump, s
-    float pSlowTime = 0;   // s of game time spent nearly standing
+    bool pFlew = false;         // a take-off of a second or more happened
+    double pLandTime = -1;      // game time of the landing after the jump, s
+    bool pActionTapped = false; // the action key went down last frame
+    float pSlowTime = 0;        // s of game time spent nearly standing
     bool pHaveLandmarks = false;
     engine::Vec3 pLineStart{0}; // the line the car follows to the ramp
     engine::Vec3 pLineDir{0, 0, -1};

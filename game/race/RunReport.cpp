@@ -90,6 +90,7 @@ Json pRun(const RunRecord& r) {
                           {"buildings", r.buildingsDestroyed}};
     run["longestChain"] = std::max(r.longestChain, r.facts.longestChain);
     run["triggerRoute"] = r.triggerRoute.empty() ? Json(nullptr) : Json(r.triggerRoute);
+    run["actions"] = Json{{"used", r.actionsUsed}, {"wrecked", r.actionWrecks}};
     run["frames"] = r.frames;
     run["cpuMsPerFrame"] = Json{{"median", pRound(r.cpuMedianMs)},
                                 {"p99", pRound(r.cpuP99Ms)},
@@ -109,7 +110,8 @@ std::string RunReport::ToJson() const {
     for (const RunRecord& r : pRuns) {
         all.push_back(pRun(r));
     }
-    return all.dump(2) + "\n";
+    // A name from a data file may hold any byte: the report still writes.
+    return all.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
 }
 
 bool RunReport::Write(const std::string& aPath) const {

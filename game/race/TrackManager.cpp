@@ -1,4 +1,5 @@
 #include "game/race/TrackManager.h"
+#include "game/vehicles/NukeScript.h"
 
 #include "engine/core/Log.h"
 #include "engine/core/Object.h"
@@ -601,6 +602,9 @@ void TrackManager::DoNuke() {
             ps->play();
             pRuntime.destroy(wave, ps->duration);
         }
+    }
+    if (engine::Object* cloud = pCopy("Nuke", "Nuke", at, engine::identityQuat())) {
+        cloud->add<NukeScript>();
     }
     GenericFunctionsScript::Fade("FromWhiteNuclear");
     pSlowMoController->StartSlowMotion(0.2f, 3.0f);

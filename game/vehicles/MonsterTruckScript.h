@@ -1,5 +1,7 @@
-// MonsterTruckScript: the monster truck. Its jump and ground pound come with the vehicle actions;
-// until then it drives as a plain car.
+// MonsterTruckScript: the monster truck. Its action is a jump straight up off
+// the ground; landing upright afterwards pounds the street: a blast of radius
+// 7.5 round the truck (no scorch, no shock-wave ring of its own), dust and a
+// camera shake. A landing on its side or roof pounds nothing.
 #pragma once
 
 #include "game/vehicles/CarScript.h"
@@ -9,4 +11,19 @@ class MonsterTruckScript : public CarScript {
 public:
     MonsterTruckScript() = default;
     MonsterTruckScript(const MonsterTruckScript&) = default;
+
+    float jumpCooldown() const { return pJumpCooldown; }
+    bool poundPending() const { return pPound; }
+
+    void onContactBegin(const engine::Contact& aContact) override;
+    void onContactPersist(const engine::Contact& aContact) override;
+
+protected:
+    void UpdateSpecific() override;
+    void ActionSpecific() override;
+    void FixedUpdateSpecific() override;
+
+    float pJumpCooldown = -1.0f; // s until the next jump
+    bool pPound = false;         // a jump is in progress: pound on landing
+    bool pTouched = false;       // the body touched something since the last step
 };

@@ -11,6 +11,7 @@
 #include "game/race/TrackManager.h"
 #include "game/vehicles/TrailScript.h"
 #include "game/vehicles/VehicleResources.h"
+#include "game/world/TextureScrollScript.h"
 
 #include <cmath>
 
@@ -82,9 +83,10 @@ void MustangScript::StartSpecific() {
         carData->armorInv = 0.2f;
     } else if (pimp == "MustangXformGold") {
         pPimp = Pimp::XformGold;
-        // The gold's scrolling shimmer comes with the small world behaviours.
         engine::Object* gold = vehicleres::SpawnUnder(rt, "MustangGold", car, Vec3(0));
         gold->setLayer(engine::layers::Car);
+        // The shimmer runs down the body.
+        gold->add<TextureScrollScript>()->ScrollVector = engine::Vec2(0, -0.15f);
         pGoldMesh = gold;
     } else if (pimp == "MustangFromHell") {
         pPimp = Pimp::FromHell;

@@ -3,13 +3,16 @@
 #include "engine/core/Registry.h"
 #include "engine/render/Material.h"
 #include "game/vehicles/BoeingScript.h"
+#include "game/vehicles/BulletScript.h"
 #include "game/vehicles/CarCubeMap.h"
 #include "game/vehicles/CarScript.h"
 #include "game/vehicles/ChevyNovaScript.h"
+#include "game/vehicles/FadeCarScript.h"
 #include "game/vehicles/FallOffPartScript.h"
 #include "game/vehicles/InputMnager.h"
 #include "game/vehicles/MonsterTruckScript.h"
 #include "game/vehicles/MustangScript.h"
+#include "game/vehicles/NukeScript.h"
 #include "game/vehicles/SchoolbusScript.h"
 #include "game/vehicles/Skidmarks.h"
 #include "game/vehicles/TankScript.h"
@@ -41,6 +44,10 @@ void RegisterVehicleBehaviours() {
     AddCar<WheelLoaderScript>(r, "WheelLoaderScript");
     AddCar<TankScript>(r, "TankScript");
     AddCar<BoeingScript>(r, "BoeingScript");
+    r.add<BoeingEngineScript>("BoeingEngineScript");
+    r.add<BulletScript>("BulletScript").field("pLifeTime", &BulletScript::pLifeTime);
+    r.add<NukeScript>("NukeScript").field("tPassedTime", &NukeScript::tPassedTime);
+    r.add<FadeCarScript>("FadeCarScript").field("pFade", &FadeCarScript::pFade);
 
     r.add<InputMnager>("InputMnager")
         .field("acceptUserInput", &InputMnager::acceptUserInput)

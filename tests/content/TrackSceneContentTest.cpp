@@ -1,5 +1,6 @@
 // The generated content as the game puts it together: the Track scene of
 // each track built from its markers, with the player's car and the traffic live.
+#include "engine/anim/Animation.h"
 #include "engine/core/Random.h"
 #include "engine/core/Resources.h"
 #include "engine/physics/Layers.h"
@@ -16,6 +17,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -127,4 +129,56 @@ TEST_F(TrackSceneContentTest, TyreSmokeAtALaunchStaysSmall) {
     EXPECT_GT(biggest, 0.5f);
     EXPECT_LE(biggest, 4.5f);
     EXPECT_LE(opacity, 0.5f);
+}
+
+// No camera view of the track starts or ends inside a building: from above,
+// nothing stands over any camera dummy at any point of its flight.
+TEST_F(TrackSceneContentTest, CameraDummiesStayOutOfBuildings) {
+    for (int number : {1, 2, 3}) {
+        SCOPED_TRACE("Track " + std::to_string(number));
+        Data::track = number;
+        LoadTrack();
+        engine::Object* track = Flow().track->findChild("Track" + std::to_string(number));
+        ASSERT_NE(track, nullptr);
+        auto* animation = track->get<engine::Animation>();
+        ASSERT_NE(animation, nullptr);
+        std::vector<engine::Object*> dummies;
+        for (size_t i = 0; i < track->childCount(); ++i) {
+            engine::Object* d = track->child(i);
+            if (d->name().rfind("Camera_", 0) == 0) {
+                dummies.push_back(d->childCount() > 0 ? d->child(0) : d);
+            }
+        }
+        ASSERT_GT(dummies.size(), 20u);
+        auto& physics = engine::PhysicsWorld::of(*rt);
+        for (float t : {0.0f, 2.0f, 4.0f, 6.0f, 8.0f}) {
+            animation->rewind();
+            animation->play();
+            animation->state(0)->time = t;
+            animation->sample();
+            for (engine::Object* d : dummies) {
+                const engine::Vec3 p = d->transform().position();
+                // The invisible walls round the city are no view's business.
+                std::optional<engine::RaycastHit> over;
+                float from = 300.0f;
+                for (int k = 0; k < 8 && from > p.y; ++k) {
+                    over =
+                        physics.raycast(engine::Vec3(p.x, from, p.z), engine::Vec3(0, -1, 0),
+                                        from - p.y, engine::layers::bit(engine::layers::Default));
+                    if (!over || over->object == nullptr ||
+                        over->object->name().find("InvisibleWall") == std::string::npos) {
+                        break;
+                    }
+                    from = over->point.y - 0.01f;
+                    over.reset();
+                }
+                EXPECT_FALSE(over)
+                    << d->name() << " at t = " << t << " s, (" << p.x << ", " << p.y << ", " << p.z
+                    << ") is under "
+                    << (over && over->object ? over->object->name() : std::string("?"));
+            }
+        }
+        animation->stop();
+    }
+    Data::track = 1;
 }

@@ -11,7 +11,10 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <limits>
 #include <set>
+#include <sys/stat.h>
 
 using namespace engine;
 namespace fs = std::filesystem;
@@ -72,6 +75,84 @@ TEST(Prefs, BrokenStoreIsKeptAsideAndStartsEmpty) {
     }
     EXPECT_TRUE(aside);
     EXPECT_FALSE(fs::exists(file));
+}
+
+TEST(Prefs, ANumberThatDoesNotFitIsRefusedForItsKeyAlone) {
+    fs::path dir = freshDir("prefs-range");
+    const std::string file = (dir / "prefs.json").string();
+    for (const char* number : {"1e308", "3.4028236e38", "1e39", "-1e39"}) {
+        SCOPED_TRACE(number);
+        writeFile(file, std::string(R"({"format":"pileup-prefs","version":1,"values":{)") +
+                            R"("Volume":{"f":)" + number + R"(},"Big":{"i":4294967296},)" +
+                            R"("Ok":{"f":0.25},"Save":{"s":"Coins 5"}}})");
+        log::Capture cap;
+        Prefs p;
+        p.open(file);
+        EXPECT_FALSE(p.hasKey("Volume"));
+        EXPECT_FALSE(p.hasKey("Big"));
+        EXPECT_FLOAT_EQ(p.getFloat("Ok"), 0.25f);
+        EXPECT_EQ(p.getString("Save"), "Coins 5");
+        EXPECT_TRUE(cap.contains(log::Level::Warning, "key Volume refused"));
+        EXPECT_TRUE(cap.contains(log::Level::Warning, "key Big refused"));
+        // What is written back reads again whole, with no null in it.
+        p.setFloat("Inf", std::numeric_limits<float>::infinity());
+        EXPECT_FALSE(p.hasKey("Inf"));
+        ASSERT_TRUE(p.save());
+        Prefs again;
+        again.open(file);
+        EXPECT_EQ(again.getString("Save"), "Coins 5");
+        EXPECT_FLOAT_EQ(again.getFloat("Ok"), 0.25f);
+    }
+    fs::remove_all(dir);
+}
+
+TEST(Prefs, OnlyARegularFileOfAFewMegabytesIsRead) {
+    fs::path dir = freshDir("prefs-hostile");
+    const std::string file = (dir / "prefs.json").string();
+    const struct {
+        const char* what;
+        std::function<void()> make;
+    } kCases[] = {
+        {"too large", [&] { writeFile(file, std::string(Prefs::kMaxFileBytes + 1, '[')); }},
+        {"a link to an endless device", [&] { fs::create_symlink("/dev/zero", file); }},
+        {"a FIFO", [&] { ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0); }},
+        {"a directory", [&] { fs::create_directories(file); }},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        c.make();
+        log::Capture cap;
+        Prefs p;
+        p.open(file); // returns at once: no endless read, no blocked open
+        EXPECT_FALSE(p.hasKey("Save"));
+        EXPECT_TRUE(cap.contains(log::Level::Warning, "refused")) << c.what;
+        // The refused file is out of the way, so the next save writes a store.
+        p.setString("Save", "Coins 1");
+        EXPECT_TRUE(p.save());
+        Prefs again;
+        again.open(file);
+        EXPECT_EQ(again.getString("Save"), "Coins 1");
+    }
+    fs::remove_all(dir);
+}
+
+TEST(Prefs, ALeftoverTemporaryFileIsRemovedAndTheStoreKept) {
+    fs::path dir = freshDir("prefs-tmp");
+    const std::string file = (dir / "prefs.json").string();
+    {
+        Prefs p;
+        p.open(file);
+        p.setString("Save", "Coins 9");
+        ASSERT_TRUE(p.save());
+    }
+    writeFile(file + ".tmp", R"({"format":"pileup-prefs","ver)");
+    Prefs p;
+    p.open(file);
+    EXPECT_FALSE(fs::exists(file + ".tmp"));
+    EXPECT_EQ(p.getString("Save"), "Coins 9");
+    fs::remove_all(dir);
 }
 
 TEST(Prefs, DataDirectoryOverrides) {

@@ -310,5 +310,39 @@ TEST_F(PhysicsBody, InterpolationBlendsTheLastTwoSteps) {
     EXPECT_NEAR(a->transform().position().x, 100.1f, 1e-3f);
 }
 
+TEST_F(PhysicsBody, WhatHappensToABodyAtRestStillCounts) {
+    ground();
+    Object* crate = boxAt("Crate", Vec3(0, 2, 0), Vec3(1), true);
+    auto* b = crate->get<RigidBody>();
+    b->interpolate = true;
+    for (int i = 0; i < 400 && !b->isSleeping(); ++i) {
+        rt.frame(0.03); // steps with a leftover, so the drawn pose is a blend
+    }
+    ASSERT_TRUE(b->isSleeping());
+    rt.frame(0.03);
+    rt.frame(0.03);
+    // Asleep, it is drawn where it lies, not stuck between its last two steps.
+    EXPECT_EQ(crate->transform().position(), b->position());
+
+    // A force on a kinematic body acts in no later step.
+    Object* lift = boxAt("Lift", Vec3(10, 5, 0), Vec3(1), true);
+    auto* l = lift->get<RigidBody>();
+    l->useGravity = false;
+    l->isKinematic = true;
+    step();
+    l->addForce(Vec3(0, 0, 100), ForceMode::VelocityChange);
+    step();
+    l->isKinematic = false;
+    step();
+    EXPECT_NEAR(l->velocity().z, 0, 1e-5f);
+
+    // A layer that no longer meets the ground's lets the resting crate through.
+    world.ignoreLayerCollision(layers::Debris, layers::Default);
+    crate->setLayer(layers::Debris);
+    b->wakeUp();
+    step(30);
+    EXPECT_LT(crate->transform().position().y, 0.0f);
+}
+
 } // namespace
 } // namespace engine::test

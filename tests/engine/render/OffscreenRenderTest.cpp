@@ -189,6 +189,9 @@ TEST_F(OffscreenScene, RendersIntoACubeFaceByFace) {
     body->setTexture("_Damage", Texture::solid(0, 0, 0, 0));
     rt.find("RedBox")->get<MeshRenderer>()->materials = {body};
     rt.runFrames(1);
+    // The face drawn before the frame counts in that frame, and only in that one.
+    EXPECT_GT(render->stats().drawCalls, 4);
+    rt.runFrames(1);
     EXPECT_EQ(render->stats().drawCalls, 4);
 }
 
@@ -237,4 +240,49 @@ TEST_F(OffscreenScene, CubeFacesShowWhatLiesThatWay) {
     EXPECT_GT(at(4, 16, 1).g, 0.6f); // ground
     EXPECT_TRUE(isSky(at(4, 16, 30)));
     EXPECT_TRUE(render->readCubeFace(Texture::cubeTarget(8), 0).empty()); // never drawn
+}
+
+TEST_F(OffscreenScene, BatchedCopiesLookAsDrawnOneByOne) {
+    // Copies of one mesh and material, turned, stretched and mirrored (their normals
+    // must still face out and catch the sun the same way), and two more spark systems.
+    auto mesh = Mesh::box({1, 1, 1});
+    auto mat = std::make_shared<Material>("Crate");
+    mat->setMainColor(Color(0.2f, 0.8f, 0.3f, 1));
+    for (int i = 0; i < 12; ++i) {
+        Object* o = rt.createObject("Crate");
+        o->transform().setPosition({-5.0f + i, 0.6f, 4.0f + (i % 3)});
+        o->transform().setRotation(euler(0, i * 29.0f, i * 7.0f));
+        o->transform().setLocalScale(Vec3(i % 2 ? -1.0f : 1.0f, 1.0f + 0.2f * (i % 4), 0.7f));
+        o->add<MeshHolder>()->mesh = mesh;
+        o->add<MeshRenderer>()->materials = {mat};
+    }
+    for (float x : {-1.5f, 1.5f}) {
+        Object* fx = rt.createObject("Sparks_PS");
+        fx->transform().setPosition({x, 2.5f, -2});
+        auto* ps = fx->add<ParticleSystem>();
+        ps->playOnAwake = false;
+        ps->startSpeed = 0;
+        ps->startSize = 0.3f;
+        ps->startLifetime = 10;
+        ps->rateOverTime = 0;
+        ps->startColor = Color(0.3f, 0.6f, 1, 1);
+        ps->bursts = {{0, 5}};
+        ps->looping = false;
+        ps->play();
+    }
+    rt.runFrames(1);
+    std::vector<uint8_t> batched = render->readPixels();
+    int batchedCalls = render->stats().drawCalls;
+    render->setBatching(false);
+    render->render();
+    std::vector<uint8_t> single = render->readPixels();
+    int singleCalls = render->stats().drawCalls;
+
+    EXPECT_EQ(singleCalls, 4 + 12 + 2);
+    EXPECT_EQ(batchedCalls, 5); // ground, red box, crates, glass, every spark
+    int differing = 0;
+    for (size_t i = 0; i < batched.size(); ++i) {
+        differing += std::abs(batched[i] - single[i]) > 6;
+    }
+    EXPECT_LT(differing, 40); // only where sparks of different systems overlap
 }

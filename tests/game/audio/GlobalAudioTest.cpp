@@ -4,6 +4,7 @@
 #include "engine/audio/AudioClip.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/audio/AudioSystem.h"
+#include "engine/core/Log.h"
 #include "engine/core/Object.h"
 #include "engine/core/Resources.h"
 #include "engine/core/Runtime.h"
@@ -72,18 +73,14 @@ TEST_F(GlobalAudioFixture, PlaysWithTheDefaultsAndFailsOnMissingClips) {
     EXPECT_EQ(manager->sfxSourceCount(), 3u);
     EXPECT_EQ(manager->musicSourceCount(), 1u);
 
-    try {
-        manager->PlaySFX("Nope_SFX");
-        FAIL() << "no error";
-    } catch (const GameError& e) {
-        EXPECT_STREQ(e.what(), "SFX sound not found: Audio/Nope_SFX");
-    }
-    try {
-        manager->PlayMusic("Nope_MSC");
-        FAIL() << "no error";
-    } catch (const GameError& e) {
-        EXPECT_STREQ(e.what(), "Music not found: Audio/Nope_MSC");
-    }
+    // A missing clip is logged once and plays nothing: the game goes on without it.
+    engine::log::Capture log;
+    EXPECT_EQ(manager->PlaySFX("Nope_SFX"), nullptr);
+    EXPECT_EQ(manager->PlaySFX("Nope_SFX"), nullptr);
+    EXPECT_EQ(manager->PlayMusic("Nope_MSC"), nullptr);
+    EXPECT_TRUE(log.contains(engine::log::Level::Warning, "SFX sound not found: Audio/Nope_SFX"));
+    EXPECT_TRUE(log.contains(engine::log::Level::Warning, "Music not found: Audio/Nope_MSC"));
+    EXPECT_EQ(log.count(engine::log::Level::Warning), 2);
     EXPECT_EQ(gameAudio->getAll<AudioSource>().size(), 3u); // no source for the failures
 }
 

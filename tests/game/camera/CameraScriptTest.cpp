@@ -264,6 +264,21 @@ TEST_F(CameraFixture, IntroToCarCameraFollowsTheCar) {
     EXPECT_NEAR(camera->fieldOfView, Data::carFoV, 1e-4f);
 }
 
+// The first chase frame (the "Ready" view) stands behind the car at its
+// distance, not on the roof easing out.
+TEST_F(CameraFixture, ChaseStartsAtItsDistanceBehindTheCar) {
+    createCamera();
+    cam->DoIntroCamera("Mustang");
+    frames(30);
+    carObject->transform().setPositionAndRotation(Vec3(0.0f), engine::identityQuat());
+    cam->setCurrentYAngle(180.0f);
+    cam->DoCarCamera();
+    frames(1);
+    const Vec3 p = cameraObject->transform().position();
+    EXPECT_NEAR(p.z, -car->carData->camPosZ, 0.05f);
+    EXPECT_NEAR(cam->zoomValue(), car->carData->camPosZ, 1e-3f);
+}
+
 TEST_F(CameraFixture, ChaseYawWrapsTheShortWayAndHonoursDriftAndDeadZone) {
     chase();
     const float k = static_cast<float>(kFrame) * CameraScript::CAMERA_INTERPOLATION_SPEED;
@@ -497,6 +512,25 @@ TEST_F(CameraFixture, OutroViewsCountOnAndFallBackToOne) {
     EXPECT_EQ(cameraObject->parent(), outro1);
     cam->DoNextOutroCamera(12);
     EXPECT_EQ(cameraObject->parent(), outro1);
+}
+
+// Behind the results the outro views look at the player's wreck, as it
+// settles, not at an empty spot of the track.
+TEST_F(CameraFixture, OutroViewsLookAtTheWreck) {
+    createCamera();
+    Object* outro1 = track->findChild("Camera_OutroAnimation01");
+    outro1->transform().setPosition(Vec3(0.0f, 30.0f, 50.0f));
+    carObject->transform().setPosition(Vec3(20.0f, 0.0f, -10.0f));
+    auto lookError = [&] {
+        const Vec3 to = carObject->transform().position() + Vec3(0.0f, 1.0f, 0.0f) -
+                        cameraObject->transform().position();
+        return engine::angle(cameraObject->transform().forward(), to);
+    };
+    cam->DoNextOutroCamera();
+    EXPECT_NEAR(lookError(), 0.0f, 0.1f);
+    carObject->transform().setPosition(Vec3(-15.0f, 0.0f, 5.0f)); // it rolls on
+    frames(10);
+    EXPECT_NEAR(lookError(), 0.0f, 0.1f);
 }
 
 TEST_F(CameraFixture, ResetParksTheCameraAndStopsFollowing) {

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 
 using datatest::ReplaceLine;
 using datatest::ShippedGlobals;
@@ -198,6 +199,66 @@ TEST_F(UserDataTest, UnusableSavesAreCopiedAsideAndDoNotStopStartUp) {
         EXPECT_EQ(prefs().getString("Save"), good);
         EXPECT_EQ(Data::coins, 0);
         EXPECT_EQ(Data::Globals.at("Coins")->type, DicEntry::INT);
+    }
+}
+
+TEST_F(UserDataTest, AValueNamingNothingIsReplacedAloneAndTheProgressKept) {
+    struct Case {
+        const char* key;
+        const char* line;
+        const char* warning;
+        std::function<void()> check;
+    };
+    StartUp();
+    Data::coins = 4321;
+    UserData::Save();
+    const std::string good = "\n" + prefs().getString("Save");
+    const std::vector<Case> cases{
+        {"Track", "Track 7", "Track 7 is not in the game's data",
+         [] { EXPECT_EQ(Data::track, 1); }},
+        {"PlayerCar", "PlayerCar mustang", "PlayerCar mustang is not in the game's data",
+         [] { EXPECT_EQ(Data::playerCar, "Mustang"); }},
+        {"PlayerCar", "PlayerCar Hovercraft", "PlayerCar Hovercraft",
+         [] { EXPECT_EQ(Data::playerCar, "Mustang"); }},
+        // A paint job of no vehicle, and one of another vehicle: each alone goes back.
+        {"EquippedPimps",
+         "EquippedPimps [#Mustang:Glitter,#ChevyNova:TankNormal,#Schoolbus:SchoolbusNormal]",
+         "paint job Mustang:Glitter",
+         [] {
+             EXPECT_EQ(Data::equippedPimps.at("Mustang"), "MustangNormal");
+             EXPECT_EQ(Data::equippedPimps.at("ChevyNova"), "ChevyNovaNormal");
+             EXPECT_EQ(Data::equippedPimps.size(), 7u); // the missing ones from the defaults
+         }},
+        {"EquippedPimps", "EquippedPimps [#Mustang:MustangAmerican,#Hovercraft:MustangAmerican]",
+         "paint job Hovercraft:MustangAmerican",
+         [] {
+             EXPECT_EQ(Data::equippedPimps.at("Mustang"), "MustangAmerican");
+             EXPECT_FALSE(Data::equippedPimps.contains("Hovercraft"));
+         }},
+        {"UpgradedLevels", "UpgradedLevels [#Speed:2]", "no UpgradedLevels entry TimerUpgrade",
+         [] {
+             EXPECT_EQ(Data::upgradedLevels.at("Speed"), 2);
+             EXPECT_EQ(Data::upgradedLevels.at("TimerUpgrade"), 0);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        fs::path dir = UseStoreOnDisk();
+        const std::string text = ReplaceLine(good, c.key, c.line).substr(1);
+        prefs().setString("Save", text);
+        prefs().setString("Language", "Deutsch");
+        log.clear();
+        ASSERT_NO_THROW(StartUp());
+        EXPECT_TRUE(log.contains(engine::log::Level::Warning, c.warning))
+            << (log.lines().empty() ? "" : log.lines().back().text);
+        c.check();
+        EXPECT_EQ(Data::coins, 4321);
+        EXPECT_EQ(prefs().getString("Language"), "Deutsch");
+        std::vector<fs::path> copies = BadCopies(dir);
+        ASSERT_EQ(copies.size(), 1u);
+        EXPECT_EQ(datatest::ReadFile(copies[0].string()), text);
+        // The run configuration builds from what was kept.
+        EXPECT_NO_THROW(RunConfiguration().Reset());
     }
 }
 

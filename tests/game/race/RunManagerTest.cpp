@@ -129,10 +129,14 @@ TEST_F(RunFixture, AirTimeSlowsTimeUntilLanding) {
 TEST_F(RunFixture, NitroIsCollectedOnlyAfterGo) {
     engine::Object* nitro = PickUpOnCar("InstantNitro");
     ASSERT_NE(nitro, nullptr);
+    // The pick-up is gone after the frames: only its name is read afterwards.
+    const std::string name = nitro->name();
+    const engine::Handle<engine::Object> handle(nitro);
     Frames(2);
     EXPECT_TRUE(Car().NitroActive());
     EXPECT_EQ(Manager().facts().pickups.at("InstantNitro"), 1);
-    EXPECT_EQ(Manager().pickUpGroup()->findChild(nitro->name() + "Shadow"), nullptr);
+    EXPECT_FALSE(handle);
+    EXPECT_EQ(Manager().pickUpGroup()->findChild(name + "Shadow"), nullptr);
 }
 
 TEST_F(RaceFixture, NothingIsCollectedBeforeGo) {

@@ -173,7 +173,7 @@ TEST_F(RaceFixture, WithoutItsMusicTheRunStillGoes) {
     // "Ready" 0.75 s, "Go" 3.5 s, the race 1 s later: well within 600 frames.
     ASSERT_TRUE(FramesUntil([&] { return Flow().flow() == TrackScript::IN_RACE; }, 600));
     EXPECT_TRUE(Data::raceInProgress);
-    EXPECT_TRUE(log.contains(engine::log::Level::Warning, "In-game music"));
+    EXPECT_TRUE(log.contains(engine::log::Level::Warning, "Music not found: Audio/InGame_MSC"));
 }
 
 } // namespace

@@ -29,6 +29,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 
@@ -158,7 +159,8 @@ protected:
     // level, wheels of radius 0.35 m at the corners, optional loose parts.
     template <class Car = TestCar>
     Car* MakeCar(engine::Vec3 aPosition = engine::Vec3(0, 0.1f, 0), float aYaw = 0,
-                 const std::string& aName = "Mustang_Player") {
+                 const std::string& aName = "Mustang_Player",
+                 const std::function<void(engine::Object&)>& aExtraParts = {}) {
         CarData::Create(aName, "Mustang");
         engine::Object* car = rt.createObject(aName);
         car->transform().setPosition(aPosition);
@@ -191,6 +193,9 @@ protected:
         engine::Object* smoke = rt.createObject("MustangSmoke_Dummy");
         smoke->setParent(car, false);
         smoke->transform().setLocalPosition(engine::Vec3(0, 1.0f, 1.6f));
+        if (aExtraParts) {
+            aExtraParts(*car);
+        }
         Car* script = car->add<Car>();
         Data::playerCarScript = script;
         rt.frame(kStep); // set-up runs before the first step

@@ -1,0 +1,37 @@
+#include "game/vehicles/FadeCarScript.h"
+
+#include "engine/core/Object.h"
+#include "engine/core/Resources.h"
+#include "engine/core/Runtime.h"
+#include "engine/render/Material.h"
+#include "engine/render/Renderer.h"
+#include "game/core/GameError.h"
+
+#include <algorithm>
+
+void FadeCarScript::awake() {
+    auto shared = runtime().resources().load<engine::Material>("TrafficFade_Material");
+    if (!shared) {
+        throw GameError("Resource not found: TrafficFade_Material");
+    }
+    pMaterial = std::make_shared<engine::Material>(*shared);
+    engine::Object& shell = object();
+    if (auto* r = shell.get<engine::Renderer>()) {
+        r->setSharedMaterial(pMaterial);
+    }
+    for (size_t i = 0; i < shell.childCount(); ++i) {
+        if (auto* r = shell.child(i)->get<engine::Renderer>()) {
+            r->setSharedMaterial(pMaterial);
+        }
+    }
+}
+
+void FadeCarScript::update() {
+    pFade -= runtime().deltaTime();
+    if (pMaterial) {
+        pMaterial->setMainColor(engine::Color(0.59f, 0.59f, 0.59f, std::max(pFade, 0.0f)));
+    }
+    if (pFade <= 0) {
+        runtime().destroy(&object());
+    }
+}

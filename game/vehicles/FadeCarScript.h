@@ -1,0 +1,24 @@
+// FadeCarScript: a vehicle shell that fades out over a second and is then
+// removed. It and its direct children are drawn with one shared copy of
+// "TrafficFade_Material" whose alpha runs down. Content puts it on templates.
+#pragma once
+
+#include "engine/core/Component.h"
+
+#include <memory>
+
+namespace engine {
+class Material;
+}
+
+class FadeCarScript : public engine::Behaviour {
+    ENGINE_COMPONENT(FadeCarScript)
+public:
+    float pFade = 1.0f; // opacity left
+
+    void awake() override;
+    void update() override;
+
+private:
+    std::shared_ptr<engine::Material> pMaterial;
+};

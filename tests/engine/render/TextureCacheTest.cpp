@@ -1,0 +1,68 @@
+// Pictures decode once for the whole game: the same encoded bytes and equal
+// pixels give one shared texture, only while something still uses it.
+#include "engine/render/Texture.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+using namespace engine;
+
+namespace {
+
+std::vector<uint8_t> pngBytes(int w, int h, uint8_t shade) {
+    std::vector<uint8_t> px(static_cast<size_t>(w) * h * 4, shade);
+    for (size_t i = 3; i < px.size(); i += 4) {
+        px[i] = 255;
+    }
+    std::string dir = std::string(PILEUP_BUILD_DIR) + "/tests";
+    std::filesystem::create_directories(dir);
+    std::string file = dir + "/cache_" + std::to_string(w) + "x" + std::to_string(h) + "_" +
+                       std::to_string(shade) + ".png";
+    EXPECT_TRUE(writePng(file, w, h, px));
+    std::ifstream in(file, std::ios::binary);
+    std::vector<uint8_t> out((std::istreambuf_iterator<char>(in)),
+                             std::istreambuf_iterator<char>());
+    return out;
+}
+
+} // namespace
+
+TEST(TextureCache, SameBytesDecodeOnceDifferentBytesApart) {
+    std::vector<uint8_t> grey = pngBytes(8, 4, 128), light = pngBytes(8, 4, 200);
+    size_t hits = texture_cache::hits();
+    auto a = texture_cache::decode(grey.data(), grey.size(), "A");
+    auto b = texture_cache::decode(grey.data(), grey.size(), "B");
+    auto c = texture_cache::decode(light.data(), light.size(), "C");
+    EXPECT_EQ(a, b);
+    EXPECT_NE(a, c);
+    EXPECT_EQ(texture_cache::hits(), hits + 1);
+    EXPECT_EQ(a->width(), 8);
+    EXPECT_EQ(a->height(), 4);
+    EXPECT_EQ(a->pixels()[0], 128);
+    EXPECT_EQ(c->pixels()[0], 200);
+
+    // Equal pixels from elsewhere (a glTF reader's own decode) join the same texture.
+    auto d = texture_cache::share(8, 4, a->pixels(), "D");
+    EXPECT_EQ(d, a);
+    std::vector<uint8_t> other = a->pixels();
+    other[5] ^= 1;
+    EXPECT_NE(texture_cache::share(8, 4, other, "E"), a);
+    // Same bytes, other shape: not the same picture.
+    EXPECT_NE(texture_cache::share(4, 8, a->pixels(), "F"), a);
+}
+
+TEST(TextureCache, ReleasedPicturesDecodeAfreshAndBadBytesThrow) {
+    std::vector<uint8_t> bytes = pngBytes(2, 2, 77);
+    std::weak_ptr<Texture> first = texture_cache::decode(bytes.data(), bytes.size(), "A");
+    EXPECT_TRUE(first.expired()); // the cache keeps nothing alive
+    size_t hits = texture_cache::hits();
+    auto again = texture_cache::decode(bytes.data(), bytes.size(), "A");
+    EXPECT_EQ(texture_cache::hits(), hits);
+    EXPECT_EQ(again->pixels()[0], 77);
+
+    const uint8_t junk[] = {1, 2, 3, 4, 5};
+    EXPECT_THROW(texture_cache::decode(junk, sizeof junk, "Junk"), std::runtime_error);
+}
