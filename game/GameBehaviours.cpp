@@ -7,6 +7,7 @@
 #include "game/core/Console.h"
 #include "game/core/StartUpCode.h"
 #include "game/race/RaceBehaviours.h"
+#include "game/ui/InterfaceBehaviours.h"
 #include "game/vehicles/VehicleBehaviours.h"
 #include "game/world/WorldPropBehaviours.h"
 #include "game/world/WorldTrafficBehaviours.h"
@@ -31,4 +32,5 @@ void RegisterGameBehaviours() {
     RegisterCameraBehaviours();
     RegisterTrafficBehaviours();
     RegisterPropBehaviours();
+    RegisterInterfaceBehaviours();
 }

@@ -5,9 +5,11 @@
 #include "engine/core/Runtime.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/ui/Localization.h"
+#include "engine/ui/UiSystem.h"
 #include "game/core/Console.h"
 #include "game/core/StartUpCode.h"
 #include "game/race/RaceScenes.h"
+#include "game/ui/InterfaceScenes.h"
 
 namespace {
 
@@ -29,6 +31,8 @@ void buildBoot(engine::Runtime& rt) {
 void RegisterGameScenes(engine::Runtime& runtime) {
     // The physics world first: scene and template data name its components.
     engine::PhysicsWorld::of(runtime);
+    engine::UiSystem::of(runtime);
     runtime.registerScene("Boot", buildBoot);
     RegisterRaceScenes(runtime);
+    runtime.registerScene("Menu", BuildMenuScene);
 }

@@ -17,6 +17,8 @@
 #include "game/core/StartUpCode.h"
 #include "game/core/UserData.h"
 #include "game/race/Autopilot.h"
+#include "game/ui/InterfaceStage.h"
+#include "game/vehicles/InputMnager.h"
 #include "game/race/TrackScript.h"
 
 #include <charconv>
@@ -32,9 +34,10 @@
 namespace {
 
 // Game options the engine passes through untouched: flags, and options with a value.
-const std::set<std::string> kGameFlags = {"--autopilot", "--unlock-triggers", "--list-resources"};
-const std::set<std::string> kGameOptions = {"--track",  "--vehicle", "--runs",
-                                            "--report", "--preview", "--view"};
+const std::set<std::string> kGameFlags = {"--autopilot", "--unlock-triggers", "--list-resources",
+                                          "--touch"};
+const std::set<std::string> kGameOptions = {"--track",   "--vehicle", "--runs", "--report",
+                                            "--preview", "--view",    "--stage"};
 
 const char* const kGameUsage =
     "game options:\n"
@@ -47,8 +50,10 @@ const char* const kGameUsage =
     "                         without it each run prints a short summary\n"
     "  --unlock-triggers      (with --dev) every building's trigger works in these runs\n"
     "  --list-resources       print every resource name the asset index knows, sorted\n"
+    "  --touch                play as on a phone: on-screen driving controls, driven by the mouse\n"
     "  --preview TEMPLATE     show one template (a track with what its markers name)\n"
-    "  --view DUMMY           ... from the camera dummy of that name (with --screenshot)\n";
+    "  --view DUMMY           ... from the camera dummy of that name (with --screenshot)\n"
+    "  --stage NAME           (with --autopilot) set a screen up: pause, options or banners\n";
 
 std::optional<int> parseCount(const std::string& aText) {
     int value = 0;
@@ -197,6 +202,8 @@ int main(int argc, char** argv) {
         // Without the driver nothing ends a run: a headless run is three seconds long.
         options.frames = 270;
     }
+    // On a phone or tablet the on-screen controls drive; --touch makes a desktop one.
+    InputMnager::touchScreen = parsed.hasExtra("--touch");
     engine::App app(options);
     const engine::AppOptions& opt = app.options();
     bool headless = opt.mode == engine::AppOptions::Mode::Headless;
@@ -256,6 +263,9 @@ int main(int argc, char** argv) {
             return 2;
         }
         driver->BeginRun();
+        if (auto stage = parsed.extraValue("--stage")) {
+            driver->object().add<InterfaceStage>()->stage = *stage;
+        }
     } else if (auto preview = parsed.extraValue("--preview")) {
         if (!RegisterPreviewScene(runtime, *preview, parsed.extraValue("--view").value_or(""))) {
             std::cerr << "pileup: no template named " << *preview << "\n";
@@ -263,6 +273,8 @@ int main(int argc, char** argv) {
             return 2;
         }
         runtime.loadScene("Preview");
+    } else if (runtime.hasScene("Menu")) {
+        runtime.loadScene("Menu");
     } else if (runtime.hasScene("Track")) {
         if (pilot.track >= 0) {
             // The track the player asked for, as if chosen on the menu.

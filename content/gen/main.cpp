@@ -4,6 +4,7 @@
 #include "Audio.h"
 #include "Content.h"
 #include "Output.h"
+#include "UiContent.h"
 
 #include <chrono>
 #include <cstdio>
@@ -29,7 +30,7 @@ int main(int argc, char** argv) {
             {"props", gen::generateProps},       {"pick-ups", gen::generatePickUps},
             {"effects", gen::generateEffects},   {"buildings", gen::generateBuildings},
             {"track", gen::generateTrack},       {"track 2", gen::generateTrack2},
-            {"track 3", gen::generateTrack3},
+            {"track 3", gen::generateTrack3},    {"interface", gen::generateUiSprites},
         };
         for (const auto& [name, step] : steps) {
             auto t0 = Clock::now();

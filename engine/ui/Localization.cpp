@@ -111,6 +111,20 @@ bool Localization::hasKey(const std::string& key) const {
     return pTexts.count(key) != 0;
 }
 
+std::string Localization::textIn(const std::string& key, const std::string& language) const {
+    pEnsureLoaded();
+    auto it = pTexts.find(key);
+    if (it == pTexts.end()) {
+        return "";
+    }
+    for (size_t i = 0; i < pLanguages.size() && i < it->second.size(); ++i) {
+        if (pLanguages[i] == language) {
+            return it->second[i];
+        }
+    }
+    return "";
+}
+
 std::vector<std::string> Localization::languages() const {
     pEnsureLoaded();
     return pLanguages;

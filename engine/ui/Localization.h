@@ -28,6 +28,8 @@ public:
     void setLanguageQuiet(const std::string& language) { pLanguage = language; }
     std::vector<std::string> languages() const;
     bool hasKey(const std::string& key) const;
+    // The key's own text in that language ("" when it has none there).
+    std::string textIn(const std::string& key, const std::string& language) const;
     // Reads a table text; replaces what was loaded. Returns false (and logs) on a bad table.
     bool loadTable(const std::string& text);
 

@@ -1,4 +1,5 @@
 #include "game/camera/CameraScript.h"
+#include "game/ui/InterfacePanel.h"
 
 #include "engine/anim/Animation.h"
 #include "engine/core/Log.h"
@@ -444,6 +445,9 @@ void CameraScript::pCarUpdate() {
 
 void CameraScript::pBuildingUpdate() {
     if (pAnimationTime >= 1.0f) {
+        if (InterfacePanel* display = InterfacePanel::Current()) {
+            display->TriggerTime(false);
+        }
         pLockPlayerCar(false);
         DoCarCamera();
     } else {

@@ -1,4 +1,6 @@
 #include "game/race/Autopilot.h"
+
+#include "engine/ui/UiSystem.h"
 #include "game/world/DestructibleScript.h"
 #include "game/world/TrafficScript.h"
 
@@ -22,6 +24,7 @@
 #include "game/race/TrackManager.h"
 #include "game/race/TrackScript.h"
 #include "game/vehicles/CarScript.h"
+#include "game/vehicles/InputMnager.h"
 #include "game/vehicles/MonsterTruckScript.h"
 
 #include <sys/resource.h>
@@ -217,7 +220,7 @@ Autopilot::Style Autopilot::StyleFor(uint64_t aSeed) {
     // The lanes either side of the line are clear of the crate stacks; the ramp is
     // wide enough to take off a little beside its middle.
     s.lineOffset = (pUnit(aSeed, 0) * 2 - 1) * 1.5f;
-    s.rampOffset = (pUnit(aSeed, 1) * 2 - 1) * 0.6f;
+    s.rampOffset = (pUnit(aSeed, 1) * 2 - 1) * 0.4f;
     s.startDelay = pUnit(aSeed, 2) * 0.8f;
     s.sideBias = pUnit(aSeed, 3) * 2 - 1;
     // After landing the driver waits for a crowd of 4 to 8 within 55-80 % of its blast's reach.
@@ -258,6 +261,10 @@ void Autopilot::BeginRun() {
     pLastPhase = -1;
     pDrawCalls.clear();
     pPressedStart = false;
+    pPanelsShown.clear();
+    if (auto* ui = engine::UiSystem::current()) {
+        pClicksAtStart = ui->clickLog().size();
+    }
     pLeg = Leg::START;
     pFlew = false;
     pLandTime = -1;
@@ -312,7 +319,58 @@ void Autopilot::update() {
     pDrive();
 }
 
+namespace {
+const int kTapTouchId = 77;
+// The panels the report follows, by object name.
+const char* const kPanels[] = {"StartPanel",   "InterfacePanel", "PausePanel",
+                               "OptionsPanel", "HowToPlayPanel", "MedalsOverviewPanel",
+                               "ResultsPanel", "MenuPanel",      "NewPanel"};
+} // namespace
+
+bool Autopilot::Tap(const std::string& aButton) {
+    auto* ui = engine::UiSystem::current();
+    auto* input = runtime().subsystem<engine::InputSystem>();
+    engine::Object* button = runtime().find(aButton);
+    if (ui == nullptr || input == nullptr || button == nullptr || pTapRelease > 0) {
+        return false;
+    }
+    std::optional<engine::Vec2> point = ui->tapPoint(button);
+    if (!point) {
+        return false;
+    }
+    pTapPoint = *point;
+    input->touchDown(kTapTouchId, pTapPoint);
+    pTapRelease = 1;
+    return true;
+}
+
+void Autopilot::pWatchInterface() {
+    if (pTapRelease > 0 && --pTapRelease == 0) {
+        if (auto* input = runtime().subsystem<engine::InputSystem>()) {
+            input->touchUp(kTapTouchId, pTapPoint);
+        }
+    }
+    std::vector<std::string> shown;
+    for (const char* name : kPanels) {
+        if (runtime().find(name) != nullptr) {
+            shown.push_back(name);
+            if (std::find(pPanelsShown.begin(), pPanelsShown.end(), name) == pPanelsShown.end()) {
+                pRecord.uiPanels.push_back(name);
+            }
+        }
+    }
+    pPanelsShown = std::move(shown);
+    if (auto* ui = engine::UiSystem::current()) {
+        const auto& clicks = ui->clickLog();
+        for (size_t i = pClicksAtStart; i < clicks.size(); ++i) {
+            pRecord.uiButtons.push_back(clicks[i]);
+        }
+        pClicksAtStart = clicks.size();
+    }
+}
+
 void Autopilot::pWatch() {
+    pWatchInterface();
     TrackScript* flow = Scripts::trackScript;
     TrackManager& manager = *flow->trackManager;
     ++pRecord.frames;
@@ -610,8 +668,16 @@ void Autopilot::pDrive() {
 
     if (flow->flow() <= TrackScript::SHOW_SHOP) {
         // Watch a little of the fly-over, then press start once.
-        if (!pPressedStart && pRunTime() >= kIntroWatch) {
-            pPressedStart = true;
+        // The start button, tapped where it is drawn. A tap lifts a frame after
+        // it lands and the button answers the lift, so the finger goes down a
+        // frame early: the run starts on the frame a key press would start it.
+        const double next = runtime().time().time + runtime().time().deltaTime - pRunStart;
+        if (!pPressedStart && next >= kIntroWatch) {
+            pPressedStart = Tap("StartButton");
+        }
+        if (!pPressedStart && pRunTime() >= kIntroWatch &&
+            runtime().find("StartButton") == nullptr) {
+            pPressedStart = true; // no interface: Enter
             keys.insert("return");
         }
         pHold(keys);
@@ -910,6 +976,10 @@ void Autopilot::pHold(const std::set<std::string>& aKeys) {
     if (input == nullptr) {
         return;
     }
+    if (InputMnager::touchScreen) {
+        pHoldTouches(aKeys);
+        return;
+    }
     for (const std::string& key : pHeld) {
         if (!aKeys.count(key)) {
             input->releaseKey(key);
@@ -918,6 +988,32 @@ void Autopilot::pHold(const std::set<std::string>& aKeys) {
     for (const std::string& key : aKeys) {
         if (!pHeld.count(key)) {
             input->pressKey(key);
+        }
+    }
+    pHeld = aKeys;
+}
+
+void Autopilot::pHoldTouches(const std::set<std::string>& aKeys) {
+    // On a phone the keys are fingers on the on-screen driving buttons.
+    static const std::pair<const char*, const char*> kButtons[] = {
+        {"w", "Acceleration"}, {"s", "Brake"},   {"a", "Left"},
+        {"d", "Right"},        {"x", "PowerUP"}, {"right shift", "Detonate"}};
+    auto* input = runtime().subsystem<engine::InputSystem>();
+    auto* ui = engine::UiSystem::current();
+    for (int i = 0; i < 6; ++i) {
+        const auto& [key, name] = kButtons[i];
+        const int id = 100 + i;
+        const bool want = aKeys.count(key) != 0;
+        auto held = pTouchHeld.find(name);
+        if (!want && held != pTouchHeld.end()) {
+            input->touchUp(id, held->second);
+            pTouchHeld.erase(held);
+        } else if (want && held == pTouchHeld.end() && ui != nullptr) {
+            engine::Object* button = runtime().find(name);
+            if (auto point = button ? ui->tapPoint(button) : std::nullopt) {
+                input->touchDown(id, *point);
+                pTouchHeld[name] = *point;
+            }
         }
     }
     pHeld = aKeys;

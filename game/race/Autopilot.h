@@ -16,6 +16,7 @@
 #include "game/race/RunReport.h"
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -79,7 +80,18 @@ public:
 
     void update() override;
 
+    // Taps the shown interface button of that name at its place on the screen
+    // (touch down now, up next frame), as a finger would; false when it is not shown.
+    bool Tap(const std::string& aButton);
+
 private:
+    void pWatchInterface();
+    void pHoldTouches(const std::set<std::string>& aKeys);
+    std::map<std::string, engine::Vec2> pTouchHeld; // on-screen buttons held, and where
+    int pTapRelease = 0;                            // frames until the pending tap lifts (0: none)
+    engine::Vec2 pTapPoint{0};                      // where it is
+    size_t pClicksAtStart = 0;
+    std::vector<std::string> pPanelsShown; // panels shown last frame
     void pOnSceneBuilding(const std::string& aScene);
     bool pSeedPending = false;
     enum class Leg { START, RAMP, TRAFFIC };

@@ -2,7 +2,6 @@
 
 #include "engine/core/Registry.h"
 #include "engine/physics/PhysicsMaterial.h"
-#include "game/race/StartKeyScript.h"
 #include "game/race/TrackManager.h"
 #include "game/race/TrackScript.h"
 #include "game/vehicles/InputMnager.h"
@@ -26,5 +25,4 @@ void RegisterRaceBehaviours() {
         .operation("ContinueTrackNoUnlockScreen", &TrackScript::ContinueTrackNoUnlockScreen)
         .operation("ContinueTrackWithUnlockScreen", &TrackScript::ContinueTrackWithUnlockScreen)
         .operation("rewardPlayer", &TrackScript::rewardPlayer);
-    r.add<StartKeyScript>("StartKeyScript");
 }

@@ -10,8 +10,8 @@
 #include "engine/render/Renderer.h"
 #include "engine/ui/Localization.h"
 #include "game/core/Data.h"
-#include "game/race/StartKeyScript.h"
 #include "game/race/TrackScript.h"
+#include "game/ui/InterfaceScenes.h"
 #include "game/vehicles/InputMnager.h"
 #include "game/vehicles/Skidmarks.h"
 
@@ -20,15 +20,14 @@ namespace {
 void buildTrack(engine::Runtime& rt) {
     engine::Resources& res = rt.resources();
 
-    // The interface controller comes to live here; until then the start key.
-    engine::Object* interface = rt.createObject("Interface");
-    interface->add<StartKeyScript>();
-
     engine::Object* loc = rt.createObject("Localization");
     loc->add<engine::Localization>()->table = res.load<engine::TextAsset>("Data/Localization");
 
     engine::Object* inputObject = rt.createObject("InputManager");
     auto* input = inputObject->add<InputMnager>();
+
+    // The interface: display, start, pause and options panels, and the touch controls.
+    BuildTrackInterface(rt, input);
 
     engine::Object* skidObject = rt.createObject("Skidmarks");
     auto* renderer = skidObject->add<engine::MeshRenderer>();
@@ -45,7 +44,8 @@ void buildTrack(engine::Runtime& rt) {
     sun->transform().setEulerAngles(engine::Vec3(50.0f, -30.0f, 0.0f));
     auto* light = sun->add<engine::Light>();
     light->type = engine::Light::Type::Directional;
-    light->intensity = 1.0f;
+    // Light adds up in linear values: 1.8 lights the street as brightly as it was tuned.
+    light->intensity = 1.8f;
 
     // Last: its set-up finds everything above.
     engine::Object* flowObject = rt.createObject("TrackScript");

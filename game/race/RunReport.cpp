@@ -90,6 +90,7 @@ Json pRun(const RunRecord& r) {
                           {"buildings", r.buildingsDestroyed}};
     run["longestChain"] = std::max(r.longestChain, r.facts.longestChain);
     run["triggerRoute"] = r.triggerRoute.empty() ? Json(nullptr) : Json(r.triggerRoute);
+    run["ui"] = Json{{"panels", r.uiPanels}, {"buttons", r.uiButtons}};
     run["actions"] = Json{{"used", r.actionsUsed}, {"wrecked", r.actionWrecks}};
     run["frames"] = r.frames;
     run["cpuMsPerFrame"] = Json{{"median", pRound(r.cpuMedianMs)},

@@ -45,6 +45,8 @@ struct RunRecord {
     double timeToRamp = -1;
     // The building whose trigger the driver aimed for on the way ("" when none).
     std::string triggerRoute;
+    // The interface: panels as they were shown and buttons as they were pressed, by name.
+    std::vector<std::string> uiPanels, uiButtons;
     // The vehicle's own action: times used, and traffic and props it wrecked.
     int actionsUsed = 0, actionWrecks = 0;
 };

@@ -1,4 +1,5 @@
 #include "game/race/TrackManager.h"
+#include "game/ui/InterfacePanel.h"
 #include "game/vehicles/NukeScript.h"
 
 #include "engine/core/Log.h"
@@ -70,6 +71,13 @@ GlobalAudio* pAudio() {
 }
 
 // By name alone: the manager's default volume, played once.
+// The race display, when the scene has one (tests build runs without it).
+template <class F> void pDisplay(F aCall) {
+    if (InterfacePanel* display = InterfacePanel::Current()) {
+        aCall(*display);
+    }
+}
+
 void pPlaySFX(const std::string& aName) {
     if (GlobalAudio* audio = pAudio()) {
         audio->PlaySFX(aName);
@@ -325,7 +333,11 @@ engine::Object* TrackManager::pCopy(const std::string& aResource, const std::str
         engine::log::error("Resource not found: " + aResource);
         return nullptr;
     }
-    engine::Object* copy = pRuntime.instantiate(*templ->root, aPosition, aRotation);
+    // A model keeps its own turn under the marker's; an emitter is aimed by its spawner.
+    const engine::Quat turn = templ->root->get<engine::ParticleSystem>() != nullptr
+                                  ? aRotation
+                                  : aRotation * templ->root->transform().localRotation();
+    engine::Object* copy = pRuntime.instantiate(*templ->root, aPosition, turn);
     copy->setName(aName);
     return copy;
 }
@@ -472,6 +484,7 @@ void TrackManager::Update() {
     case State::AIRTIME:
         if (car != nullptr && car->IsDestroyed()) {
             pState = State::CRASHTIME;
+            pDisplay([](InterfacePanel& d) { d.CrashTime(true); });
         } else if (Data::time > 0.001f) {
             if (Data::freezeTime > 0) {
                 Data::freezeTime -= dt;
@@ -492,6 +505,7 @@ void TrackManager::Update() {
     case State::CRASHTIME:
         if (!pSlowMoController->IsActive()) {
             pState = State::PLAYOUTTIME;
+            pDisplay([](InterfacePanel& d) { d.CrashTime(false); });
         }
         break;
     case State::PLAYOUTTIME:
@@ -515,6 +529,7 @@ void TrackManager::Update() {
                     car->ExplodeCar();
                 }
                 pState = State::CRASHTIME;
+                pDisplay([](InterfacePanel& d) { d.CrashTime(true); });
             } else {
                 pNukeDelayTime = 3.5f;
                 if (cameraScript) {
@@ -530,10 +545,12 @@ void TrackManager::Update() {
 
     if (pState != State::RESULT && Data::chainReactionTimeLeft >= 0) {
         if (Data::showChainReaction && Data::currentChainReaction != pLastChainReactionCount) {
+            pDisplay([](InterfacePanel& d) { d.UpdateChainReaction(); });
             pLastChainReactionCount = Data::currentChainReaction;
         }
         if (!Data::showChainReaction && Data::currentChainReaction >= 2) {
             Data::showChainReaction = true;
+            pDisplay([](InterfacePanel& d) { d.StartChainReaction(); });
             pLastChainReactionCount = Data::currentChainReaction;
         }
         Data::chainReactionTimeLeft -= dt;
@@ -622,12 +639,16 @@ void TrackManager::DoNuke() {
 }
 
 void TrackManager::EndComboCounter() {
+    if (Data::showChainReaction) {
+        pDisplay([](InterfacePanel& d) { d.EndChainReaction(); });
+    }
     if (Data::showChainReaction && Scripts::scoreManager) {
         const EntryDict& misc = pMisc();
         for (const char* bonus :
              {"ChainReactionBig", "ChainReactionMedium", "ChainReactionSmall"}) {
             if (misc.at(bonus)->d().at("MinVehicles")->i() <= Data::currentChainReaction) {
                 Scripts::scoreManager->AddChainComboBonus(bonus);
+                pDisplay([bonus](InterfacePanel& d) { d.ObtainedExtra(bonus); });
                 pFacts.chainBonuses.push_back(bonus);
                 break;
             }
@@ -666,6 +687,7 @@ void TrackManager::NotifyCarExploded(CarScript* aCarScript) {
     pPlaySFX("Fire_SFX");
     pPlaySFX(engine::Random::global().rangeInt(0, 2) == 0 ? "CrashGlass1_SFX" : "CrashGlass2_SFX");
     pSlowMoController->StartSlowMotion(pCrashTimeSlowMoTimeScale, pCrashTime);
+    pDisplay([](InterfacePanel& d) { d.InterfaceActive(false); });
     if (cameraScript) {
         cameraScript->LockCamera();
     }
@@ -673,6 +695,7 @@ void TrackManager::NotifyCarExploded(CarScript* aCarScript) {
 
 void TrackManager::NotifyAirTimeStart() {
     pSlowMoController->StartAirSlowMotion();
+    pDisplay([](InterfacePanel& d) { d.AirTime(true); });
     // A wreck in the air slows time too, but does not take the run back to air time.
     if (pState == State::DRIVING) {
         pState = State::AIRTIME;
@@ -681,6 +704,7 @@ void TrackManager::NotifyAirTimeStart() {
 
 void TrackManager::NotifyAirTimeEnd() {
     pSlowMoController->StopAirSlowMotion();
+    pDisplay([](InterfacePanel& d) { d.AirTime(false); });
     if (pState == State::AIRTIME) {
         pState = State::DRIVING;
     }
@@ -692,6 +716,7 @@ void TrackManager::pMaybeBonus(float aValue, const char* aRequirement, ScoreMana
     if (score != nullptr && aValue > pMisc().at(aRequirement)->f() && !score->HasBonus(aBonus)) {
         score->AddBonus(aBonus);
         pFacts.bonuses.push_back(aName);
+        pDisplay([aName](InterfacePanel& d) { d.ObtainedExtra(aName); });
     }
 }
 
@@ -947,6 +972,7 @@ void TrackManager::pCollectCoin(size_t anIndex) {
     pRemovePickUp(coin);
     pCoins.erase(pCoins.begin() + static_cast<long>(anIndex));
     pFacts.pickups["Coin"] += 1;
+    pDisplay([](InterfacePanel& d) { d.PickUp("Coin"); });
 }
 
 void TrackManager::pCollectPickUp(size_t anIndex) {
@@ -967,6 +993,7 @@ void TrackManager::pCollectPickUp(size_t anIndex) {
         engine::log::info("Hidden package collected: " + std::to_string(number));
         Data::RecordHiddenPackage(number);
         done("HiddenPackage");
+        pDisplay([](InterfacePanel& d) { d.PickUp("HiddenPackage"); });
         return;
     }
 
@@ -977,10 +1004,12 @@ void TrackManager::pCollectPickUp(size_t anIndex) {
         if (score) {
             score->Obtained2XMultiplier();
         }
+        pDisplay([](InterfacePanel& d) { d.ObtainedExtra("ScoreMultiplier2X"); });
     } else if (kind == "ScoreMultiplierx4") {
         if (score) {
             score->Obtained4XMultiplier();
         }
+        pDisplay([](InterfacePanel& d) { d.ObtainedExtra("ScoreMultiplier4X"); });
     } else if (kind == "CashBonus") {
         if (score) {
             score->ObtainedCashBonus();
@@ -1025,6 +1054,7 @@ void TrackManager::pCollectPickUp(size_t anIndex) {
             return;
         }
         pBuildingFall(building);
+        pDisplay([](InterfacePanel& d) { d.TriggerTime(true); });
         if (cameraScript) {
             cameraScript->DoBuildingCamera(building);
             cameraScript->AddCameraShake(CameraShake(1.0f, 3.0f, 0.8f));
@@ -1035,6 +1065,7 @@ void TrackManager::pCollectPickUp(size_t anIndex) {
         throw GameError("Unknown pick up! -> " + kind);
     }
     done(kind);
+    pDisplay([&kind](InterfacePanel& d) { d.PickUp(kind); });
 }
 
 void TrackManager::pBuildingFall(const std::string& aBuildingName) {

@@ -1,4 +1,6 @@
 #include "game/race/TrackScript.h"
+#include "game/ui/InterfacePanel.h"
+#include "game/ui/InterfaceScript.h"
 
 #include <algorithm>
 
@@ -116,6 +118,9 @@ void TrackScript::pFailSetUp(const std::string& aMessage) {
 
 void TrackScript::pSetUp() {
     interfaceObject = runtime().find("Interface");
+    if (interfaceObject) {
+        interfaceScript = interfaceObject->get<InterfaceScript>();
+    }
 
     const std::string trackName = "Track" + std::to_string(Data::track) + "_Prefab";
     auto templ = runtime().resources().load<engine::Template>(trackName);
@@ -332,6 +337,9 @@ void TrackScript::RaceFinished() {
     pTimeCounter = 1.0f;
     pFlow = RACE_FINISHED;
     pSetAcceptUserInput(false);
+    if (InterfacePanel* display = InterfacePanel::Current()) {
+        display->InterfaceActive(false);
+    }
 }
 
 void TrackScript::PauseGame() {
@@ -342,6 +350,9 @@ void TrackScript::PauseGame() {
     pTimeScale = runtime().timeScale();
     runtime().setTimeScale(0.0f);
     trackManager->PauseGame();
+    if (InterfaceScript* iface = interfaceScript.get()) {
+        iface->pauseGame();
+    }
     if (GlobalAudio* audio = pAudio()) {
         if (engine::AudioSource* music = audio->GetSound("InGame_MSC")) {
             music->setVolume(pMiscFloat("MusicPauseVolume"));
@@ -359,6 +370,9 @@ void TrackScript::UnPauseGame() {
     }
     runtime().setTimeScale(pTimeScale);
     trackManager->unPauseGame();
+    if (InterfaceScript* iface = interfaceScript.get()) {
+        iface->unPauseGame();
+    }
     if (GlobalAudio* audio = pAudio()) {
         if (engine::AudioSource* music = audio->GetSound("InGame_MSC")) {
             music->setVolume(pMiscFloat("MusicVolume"));
@@ -471,6 +485,9 @@ void TrackScript::pStepFlow() {
         trackManager->updatePickUpsExplicit();
         if (pTimerRanOut()) {
             engine::log::info("Ready");
+            if (InterfacePanel* display = InterfacePanel::Current()) {
+                display->StatusUpdate("Ready");
+            }
             pTimeCounter = 3.5f;
             pFlow = WAIT_SHOW_GO;
         }
@@ -494,6 +511,9 @@ void TrackScript::pStepFlow() {
     }
     case WAIT_REMOVE_GO:
         if (pTimerRanOut()) {
+            if (InterfacePanel* display = InterfacePanel::Current()) {
+                display->StatusUpdate("Clear");
+            }
             pFlow = IN_RACE;
         }
         break;
@@ -512,6 +532,9 @@ void TrackScript::pStepFlow() {
 
 void TrackScript::pGo() {
     engine::log::info("Go");
+    if (InterfacePanel* display = InterfacePanel::Current()) {
+        display->StatusUpdate("Go");
+    }
     Data::raceInProgress = true;
     trackManager->UnlockPlayerCar();
     HandleGadgetsAtGo();
@@ -526,6 +549,9 @@ void TrackScript::pResults() {
               [&](GlobalAudio& audio) { audio.PlayMusic("Stats_MSC", volume, -1); });
     if (trackManager->cameraScript) {
         trackManager->cameraScript->reverseCarCamera = true;
+    }
+    if (InterfaceScript* iface = interfaceScript.get()) {
+        iface->Results();
     }
 }
 

@@ -21,6 +21,7 @@ struct PhysicsMaterial;
 } // namespace engine
 
 class InputMnager;
+class InterfaceScript;
 class Skidmarks;
 class TrackManager;
 
@@ -53,7 +54,8 @@ public:
     // ---- made at set-up
     std::unique_ptr<TrackManager> trackManager;
     engine::Handle<engine::Object> interfaceObject; // "Interface", home of the interface controller
-    engine::Handle<engine::Object> track;           // "BaseTrack" + track number
+    engine::Handle<InterfaceScript> interfaceScript; // ... and the controller itself
+    engine::Handle<engine::Object> track;            // "BaseTrack" + track number
     bool acceptUserInput = true;
 
     // ---- called by the interface controller

@@ -4,6 +4,10 @@
 #include "engine/core/Log.h"
 #include "engine/core/Object.h"
 #include "engine/core/Runtime.h"
+#include "engine/ui/UiLayout.h"
+#include "engine/ui/UiRect.h"
+#include "engine/ui/UiSystem.h"
+#include "engine/ui/UiTween.h"
 #include "game/core/GameError.h"
 
 #include <cstdlib>
@@ -18,6 +22,16 @@ void GenericFunctionsScript::Fade(const std::string& fadePreset) {
         {"ToBlackAndContinue", "Continue"},   {"ToBlackAndComplete", "Complete"},
     };
     auto action = kActions.find(fadePreset);
+    if (engine::Runtime::exists() && fadePreset.rfind("From", 0) == 0) {
+        // The "From..." presets fade the screen in from white or black.
+        if (auto* ui = engine::UiSystem::current()) {
+            const bool white = fadePreset.rfind("FromWhite", 0) == 0;
+            const engine::Color c =
+                white ? engine::Color(1, 1, 1, 0.85f) : engine::Color(0, 0, 0, 1);
+            const bool quick = fadePreset.find("Quick") != std::string::npos;
+            ui->fade(c, engine::Color(c.r, c.g, c.b, 0), quick ? 0.2f : 0.5f);
+        }
+    }
     if (action == kActions.end() || !engine::Runtime::exists()) {
         return;
     }
@@ -51,6 +65,43 @@ engine::Object* GenericFunctionsScript::FindChild(engine::Object* anObject,
         }
     }
     return nullptr;
+}
+
+engine::Object* GenericFunctionsScript::StarParticle(engine::Vec3 pos, float scale) {
+    if (!engine::Runtime::exists()) {
+        return nullptr;
+    }
+    engine::Runtime& rt = engine::Runtime::current();
+    engine::Object* logo = rt.find("LogoPanel");
+    if (logo == nullptr) {
+        return nullptr;
+    }
+    engine::Object* flare = engine::loadUiLayout(rt, "Prefabs/Flare", logo);
+    if (flare == nullptr) {
+        return nullptr;
+    }
+    // Drawn after (over) everything else on the logo: the flare's depth of 10.
+    if (auto* r = flare->get<engine::UiRect>()) {
+        r->anchorMin = r->anchorMax = engine::Vec2(0.5f);
+        r->position = engine::Vec2(pos.x, pos.y);
+    }
+    engine::Handle<engine::Object> handle(flare);
+    for (auto* t : flare->getAll<engine::UiTween>()) {
+        if (t->property == engine::UiTween::Property::Scale) {
+            t->to = engine::Vec2(90 * scale, 90 * scale);
+            t->style = engine::UiTween::Style::Once;
+            t->onFinished = [t, handle] {
+                if (t->forward()) {
+                    t->playReverse();
+                } else if (engine::Object* o = handle.get()) {
+                    engine::Runtime::current().destroy(o);
+                }
+            };
+            t->resetToBeginning();
+            t->playForward();
+        }
+    }
+    return flare;
 }
 
 void GenericFunctionsScript::Medal(int medalNumber) {

@@ -17,7 +17,8 @@ public:
     GenericFunctionsScript() = delete;
 
     // The six "ToBlackAnd..." presets run the interface controller's action at
-    // once; every other preset is accepted and does nothing. No picture fade.
+    // once; the "From..." presets fade the screen in from white or black; the
+    // rest are accepted and do nothing.
     static void Fade(const std::string& fadePreset);
     // Depth-first: children from the last to the first, each child's own
     // descendants before the child itself. Null when nothing matches.
@@ -26,6 +27,9 @@ public:
     static void Medal(int medalNumber);
     // "m:ss" of the whole seconds, at most "9:59".
     static std::string convertTimeToStringMSS(float aTime);
+    // A star flare (the layout "Prefabs/Flare") on the object "LogoPanel" at pos,
+    // growing to 90 x scale reference pixels and fading again. Null without a logo panel.
+    static engine::Object* StarParticle(engine::Vec3 pos, float scale);
     // "1,234,567".
     static std::string AddCommasInMoney(long long tMoney);
     // (x, y, z) from the first three FLOAT entries; GameError when the list is shorter.

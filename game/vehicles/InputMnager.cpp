@@ -9,8 +9,8 @@
 
 void InputMnager::awake() {
     // The frame rate the game's per-frame steps are tuned for (90 per second) is
-    // the engine's default target; phones are not a desktop build's platform.
-    onMobile = false;
+    // the engine's default target. A desktop build counts as a phone only with --touch.
+    onMobile = touchScreen;
 }
 
 void InputMnager::pSetButton(const std::string& aButtonName, bool aPressed) {
@@ -69,7 +69,7 @@ void InputMnager::update() {
     if (!input) {
         return;
     }
-    // The arrow keys drive too: players reach for them first.
+    // The arrow keys drive too (they move between buttons only where nothing drives).
     accelerate = input->key("w") || input->key("up");
     decelerate = input->key("s") || input->key("down");
     left = input->key("a") || input->key("left");

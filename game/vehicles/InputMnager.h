@@ -28,6 +28,10 @@ public:
     bool acceptUserInput = false; // set by the track flow
     bool onMobile = false;        // the game runs on a phone
 
+    // The game counts as a phone or tablet (--touch on desktop): the on-screen
+    // driving controls show and only they drive.
+    inline static bool touchScreen = false;
+
     // Press and release of the touch buttons "Acceleration", "Brake", "Left",
     // "Right", "PowerUP" and "Detonate"; other names change nothing.
     void onPointerDown(engine::Object* aButton);

@@ -1,0 +1,58 @@
+#include "game/ui/InterfaceStage.h"
+
+#include "engine/core/Object.h"
+#include "engine/core/Runtime.h"
+#include "engine/input/InputSystem.h"
+#include "engine/ui/UiSystem.h"
+#include "game/core/Data.h"
+#include "game/ui/InterfacePanel.h"
+
+namespace {
+const int kTouch = 901;
+}
+
+bool InterfaceStage::pTap(const std::string& aButton) {
+    auto* ui = engine::UiSystem::current();
+    auto* input = runtime().subsystem<engine::InputSystem>();
+    engine::Object* o = runtime().find(aButton);
+    auto p = o && ui ? ui->tapPoint(o) : std::nullopt;
+    if (!p || !input) {
+        return false;
+    }
+    pPoint = *p;
+    input->touchDown(kTouch, pPoint);
+    pLift = 1;
+    return true;
+}
+
+void InterfaceStage::update() {
+    if (pLift > 0 && --pLift == 0) {
+        runtime().subsystem<engine::InputSystem>()->touchUp(kTouch, pPoint);
+        return;
+    }
+    if (!Data::raceInProgress) {
+        pGoTime = -1;
+        return;
+    }
+    const double now = runtime().time().realTime;
+    if (pGoTime < 0) {
+        pGoTime = now;
+    }
+    if (now - pGoTime < 1.0) {
+        return;
+    }
+    if ((stage == "pause" || stage == "options") && pStep == 0 && pTap("PauseButton")) {
+        pStep = 1;
+    } else if (stage == "options" && pStep == 1 && pTap("SettingsButton")) {
+        pStep = 2;
+    } else if (stage == "banners" && pStep == 0) {
+        if (InterfacePanel* d = InterfacePanel::Current()) {
+            d->PickUp("CashBonusBig");
+            d->ObtainedExtra("BonusJumpDistance");
+            Data::currentChainReaction = 12;
+            d->StartChainReaction();
+            d->UpdateChainReaction();
+            pStep = 1;
+        }
+    }
+}

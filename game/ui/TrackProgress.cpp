@@ -1,0 +1,66 @@
+#include "game/ui/TrackProgress.h"
+
+#include "engine/core/Log.h"
+#include "engine/core/Object.h"
+#include "engine/core/Runtime.h"
+#include "engine/core/Sequence.h"
+#include "game/ui/GenericFunctionsScript.h"
+#include "game/ui/MenuScript.h"
+
+std::string TrackProgress::InternalName(const std::string& aTrack) {
+    static const std::pair<const char*, const char*> kMap[] = {
+        {"Track1", "T5"},  {"Track2", "T6"},  {"Track3", "T7"},
+        {"Track4", "T20"}, {"Track5", "T21"}, {"Track6", "T22"}};
+    for (const auto& [t, i] : kMap) {
+        if (aTrack == t) {
+            return i;
+        }
+    }
+    return "None";
+}
+
+void TrackProgress::Wire(engine::Object* t) {
+    auto f = [&](const char* aName) {
+        return ui::Element(GenericFunctionsScript::FindChild(t, aName));
+    };
+    lockIcon = f("lockIcon");
+    newIcon = f("newIcon");
+    cupBronze = f("cupBronze");
+    cupSilver = f("cupSilver");
+    cupGold = f("cupGold");
+    hiddenPackage = f("hiddenPackage");
+    newChallenge = f("newChallenge");
+    checkChallenge = f("checkChallenge");
+}
+
+void TrackProgress::awake() {
+    if (engine::Object* menu = runtime().find("Menu")) {
+        menuScript = menu->get<MenuScript>();
+    }
+    // The marks show only when the tile's state asks for them.
+    for (size_t i = 0; i < object().childCount(); ++i) {
+        object().child(i)->setActive(false);
+    }
+}
+
+void TrackProgress::start() {
+    if (track == "None") {
+        return;
+    }
+    trackInternal = InternalName(track);
+    ui::Show(lockIcon, !trackUnlocked);
+    engine::log::info("Track Progress for :" + track + " activated!");
+    startSequence([]() -> engine::Sequence { co_await engine::WaitGame(0.3); }());
+}
+
+void TrackProgress::update() {
+    if (track != "None") {
+        return;
+    }
+    if (challengeNew) {
+        ui::Show(newChallenge, true);
+    }
+    if (challengeCheck) {
+        ui::Show(checkChallenge, true);
+    }
+}

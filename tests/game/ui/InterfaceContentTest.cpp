@@ -1,0 +1,174 @@
+// The interface's content as built: every localisation key a layout or the
+// display uses has a text in every language, every picture a layout names is
+// in the sprite sheet, and no label runs out of its box at the reference
+// screens in any language (measured, with the longest texts the game puts in).
+#include "engine/core/Object.h"
+#include "engine/core/Resources.h"
+#include "engine/core/Runtime.h"
+#include "engine/core/SceneData.h"
+#include "engine/render/RenderSystem.h"
+#include "engine/ui/Localization.h"
+#include "engine/ui/UiCanvas.h"
+#include "engine/ui/UiImage.h"
+#include "engine/ui/UiLabel.h"
+#include "engine/ui/UiLayout.h"
+#include "engine/ui/UiLocalizedLabel.h"
+#include "engine/ui/UiRect.h"
+#include "engine/ui/UiSystem.h"
+#include "game/ui/GameSprites.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <set>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const char* const kLayouts[] = {"InterfacePanel", "StartPanel",          "PausePanel",
+                                "OptionsPanel",   "HowToPlayPanel",      "MedalsOverviewPanel",
+                                "ResultsPanel",   "Menu",                "Prefabs/Flare",
+                                "FloatingText"};
+
+// The longest texts code writes into a layout's labels.
+const std::map<std::string, std::string> kLongest = {
+    {"coinsValue", "999"},
+    {"detonatorTime", "9:59"},
+    {"detonatorUpgrades", "X9"},
+    {"spedometerValue", "999"},
+    {"_statusText", "READY?"},
+    {"pickUpsNameText", "SECRET CRATE FOUND"},
+    {"pickUpsDescriptionText", "More bang for your buck."},
+    {"ChainReactionDescription", "999"},
+    {"highscoreValue", "9,999,999"},
+    {"totalCoinsValue", "9,999,999$"},
+    {"playerLevelText", "LV: 99"},
+    {"gameVersionText", "BETA: 1.0.0"},
+    {"menuVersionText", "BETA: 1.0.0"},
+    {"resultsScore", "9,999,999"},
+    {"playerNameInput", "WWWWWWWWWWWWWWWW"},
+    {"loadingText", "LOADING DONE!"},
+};
+
+// Keys the display looks up in code (bonus and multiplier banners), and the
+// vehicles' and paint jobs' names.
+const char* const kCodeKeys[] = {
+    "BonusSpeedHeaderText", "BonusSpeedDescriptionText", "BonusJumpHeightHeaderText",
+    "BonusJumpHeightDescriptionText", "BonusJumpDistanceHeaderText",
+    "BonusJumpDistanceDescriptionText", "PickUpScoreMultiplier2XHeaderText",
+    "PickUpScoreMultiplier2XDescriptionText", "PickUpScoreMultiplier4XHeaderText",
+    "PickUpScoreMultiplier4XDescriptionText", "Vehicle_Mustang", "Vehicle_ChevyNova",
+    "Vehicle_Schoolbus", "Vehicle_MonsterTruck", "Vehicle_WheelLoader", "Vehicle_Tank",
+    "Vehicle_Boeing", "Pimp_MustangAmerican", "Pimp_MustangXformGold", "Pimp_MustangFromHell"};
+
+struct ContentFixture : ::testing::Test {
+    engine::Runtime rt;
+    engine::UiSystem* ui = nullptr;
+    engine::Localization* loc = nullptr;
+
+    void SetUp() override {
+        rt.resources().addRoot(PILEUP_BUILD_DIR "/assets");
+        engine::registerCoreLoaders(rt);
+        engine::RenderSystem::registerLoaders(rt.resources());
+        ui = &engine::UiSystem::of(rt);
+        engine::Object* lo = rt.createObject("Localization");
+        loc = lo->add<engine::Localization>();
+        loc->table = rt.resources().load<engine::TextAsset>("Data/Localization");
+        ASSERT_NE(loc->table, nullptr);
+        ASSERT_TRUE(ui->loadSprites(rt.resources()));
+    }
+    engine::Object* Build(const std::string& aLayout) {
+        engine::Object* canvas = rt.createObject("Canvas");
+        canvas->add<engine::UiCanvas>();
+        auto* r = canvas->add<engine::UiRect>();
+        r->anchorMin = engine::Vec2(0);
+        r->anchorMax = engine::Vec2(1);
+        r->size = engine::Vec2(0);
+        engine::Object* root = engine::loadUiLayout(rt, aLayout, canvas);
+        EXPECT_NE(root, nullptr) << aLayout;
+        return canvas;
+    }
+};
+
+TEST_F(ContentFixture, EveryKeyAndPictureALayoutNamesExistsInEveryLanguageAndTheSheet) {
+    std::set<std::string> keys(std::begin(kCodeKeys), std::end(kCodeKeys));
+    for (const char* layout : kLayouts) {
+        engine::Object* canvas = Build(layout);
+        for (auto* l : canvas->getInSelfAndDescendants<engine::UiLocalizedLabel>(true)) {
+            keys.insert(l->key);
+        }
+        for (auto* img : canvas->getInSelfAndDescendants<engine::UiImage>(true)) {
+            if (!img->sprite.empty()) {
+                EXPECT_TRUE(ui->atlas().hasSprite(img->sprite))
+                    << layout << ": " << img->object().name() << " shows " << img->sprite;
+            }
+        }
+    }
+    const auto languages = loc->languages();
+    ASSERT_GE(languages.size(), 3u);
+    for (const std::string& key : keys) {
+        ASSERT_TRUE(loc->hasKey(key)) << key;
+        for (const std::string& lang : languages) {
+            const std::string text = loc->textIn(key, lang);
+            EXPECT_FALSE(text.empty()) << key << " in " << lang;
+            // Only a language's own name may read as its key.
+            if (std::find(languages.begin(), languages.end(), key) == languages.end()) {
+                EXPECT_NE(text, key) << key << " in " << lang;
+            }
+        }
+    }
+    // Every picture the sprite table hands out is drawn.
+    GameSprites sprites;
+    sprites.addSptites();
+    for (const auto& [key, picture] : GameSprites::unlockSprites) {
+        EXPECT_TRUE(ui->atlas().hasSprite(picture)) << key;
+    }
+}
+
+TEST_F(ContentFixture, NoLabelRunsOutOfItsBoxAtAnyReferenceScreenInAnyLanguage) {
+    std::vector<engine::Object*> canvases;
+    for (const char* layout : kLayouts) {
+        canvases.push_back(Build(layout));
+    }
+    // Show everything, hidden panels and banners too, with the longest texts.
+    for (engine::Object* c : canvases) {
+        c->visit(
+            [&](engine::Object& o) {
+                o.setActive(true);
+                if (auto* l = o.get<engine::UiLabel>()) {
+                    auto it = kLongest.find(o.name());
+                    if (it != kLongest.end()) {
+                        l->text = it->second;
+                    }
+                }
+                return true;
+            },
+            true);
+    }
+    const engine::Vec2 screens[] = {{720, 1280}, {1280, 720}, {2048, 1536}, {1920, 1080}};
+    for (const std::string& lang : loc->languages()) {
+        loc->setLanguageQuiet(lang);
+        for (engine::Vec2 screen : screens) {
+            ui->setScreenSize(screen);
+            ui->layout();
+            for (engine::Object* c : canvases) {
+                for (auto* l : c->getInSelfAndDescendants<engine::UiLabel>(true)) {
+                    EXPECT_FALSE(l->overflows)
+                        << l->object().name() << " \"" << l->text << "\" in " << lang << " at "
+                        << screen.x << "x" << screen.y;
+                    const engine::Rect& box = l->object().get<engine::UiRect>()->rect;
+                    // Fitting by shrinking is fine; shrinking to half is a box too small.
+                    const float designed = l->fontSize * l->object().get<engine::UiRect>()->pixelScale;
+                    EXPECT_GE(l->pixelSize, 0.5f * designed - 1)
+                        << l->object().name() << " \"" << l->text << "\" in " << lang;
+                    EXPECT_LE(l->textWidth, box.width + 1) << l->object().name() << " in " << lang;
+                    EXPECT_LE(l->textHeight, box.height + 1) << l->object().name() << " in " << lang;
+                }
+            }
+        }
+    }
+}
+
+} // namespace
