@@ -17,9 +17,9 @@
 #include "game/core/StartUpCode.h"
 #include "game/core/UserData.h"
 #include "game/race/Autopilot.h"
+#include "game/race/TrackScript.h"
 #include "game/ui/InterfaceStage.h"
 #include "game/vehicles/InputMnager.h"
-#include "game/race/TrackScript.h"
 
 #include <charconv>
 #include <chrono>
@@ -273,20 +273,20 @@ int main(int argc, char** argv) {
             return 2;
         }
         runtime.loadScene("Preview");
+    } else if (pilot.track >= 0 && runtime.hasScene("Track")) {
+        // Straight onto the track the player asked for, as if chosen on the menu.
+        try {
+            Autopilot::CheckTrack(runtime, pilot.track);
+        } catch (const GameError& e) {
+            std::cerr << "pileup: " << e.what() << "\n";
+            app.stop(runtime);
+            return 2;
+        }
+        Data::track = pilot.track;
+        runtime.loadScene("Track");
     } else if (runtime.hasScene("Menu")) {
         runtime.loadScene("Menu");
     } else if (runtime.hasScene("Track")) {
-        if (pilot.track >= 0) {
-            // The track the player asked for, as if chosen on the menu.
-            try {
-                Autopilot::CheckTrack(runtime, pilot.track);
-            } catch (const GameError& e) {
-                std::cerr << "pileup: " << e.what() << "\n";
-                app.stop(runtime);
-                return 2;
-            }
-            Data::track = pilot.track;
-        }
         runtime.loadScene("Track");
     }
     int rc = trackSetUpFailure(app.run(runtime));
