@@ -17,9 +17,9 @@
 #include "game/core/StartUpCode.h"
 #include "game/core/UserData.h"
 #include "game/race/Autopilot.h"
+#include "game/race/TrackScript.h"
 #include "game/ui/InterfaceStage.h"
 #include "game/vehicles/InputMnager.h"
-#include "game/race/TrackScript.h"
 
 #include <charconv>
 #include <chrono>
@@ -42,7 +42,8 @@ const std::set<std::string> kGameOptions = {"--track",   "--vehicle", "--runs", 
 const char* const kGameUsage =
     "game options:\n"
     "  --autopilot            play whole runs with the built-in driver and print a report\n"
-    "  --track N              the track the autopilot drives (default: the player's)\n"
+    "  --track N              the track to play, or the one the autopilot drives\n"
+    "                         (default: the player's)\n"
     "  --vehicle NAME         the vehicle it drives (default: the player's)\n"
     "  --runs K               runs in a row; run i uses seed + i\n"
     "  --report FILE          write the JSON report to FILE (- for standard output);\n"
@@ -183,9 +184,9 @@ int main(int argc, char** argv) {
         return 2;
     }
     pilot.unlockTriggers = parsed.hasExtra("--unlock-triggers");
-    if (!autopilot && (pilot.track >= 0 || pilot.runs != 1 || !pilot.vehicle.empty() ||
-                       !reportPath.empty() || pilot.unlockTriggers)) {
-        std::cerr << "pileup: --track, --vehicle, --runs, --report and --unlock-triggers go with "
+    if (!autopilot && (pilot.runs != 1 || !pilot.vehicle.empty() || !reportPath.empty() ||
+                       pilot.unlockTriggers)) {
+        std::cerr << "pileup: --vehicle, --runs, --report and --unlock-triggers go with "
                      "--autopilot\n";
         return 2;
     }
@@ -272,6 +273,17 @@ int main(int argc, char** argv) {
             return 2;
         }
         runtime.loadScene("Preview");
+    } else if (pilot.track >= 0 && runtime.hasScene("Track")) {
+        // Straight onto the track the player asked for, as if chosen on the menu.
+        try {
+            Autopilot::CheckTrack(runtime, pilot.track);
+        } catch (const GameError& e) {
+            std::cerr << "pileup: " << e.what() << "\n";
+            app.stop(runtime);
+            return 2;
+        }
+        Data::track = pilot.track;
+        runtime.loadScene("Track");
     } else if (runtime.hasScene("Menu")) {
         runtime.loadScene("Menu");
     } else if (runtime.hasScene("Track")) {

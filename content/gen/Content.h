@@ -24,5 +24,8 @@ void generateEffects(Output& out);
 void generateBuildings(Output& out);
 // Track 1 with its markers and camera flights.
 void generateTrack(Output& out);
+// Track 2, the harbour at dusk, and Track 3, the desert interstate at noon.
+void generateTrack2(Output& out);
+void generateTrack3(Output& out);
 
 } // namespace gen

@@ -14,6 +14,7 @@
 #include "Output.h"
 #include "Rng.h"
 #include "Textures.h"
+#include "TrackKit.h"
 
 #include <cmath>
 #include <cstdio>
@@ -557,11 +558,12 @@ void pickUps(Track& t) {
     t.marker("PickUp_SecretCrate1_001", vec3(-17, kStreetY + 1.4f, 250));
     t.marker("PickUp_SecretCrate2_001", vec3(0, kStreetY + kRampHeight + 8, 20));
     t.marker("PickUp_SecretCrate3_001", vec3(17, kStreetY + 1.4f, 330));
-    // Ten hidden packages, the golden wrenches.
+    // Its share of the ten hidden packages, the golden wrenches.
     const vec3 packages[10] = {{-17, 0, 440},  {17, 0, 180},  {-30, 0, 17}, {30, 0, -17},
                                {-17, 0, -120}, {17, 0, -200}, {150, 0, 17}, {-150, 0, -17},
                                {0, 0, -250},   {-12, 0, 10}};
-    for (int i = 0; i < 10; ++i) {
+    for (int i : kit::hiddenPackagesOf(1)) {
+        --i;
         t.marker("PickUp_HiddenPackage" + serial(i + 1),
                  vec3(packages[i].x, kStreetY + 1.4f, packages[i].z));
     }

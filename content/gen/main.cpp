@@ -29,7 +29,8 @@ int main(int argc, char** argv) {
             {"vehicles", gen::generateVehicles}, {"traffic", gen::generateTraffic},
             {"props", gen::generateProps},       {"pick-ups", gen::generatePickUps},
             {"effects", gen::generateEffects},   {"buildings", gen::generateBuildings},
-            {"track", gen::generateTrack},       {"interface", gen::generateUiSprites},
+            {"track", gen::generateTrack},       {"track 2", gen::generateTrack2},
+            {"track 3", gen::generateTrack3},    {"interface", gen::generateUiSprites},
         };
         for (const auto& [name, step] : steps) {
             auto t0 = Clock::now();

@@ -428,8 +428,24 @@ void pCheckTraffic(std::vector<std::string>& aProblems, const EntryDict& aShared
                std::string_view("SENW").find(aKey[5]) != std::string_view::npos && aKey[6] >= '1' &&
                aKey[6] <= '8';
     };
+    // Every track after the first draws from its own layouts, Track<n>TrafficSetting<k>.
+    std::vector<std::string> layouts;
     for (int k = 1; k <= count; ++k) {
-        const std::string name = "TrafficSetting" + std::to_string(k);
+        layouts.push_back("TrafficSetting" + std::to_string(k));
+    }
+    if (const DicEntry* tracks = aShared.find("TrackSettings"); tracks && tracks->type == E::DICT) {
+        for (int n = 2; tracks->d().contains("Track" + std::to_string(n)); ++n) {
+            const std::string prefix = "Track" + std::to_string(n) + "TrafficSetting";
+            if (!aShared.contains(prefix + "1")) {
+                aProblems.push_back(prefix +
+                                    "1: missing (a track needs at least one traffic layout)");
+            }
+            for (int k = 1; aShared.contains(prefix + std::to_string(k)); ++k) {
+                layouts.push_back(prefix + std::to_string(k));
+            }
+        }
+    }
+    for (const std::string& name : layouts) {
         const EntryDict* layout = pCheckDict(aProblems, "", aShared, name.c_str());
         if (layout == nullptr) {
             continue;

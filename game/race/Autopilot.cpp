@@ -149,6 +149,20 @@ std::vector<std::string> pErrorLinesSince(const std::string& aPath, long long an
 
 Autopilot::Autopilot(const Autopilot& other) : Behaviour(other), pOptions(other.pOptions) {}
 
+void Autopilot::CheckTrack(engine::Runtime& aRuntime, int aTrack) {
+    const std::string name = "Track" + std::to_string(aTrack) + "_Prefab";
+    if (!aRuntime.resources().has<engine::Template>(name)) {
+        throw GameError("Unknown track: " + std::to_string(aTrack) + " (no " + name + ")");
+    }
+    // The track's light and fog are read at set-up: a track without them cannot start.
+    const DicEntry* settings = Data::Shared.find("TrackSettings");
+    if (settings == nullptr || settings->type != DicEntry::DICT ||
+        !settings->d().contains("Track" + std::to_string(aTrack))) {
+        throw GameError("Unknown track: " + std::to_string(aTrack) +
+                        " (no TrackSettings entry Track" + std::to_string(aTrack) + ")");
+    }
+}
+
 Autopilot* Autopilot::Create(engine::Runtime& aRuntime, const Options& anOptions) {
     if (!anOptions.vehicle.empty()) {
         const DicEntry* cars = Data::Shared.find("Car");
@@ -158,11 +172,7 @@ Autopilot* Autopilot::Create(engine::Runtime& aRuntime, const Options& anOptions
         }
     }
     if (anOptions.track >= 0) {
-        const std::string name = "Track" + std::to_string(anOptions.track) + "_Prefab";
-        if (!aRuntime.resources().has<engine::Template>(name)) {
-            throw GameError("Unknown track: " + std::to_string(anOptions.track) + " (no " + name +
-                            ")");
-        }
+        CheckTrack(aRuntime, anOptions.track);
     }
     if (anOptions.runs < 1) {
         throw GameError("--runs needs a count of 1 or more");

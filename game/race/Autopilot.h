@@ -66,6 +66,8 @@ public:
     // A persistent object "Autopilot" with the driver on it. Checks the options
     // against the data (GameError for an unknown vehicle or track).
     static Autopilot* Create(engine::Runtime& aRuntime, const Options& anOptions);
+    // GameError unless track N can be played: its template and its light and fog exist.
+    static void CheckTrack(engine::Runtime& aRuntime, int aTrack);
     // Loads the track scene for the next run (seeded); the first call starts run 0.
     void BeginRun();
     // Ends a run that is still going (the program is stopping): recorded as cut

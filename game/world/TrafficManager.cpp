@@ -73,18 +73,23 @@ int TrafficManager::getLaneRotationAngle(const std::string& aLaneDir, int aLaneN
     return aLaneNum >= 1 && aLaneNum <= 4 ? it->second + 180 : it->second;
 }
 
+std::string TrafficManager::LayoutName(int aTrack, int aLayout) {
+    const std::string k = "TrafficSetting" + std::to_string(aLayout);
+    return aTrack <= 1 ? k : "Track" + std::to_string(aTrack) + k;
+}
+
 void TrafficManager::SetupTraffic(engine::Object* aTrafficGroup) {
     engine::Object* crosses = pRuntime.find("Crosses");
 
     pLayoutCount = 0;
-    while (Data::Shared.contains("TrafficSetting" + std::to_string(pLayoutCount + 1))) {
+    while (Data::Shared.contains(LayoutName(Data::track, pLayoutCount + 1))) {
         ++pLayoutCount;
     }
     if (pLayoutCount == 0) {
         throw GameError("There are no traffic settings specified in SharedData!");
     }
     pLayoutNumber = engine::Random::global().rangeInt(1, pLayoutCount + 1);
-    pTrackSetting = Data::Shared.at("TrafficSetting" + std::to_string(pLayoutNumber))->d();
+    pTrackSetting = Data::Shared.at(LayoutName(Data::track, pLayoutNumber))->d();
 
     pLanes.clear();
     for (const char* letter : kLetters) {

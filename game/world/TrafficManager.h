@@ -35,6 +35,9 @@ public:
     // Places the traffic of a randomly chosen layout under aTrafficGroup.
     // Raises GameError when there is no layout or a lane marker is missing.
     void SetupTraffic(engine::Object* aTrafficGroup);
+    // The shared-data key of a track's traffic layout k (from 1): Track 1 reads
+    // "TrafficSetting<k>", every later track "Track<n>TrafficSetting<k>".
+    static std::string LayoutName(int aTrack, int aLayout);
     void StartRun();
     void Update();
     void StopBridgeTraffic();

@@ -49,6 +49,8 @@ const std::vector<std::string> kBuildings = {"OfficeBuilding", "CarDealer", "Cra
 std::vector<std::string> requiredResources() {
     std::vector<std::string> r = {
         "Track1_Prefab",
+        "Track2_Prefab",
+        "Track3_Prefab",
         "Prefabs/Destructibles/Destructible_C4",
         "Prefabs/Destructibles/Destructible_Crate",
         "Prefabs/Destructibles/Destructible_Pallet",
@@ -436,96 +438,225 @@ TEST(GeneratedContent, TrafficTemplatesHaveWheelsGlassAndShadow) {
     }
 }
 
-TEST(GeneratedContent, TrackHoldsItsMarkersAndCameraDummies) {
-    Glb g = readGlb("Track1_Prefab");
-    int root = g.doc["scenes"][0]["nodes"][0].get<int>();
-    EXPECT_EQ(g.name(root), "Track1_Prefab");
-    std::set<std::string> names = nodeNames(g);
-    for (const char* d : {"S", "E", "N", "W"}) {
-        for (int i = 1; i <= 8; ++i) {
-            EXPECT_TRUE(names.count(std::string("Lane_") + d + std::to_string(i)))
-                << "Lane_" << d << i;
+// Every track the game offers, with the buildings standing on it and whether an
+// elevated road with bridge traffic crosses it.
+struct TrackCase {
+    int number;
+    std::vector<std::string> buildings;
+    bool bridge;
+    std::string prefab() const { return "Track" + std::to_string(number) + "_Prefab"; }
+};
+
+const std::vector<TrackCase>& trackCases() {
+    static const std::vector<TrackCase> cases = {
+        {1, kBuildings, true},
+        {2, {"Warehouse", "Crane", "Kiosk", "PoliceHangar", "Parking"}, false},
+        {3, {"CarDealer", "Kiosk", "Warehouse", "PoliceHangar", "Parking", "Bridge"}, true},
+    };
+    return cases;
+}
+
+// Local bounds of a node's mesh from its POSITION accessors (in file space).
+bool meshBounds(const Glb& g, int node, std::array<float, 3>& lo, std::array<float, 3>& hi) {
+    if (node < 0 || !g.nodes()[node].contains("mesh")) {
+        return false;
+    }
+    lo = {1e30f, 1e30f, 1e30f};
+    hi = {-1e30f, -1e30f, -1e30f};
+    for (const auto& p : g.doc["meshes"][g.nodes()[node]["mesh"].get<int>()]["primitives"]) {
+        const json& a = g.doc["accessors"][p["attributes"]["POSITION"].get<int>()];
+        for (int k = 0; k < 3; ++k) {
+            lo[k] = std::min(lo[k], a["min"][k].get<float>());
+            hi[k] = std::max(hi[k], a["max"][k].get<float>());
         }
     }
-    for (const char* n :
-         {"BridgeLane_E1", "BridgeLane_W1", "StartPos", "Crosses", "InvisibleWall", "Ramp"}) {
-        EXPECT_TRUE(names.count(n)) << n;
+    return true;
+}
+
+std::array<float, 3> translation(const Glb& g, int node) {
+    std::array<float, 3> t{0, 0, 0};
+    if (node >= 0 && g.nodes()[node].contains("translation")) {
+        for (int k = 0; k < 3; ++k) {
+            t[k] = g.nodes()[node]["translation"][k].get<float>();
+        }
     }
-    for (const std::string& b : kBuildings) {
-        EXPECT_TRUE(names.count(b + "_Building")) << b;
-        EXPECT_TRUE(names.count("Destructible_C4_" + b + "001")) << b;
-        EXPECT_TRUE(names.count("PickUp_ExplosionTrigger_" + b + "001")) << b;
+    return t;
+}
+
+TEST(GeneratedContent, EachTrackHoldsItsMarkersAndCameraDummies) {
+    for (const TrackCase& tc : trackCases()) {
+        SCOPED_TRACE(tc.prefab());
+        Glb g = readGlb(tc.prefab());
+        ASSERT_FALSE(g.doc.is_null());
+        int root = g.doc["scenes"][0]["nodes"][0].get<int>();
+        EXPECT_EQ(g.name(root), tc.prefab());
+        std::set<std::string> names = nodeNames(g);
+        EXPECT_GE(tc.buildings.size(), 4u);
+        for (const char* d : {"S", "E", "N", "W"}) {
+            for (int i = 1; i <= 8; ++i) {
+                EXPECT_TRUE(names.count(std::string("Lane_") + d + std::to_string(i)))
+                    << "Lane_" << d << i;
+            }
+        }
+        for (const char* n : {"StartPos", "Crosses", "InvisibleWall", "Ramp"}) {
+            EXPECT_TRUE(names.count(n)) << n;
+        }
+        for (const char* n : {"BridgeLane_E1", "BridgeLane_W1"}) {
+            EXPECT_EQ(names.count(n) > 0, tc.bridge) << n;
+        }
+        for (const std::string& b : tc.buildings) {
+            EXPECT_TRUE(names.count(b + "_Building")) << b;
+            EXPECT_TRUE(names.count("Destructible_C4_" + b + "001")) << b;
+            EXPECT_TRUE(names.count("PickUp_ExplosionTrigger_" + b + "001")) << b;
+        }
+        for (int set = 1; set <= 3; ++set) {
+            EXPECT_TRUE(names.count("PickUp_SecretCrate" + std::to_string(set) + "_001")) << set;
+        }
+        int streets = 0, buildingsGeometry = 0, coins = 0, props = 0, traffic = 0;
+        std::map<std::string, int> seen;
+        for (const std::string& n : names) {
+            streets += n.find("Street") != std::string::npos;
+            buildingsGeometry += n.find("Buildings") != std::string::npos;
+            coins += n.rfind("PickUp_Coin", 0) == 0;
+            props += n.rfind("Destructible_", 0) == 0;
+            traffic += n.rfind("Traffic_", 0) == 0;
+        }
+        EXPECT_GT(streets, 0);
+        EXPECT_GT(buildingsGeometry, 0);
+        EXPECT_GT(coins, 50);
+        EXPECT_GT(props, 30);
+        EXPECT_GT(traffic, 5);
+        // Marker serials: names are unique, so every marker becomes its own object.
+        std::map<std::string, int> count;
+        for (const auto& n : g.nodes()) {
+            ++count[n.value("name", "")];
+        }
+        for (const auto& [n, c] : count) {
+            if (n.rfind("PickUp_", 0) == 0 || n.rfind("Destructible_", 0) == 0 ||
+                n.rfind("Traffic_", 0) == 0) {
+                EXPECT_EQ(c, 1) << n << " appears " << c << " times";
+            }
+        }
+
+        // Track<n> is a direct child of the prefab and holds the dummies directly.
+        int track = -1;
+        for (int c : g.children(root)) {
+            if (g.name(c) == "Track" + std::to_string(tc.number)) {
+                track = c;
+            }
+        }
+        ASSERT_GE(track, 0);
+        std::set<std::string> dummies;
+        int genericIntros = 0, outros = 0;
+        for (int c : g.children(track)) {
+            std::string n = g.name(c);
+            dummies.insert(n);
+            if (n.rfind("Camera_IntroAnimation", 0) == 0) {
+                std::vector<int> kids = g.children(c);
+                ASSERT_FALSE(kids.empty()) << n << " needs its dummy as first child";
+                std::string first = g.name(kids[0]);
+                ASSERT_GE(first.size(), 23u);
+                EXPECT_TRUE(std::isdigit(first[21]) && std::isdigit(first[22])) << first;
+                ++genericIntros;
+            }
+            if (n.rfind("Camera_OutroAnimation", 0) == 0) {
+                EXPECT_TRUE(std::isdigit(n[21]) && std::isdigit(n[22])) << n;
+                ++outros;
+            }
+        }
+        EXPECT_GT(genericIntros, 0);
+        EXPECT_EQ(outros, 10);
+        EXPECT_TRUE(dummies.count("Camera_IntroMustangAnimation00_Dummy"));
+        for (const std::string& b : tc.buildings) {
+            std::string n = "Camera_" + b + "Animation01_Dummy";
+            ASSERT_TRUE(dummies.count(n)) << n;
+            EXPECT_FALSE(g.children(g.find(n)).empty())
+                << n << " needs a first child for the camera";
+        }
+        ASSERT_TRUE(g.doc.contains("animations"));
+        EXPECT_FALSE(g.doc["animations"][0]["channels"].empty());
+    }
+}
+
+// The ten golden wrenches are spread over the tracks: each number on exactly one.
+TEST(GeneratedContent, EveryHiddenPackageLiesOnExactlyOneTrack) {
+    std::map<int, std::vector<int>> found;
+    for (const TrackCase& tc : trackCases()) {
+        for (const std::string& n : nodeNames(readGlb(tc.prefab()))) {
+            if (n.rfind("PickUp_HiddenPackage", 0) == 0) {
+                found[std::stoi(n.substr(20))].push_back(tc.number);
+            }
+        }
     }
     for (int i = 1; i <= 10; ++i) {
-        char buf[32];
-        std::snprintf(buf, sizeof buf, "PickUp_HiddenPackage%03d", i);
-        EXPECT_TRUE(names.count(buf)) << buf;
+        ASSERT_EQ(found[i].size(), 1u) << "package " << i << " on " << found[i].size() << " tracks";
     }
-    for (int set = 1; set <= 3; ++set) {
-        EXPECT_TRUE(names.count("PickUp_SecretCrate" + std::to_string(set) + "_001")) << set;
-    }
-    int streets = 0, buildingsGeometry = 0, coins = 0, props = 0, traffic = 0;
-    std::map<std::string, int> seen;
-    for (const std::string& n : names) {
-        streets += n.find("Street") != std::string::npos;
-        buildingsGeometry += n.find("Buildings") != std::string::npos;
-        coins += n.rfind("PickUp_Coin", 0) == 0;
-        props += n.rfind("Destructible_", 0) == 0;
-        traffic += n.rfind("Traffic_", 0) == 0;
-    }
-    EXPECT_GT(streets, 0);
-    EXPECT_GT(buildingsGeometry, 0);
-    EXPECT_GT(coins, 50);
-    EXPECT_GT(props, 30);
-    EXPECT_GT(traffic, 5);
-    // Marker serials: names are unique, so every marker becomes its own object.
-    std::map<std::string, int> count;
-    for (const auto& n : g.nodes()) {
-        ++count[n.value("name", "")];
-    }
-    for (const auto& [n, c] : count) {
-        if (n.rfind("PickUp_", 0) == 0 || n.rfind("Destructible_", 0) == 0 ||
-            n.rfind("Traffic_", 0) == 0) {
-            EXPECT_EQ(c, 1) << n << " appears " << c << " times";
-        }
-    }
+    EXPECT_EQ(found.size(), 10u) << "a package numbered outside 1-10";
+}
 
-    // Track1 is a direct child of the prefab and holds the dummies directly.
-    int track = -1;
-    for (int c : g.children(root)) {
-        if (g.name(c) == "Track1") {
-            track = c;
+// Every queue stands on a street of its track, the ramp's lip stands over the
+// north queues, and the flight from it to the south queues crosses no wall.
+TEST(GeneratedContent, EachTracksLanesLieOnItsRoadsAndTheLeapLandsInTraffic) {
+    for (const TrackCase& tc : trackCases()) {
+        SCOPED_TRACE(tc.prefab());
+        Glb g = readGlb(tc.prefab());
+        std::vector<std::pair<std::array<float, 3>, std::array<float, 3>>> streets;
+        for (size_t i = 0; i < g.nodes().size(); ++i) {
+            std::array<float, 3> lo, hi;
+            if (g.name(static_cast<int>(i)).rfind("Street_", 0) == 0 &&
+                meshBounds(g, static_cast<int>(i), lo, hi)) {
+                streets.emplace_back(lo, hi);
+            }
+        }
+        ASSERT_FALSE(streets.empty());
+        float southQueues = 1e30f, northQueues = -1e30f, streetY = 0;
+        for (const char* d : {"S", "E", "N", "W"}) {
+            for (int i = 1; i <= 8; ++i) {
+                const std::string lane = std::string("Lane_") + d + std::to_string(i);
+                const std::array<float, 3> p = translation(g, g.find(lane));
+                bool onRoad = false;
+                for (const auto& [lo, hi] : streets) {
+                    onRoad |= p[0] >= lo[0] && p[0] <= hi[0] && p[2] >= lo[2] && p[2] <= hi[2] &&
+                              std::fabs(p[1] - hi[1]) < 0.05f;
+                }
+                EXPECT_TRUE(onRoad) << lane << " at (" << p[0] << ", " << p[1] << ", " << p[2]
+                                    << ") is on no street";
+                if (*d == 'S') {
+                    southQueues = std::min(southQueues, p[2]);
+                }
+                if (*d == 'N') {
+                    northQueues = std::max(northQueues, p[2]);
+                    streetY = p[1];
+                }
+            }
+        }
+        std::array<float, 3> rlo, rhi;
+        ASSERT_TRUE(meshBounds(g, g.find("Ramp"), rlo, rhi));
+        const float lip = rlo[2];
+        EXPECT_GT(rhi[1] - streetY, 5.0f) << "the ramp is too low to leap the junction";
+        EXPECT_GT(lip, northQueues) << "the north queues stand under the ramp";
+        EXPECT_LT(lip - northQueues, 12.0f) << "the north queues wait too far beyond the lip";
+        EXPECT_LT(lip - southQueues, 260.0f);
+        // No wall face reaches into the corridor over the centre lanes.
+        const json& wall = g.nodes()[g.find("InvisibleWall")];
+        for (const auto& p : g.doc["meshes"][wall["mesh"].get<int>()]["primitives"]) {
+            std::vector<float> pos = g.floats(p["attributes"]["POSITION"].get<int>());
+            std::vector<uint32_t> idx = g.indices(p["indices"].get<int>());
+            for (size_t t = 0; t + 2 < idx.size(); t += 3) {
+                std::array<float, 3> lo{1e30f, 1e30f, 1e30f}, hi{-1e30f, -1e30f, -1e30f};
+                for (size_t v = 0; v < 3; ++v) {
+                    for (int k = 0; k < 3; ++k) {
+                        lo[k] = std::min(lo[k], pos[3 * idx[t + v] + k]);
+                        hi[k] = std::max(hi[k], pos[3 * idx[t + v] + k]);
+                    }
+                }
+                const bool inCorridor = hi[0] > -8 && lo[0] < 8 && hi[2] > southQueues &&
+                                        lo[2] < rhi[2] && hi[1] > streetY && lo[1] < streetY + 25;
+                ASSERT_FALSE(inCorridor)
+                    << "a wall stands in the leap at z " << lo[2] << ".." << hi[2];
+            }
         }
     }
-    ASSERT_GE(track, 0);
-    std::set<std::string> dummies;
-    int genericIntros = 0, outros = 0;
-    for (int c : g.children(track)) {
-        std::string n = g.name(c);
-        dummies.insert(n);
-        if (n.rfind("Camera_IntroAnimation", 0) == 0) {
-            std::vector<int> kids = g.children(c);
-            ASSERT_FALSE(kids.empty()) << n << " needs its dummy as first child";
-            std::string first = g.name(kids[0]);
-            ASSERT_GE(first.size(), 23u);
-            EXPECT_TRUE(std::isdigit(first[21]) && std::isdigit(first[22])) << first;
-            ++genericIntros;
-        }
-        if (n.rfind("Camera_OutroAnimation", 0) == 0) {
-            EXPECT_TRUE(std::isdigit(n[21]) && std::isdigit(n[22])) << n;
-            ++outros;
-        }
-    }
-    EXPECT_GT(genericIntros, 0);
-    EXPECT_EQ(outros, 10);
-    EXPECT_TRUE(dummies.count("Camera_IntroMustangAnimation00_Dummy"));
-    for (const std::string& b : kBuildings) {
-        std::string n = "Camera_" + b + "Animation01_Dummy";
-        ASSERT_TRUE(dummies.count(n)) << n;
-        EXPECT_FALSE(g.children(g.find(n)).empty()) << n << " needs a first child for the camera";
-    }
-    ASSERT_TRUE(g.doc.contains("animations"));
-    EXPECT_FALSE(g.doc["animations"][0]["channels"].empty());
 }
 
 TEST(GeneratedContent, BuildingsBreakIntoPiecesOfChunks) {
@@ -556,9 +687,9 @@ TEST(GeneratedContent, BuildingsBreakIntoPiecesOfChunks) {
 // The engine mirrors x and reverses the winding on import; written the other
 // way, every triangle's winding in the file agrees with its stored normal.
 TEST(GeneratedContent, TrianglesFaceTheirNormalsInTheFile) {
-    for (const char* res :
-         {"Mustang_Prefab", "Prefabs/Traffic/Traffic_Taxi", "Track1_Prefab",
-          "OfficeBuilding_Prefab", "PickUp_Coin", "Prefabs/Destructibles/Destructible_Crate"}) {
+    for (const char* res : {"Mustang_Prefab", "Prefabs/Traffic/Traffic_Taxi", "Track1_Prefab",
+                            "Track2_Prefab", "Track3_Prefab", "OfficeBuilding_Prefab",
+                            "PickUp_Coin", "Prefabs/Destructibles/Destructible_Crate"}) {
         Glb g = readGlb(res);
         int checked = 0, wrong = 0;
         for (const auto& mesh : g.doc["meshes"]) {

@@ -1,12 +1,14 @@
 // The generated content as the game puts it together: the Track scene of
-// Track 1 built from its markers, with the player's car and the traffic live.
+// each track built from its markers, with the player's car and the traffic live.
 #include "engine/anim/Animation.h"
+#include "engine/core/Random.h"
 #include "engine/core/Resources.h"
 #include "engine/physics/Layers.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/render/Material.h"
 #include "engine/render/ParticleSystem.h"
 #include "engine/render/Texture.h"
+#include "game/core/Data.h"
 #include "game/race/RaceTestSupport.h"
 #include "game/vehicles/CarCubeMap.h"
 #include "game/world/TrafficScript.h"
@@ -35,33 +37,40 @@ protected:
 } // namespace
 
 // Parked and queued traffic alike stands on the road, the pavement or the
-// deck below it, never hanging in the air over it.
+// deck below it, never hanging in the air over it, on every track, with the
+// layouts a few seeds draw.
 TEST_F(TrackSceneContentTest, TrafficIsHeldOnTheSurfaceBelowIt) {
-    LoadTrack();
-    Frames(2);
-    auto& physics = engine::PhysicsWorld::of(*rt);
-    int checked = 0;
-    for (const auto& handle : Manager().activeTraffic) {
-        engine::Object* car = handle.get();
-        if (car == nullptr) {
-            continue;
+    for (int track : {1, 2, 3}) {
+        for (uint64_t seed : {1u, 2u, 3u, 4u}) {
+            SCOPED_TRACE("Track " + std::to_string(track) + ", seed " + std::to_string(seed));
+            Data::track = track;
+            engine::Random::global().setSeed(seed);
+            LoadTrack();
+            Frames(2);
+            auto& physics = engine::PhysicsWorld::of(*rt);
+            int checked = 0;
+            for (const auto& handle : Manager().activeTraffic) {
+                engine::Object* car = handle.get();
+                if (car == nullptr) {
+                    continue;
+                }
+                auto* traffic = car->get<TrafficScript>();
+                ASSERT_NE(traffic, nullptr) << car->name();
+                const engine::Vec3 p = car->transform().position();
+                auto ground = physics.raycast(engine::Vec3(p.x, traffic->heldHeight() + 2.0f, p.z),
+                                              engine::Vec3(0, -1, 0), 30.0f,
+                                              engine::layers::bit(engine::layers::Default));
+                ASSERT_TRUE(ground) << car->name() << " has nothing below it";
+                EXPECT_NEAR(traffic->heldHeight(), ground->point.y, 0.1f)
+                    << car->name() << " at (" << p.x << ", " << p.z << ")";
+                ++checked;
+            }
+            EXPECT_GT(checked, 10);
         }
-        auto* traffic = car->get<TrafficScript>();
-        ASSERT_NE(traffic, nullptr) << car->name();
-        const engine::Vec3 p = car->transform().position();
-        auto ground = physics.raycast(engine::Vec3(p.x, traffic->heldHeight() + 2.0f, p.z),
-                                      engine::Vec3(0, -1, 0), 30.0f,
-                                      engine::layers::bit(engine::layers::Default));
-        ASSERT_TRUE(ground) << car->name() << " has nothing below it";
-        EXPECT_NEAR(traffic->heldHeight(), ground->point.y, 0.1f)
-            << car->name() << " at (" << p.x << ", " << p.z << ")";
-        ++checked;
     }
-    EXPECT_GT(checked, 0);
+    Data::track = 1;
 }
 
-// Every particle effect on the player's car draws a particle picture of its
-// own: none takes over the body's skin sheet.
 TEST_F(TrackSceneContentTest, CarEffectsDrawParticlePicturesNotTheSkin) {
     LoadTrack();
     std::vector<std::pair<std::string, engine::ParticleSystem*>> systems;
@@ -125,44 +134,51 @@ TEST_F(TrackSceneContentTest, TyreSmokeAtALaunchStaysSmall) {
 // No camera view of the track starts or ends inside a building: from above,
 // nothing stands over any camera dummy at any point of its flight.
 TEST_F(TrackSceneContentTest, CameraDummiesStayOutOfBuildings) {
-    LoadTrack();
-    engine::Object* track = Flow().track->findChild("Track1");
-    ASSERT_NE(track, nullptr);
-    auto* animation = track->get<engine::Animation>();
-    ASSERT_NE(animation, nullptr);
-    std::vector<engine::Object*> dummies;
-    for (size_t i = 0; i < track->childCount(); ++i) {
-        engine::Object* d = track->child(i);
-        if (d->name().rfind("Camera_", 0) == 0) {
-            dummies.push_back(d->childCount() > 0 ? d->child(0) : d);
-        }
-    }
-    ASSERT_GT(dummies.size(), 20u);
-    auto& physics = engine::PhysicsWorld::of(*rt);
-    for (float t : {0.0f, 2.0f, 4.0f, 6.0f, 8.0f}) {
-        animation->rewind();
-        animation->play();
-        animation->state(0)->time = t;
-        animation->sample();
-        for (engine::Object* d : dummies) {
-            const engine::Vec3 p = d->transform().position();
-            // The invisible walls round the city are no view's business.
-            std::optional<engine::RaycastHit> over;
-            float from = 300.0f;
-            for (int k = 0; k < 8 && from > p.y; ++k) {
-                over = physics.raycast(engine::Vec3(p.x, from, p.z), engine::Vec3(0, -1, 0),
-                                       from - p.y, engine::layers::bit(engine::layers::Default));
-                if (!over || over->object == nullptr ||
-                    over->object->name().find("InvisibleWall") == std::string::npos) {
-                    break;
-                }
-                from = over->point.y - 0.01f;
-                over.reset();
+    for (int number : {1, 2, 3}) {
+        SCOPED_TRACE("Track " + std::to_string(number));
+        Data::track = number;
+        LoadTrack();
+        engine::Object* track = Flow().track->findChild("Track" + std::to_string(number));
+        ASSERT_NE(track, nullptr);
+        auto* animation = track->get<engine::Animation>();
+        ASSERT_NE(animation, nullptr);
+        std::vector<engine::Object*> dummies;
+        for (size_t i = 0; i < track->childCount(); ++i) {
+            engine::Object* d = track->child(i);
+            if (d->name().rfind("Camera_", 0) == 0) {
+                dummies.push_back(d->childCount() > 0 ? d->child(0) : d);
             }
-            EXPECT_FALSE(over) << d->name() << " at t = " << t << " s, (" << p.x << ", " << p.y
-                               << ", " << p.z << ") is under "
-                               << (over && over->object ? over->object->name() : std::string("?"));
         }
+        ASSERT_GT(dummies.size(), 20u);
+        auto& physics = engine::PhysicsWorld::of(*rt);
+        for (float t : {0.0f, 2.0f, 4.0f, 6.0f, 8.0f}) {
+            animation->rewind();
+            animation->play();
+            animation->state(0)->time = t;
+            animation->sample();
+            for (engine::Object* d : dummies) {
+                const engine::Vec3 p = d->transform().position();
+                // The invisible walls round the city are no view's business.
+                std::optional<engine::RaycastHit> over;
+                float from = 300.0f;
+                for (int k = 0; k < 8 && from > p.y; ++k) {
+                    over =
+                        physics.raycast(engine::Vec3(p.x, from, p.z), engine::Vec3(0, -1, 0),
+                                        from - p.y, engine::layers::bit(engine::layers::Default));
+                    if (!over || over->object == nullptr ||
+                        over->object->name().find("InvisibleWall") == std::string::npos) {
+                        break;
+                    }
+                    from = over->point.y - 0.01f;
+                    over.reset();
+                }
+                EXPECT_FALSE(over)
+                    << d->name() << " at t = " << t << " s, (" << p.x << ", " << p.y << ", " << p.z
+                    << ") is under "
+                    << (over && over->object ? over->object->name() : std::string("?"));
+            }
+        }
+        animation->stop();
     }
-    animation->stop();
+    Data::track = 1;
 }

@@ -4,6 +4,7 @@
 #include "engine/core/Prefs.h"
 #include "engine/ui/UiImage.h"
 #include "engine/ui/UiTextInput.h"
+#include "game/core/Data.h"
 #include "game/ui/GameSprites.h"
 #include "game/ui/MenuScript.h"
 #include "game/vehicles/InputMnager.h"
@@ -44,6 +45,8 @@ TEST_F(MenuFixture, AFirstStartAsksForANameOnceAndASavedNameKeepsThePanelAway) {
 
 TEST_F(MenuFixture, TheIntroBringsTheButtonsAndOnlyAPlayableTrackLoads) {
     engine::Prefs::instance().setString("PlayerName", "Ana");
+    // Track 2 without its light and fog cannot be played.
+    Data::Shared.at("TrackSettings")->d().erase("Track2");
     LoadMenu();
     EXPECT_FALSE(Shown("buttons"));
     ASSERT_TRUE(TapWhenShown("Track2", 300));
@@ -67,7 +70,8 @@ TEST_F(MenuFixture, MenuStartDriveDetonateRetryByTapsAlone) {
     ASSERT_TRUE(TapWhenShown("StartButton"));
     ASSERT_TRUE(FramesUntil([&] { return Data::raceInProgress; }, 600));
     auto* ui = engine::UiSystem::current();
-    ASSERT_TRUE(FramesUntil([&] { return ui->tapPoint(rt->find("Acceleration")).has_value(); }, 10));
+    ASSERT_TRUE(
+        FramesUntil([&] { return ui->tapPoint(rt->find("Acceleration")).has_value(); }, 10));
     const engine::Vec2 gas = *ui->tapPoint(rt->find("Acceleration"));
     Input().touchDown(1, gas);
     Frames(180);
