@@ -67,7 +67,8 @@ TEST_F(MenuFixture, MenuStartDriveDetonateRetryByTapsAlone) {
     ASSERT_TRUE(TapWhenShown("StartButton"));
     ASSERT_TRUE(FramesUntil([&] { return Data::raceInProgress; }, 600));
     auto* ui = engine::UiSystem::current();
-    ASSERT_TRUE(FramesUntil([&] { return ui->tapPoint(rt->find("Acceleration")).has_value(); }, 10));
+    ASSERT_TRUE(
+        FramesUntil([&] { return ui->tapPoint(rt->find("Acceleration")).has_value(); }, 10));
     const engine::Vec2 gas = *ui->tapPoint(rt->find("Acceleration"));
     Input().touchDown(1, gas);
     Frames(180);
