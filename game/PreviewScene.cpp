@@ -8,10 +8,13 @@
 #include "engine/render/Camera.h"
 #include "engine/render/Light.h"
 #include "engine/render/RenderSystem.h"
+#include "engine/render/Renderer.h"
 #include "game/core/Data.h"
 #include "game/core/DicEntry.h"
 
+#include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <vector>
 
 namespace {
@@ -143,7 +146,7 @@ bool RegisterPreviewScene(engine::Runtime& runtime, const std::string& templateN
         engine::Object* sun = rt.createObject("Directional light");
         auto* light = sun->add<engine::Light>();
         light->type = engine::Light::Type::Directional;
-        light->intensity = 1.1f;
+        light->intensity = 1.9f; // in linear values, as bright as the game's street
         sun->transform().setRotation(engine::euler(50, -30, 0));
         applyTrackLighting(rt, templateName);
 
@@ -174,17 +177,61 @@ bool RegisterPreviewScene(engine::Runtime& runtime, const std::string& templateN
             // The race camera hangs on its dummies turned half round.
             camObj->transform().setLocalRotation(engine::euler(0, 180, 0));
         } else {
-            // Three-quarter view over the template's extent.
+            // Three-quarter view over what the template draws: its renderers' bounds (its
+            // node positions when it draws nothing), far enough back that all of it shows.
+            bool any = false;
             engine::Bounds b(placed->transform().position(), engine::Vec3(0));
             placed->visit([&](engine::Object& o) {
-                b.encapsulate(o.transform().position());
+                if (auto* r = o.get<engine::MeshRenderer>()) {
+                    engine::Bounds rb = r->bounds();
+                    if (!any) {
+                        b = rb;
+                        any = true;
+                    } else {
+                        b.encapsulate(rb);
+                    }
+                }
                 return true;
             });
-            float r = std::max(engine::length(b.extents), 3.0f);
-            engine::Vec3 eye = b.center + engine::Vec3(r * 0.9f, r * 0.7f, r * 0.9f);
-            camObj->transform().setPosition(eye);
+            if (!any) {
+                placed->visit([&](engine::Object& o) {
+                    b.encapsulate(o.transform().position());
+                    return true;
+                });
+            }
+            float radius = std::max(engine::length(b.extents), 0.05f);
+            float halfFov = cam->fieldOfView * 0.5f * engine::kDeg2Rad;
+            float distance = radius / std::sin(std::max(halfFov, 0.1f)) * 1.1f;
+            engine::Vec3 dir = engine::normalize(engine::Vec3(0.9f, 0.7f, 0.9f));
+            camObj->transform().setPosition(b.center + dir * distance);
             camObj->transform().lookAt(b.center);
+            cam->nearClip = std::min(cam->nearClip, std::max(distance * 0.01f, 0.001f));
+            cam->farClip = std::max(cam->farClip, distance * 4 + radius * 2);
+            // From this far out the game's fog would hide it all: thin it past the model.
+            if (auto* render = rt.subsystem<engine::RenderSystem>()) {
+                engine::RenderSettings& s = render->settings();
+                s.fogStart = std::max(s.fogStart, distance);
+                s.fogEnd = std::max(s.fogEnd, distance + radius * 2);
+            }
         }
+        // What the template animates plays, looping, so an artist sees it move (a copy of
+        // each clip: the template's own stay as they are).
+        placed->visit([&](engine::Object& o) {
+            for (engine::Animation* anim : o.getAll<engine::Animation>()) {
+                if (anim->clips.empty() || anim->isPlaying()) {
+                    continue;
+                }
+                for (auto& clip : anim->clips) {
+                    if (clip && clip->wrapMode == engine::WrapMode::Once) {
+                        auto looping = std::make_shared<engine::AnimationClip>(*clip);
+                        looping->wrapMode = engine::WrapMode::Loop;
+                        clip = looping;
+                    }
+                }
+                anim->play();
+            }
+            return true;
+        });
     });
     return true;
 }

@@ -1,6 +1,7 @@
 #include "Gltf.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <stdexcept>
 
@@ -250,10 +251,15 @@ std::vector<uint8_t> Document::encodeGlb() const {
     if (!materials.empty()) {
         Json jm = Json::array();
         for (const GltfMaterial& m : materials) {
-            Json pbr = {{"baseColorFactor",
-                         Json::array({m.baseColor.x, m.baseColor.y, m.baseColor.z, m.baseColor.w})},
-                        {"metallicFactor", 0.0},
-                        {"roughnessFactor", 0.85}};
+            // Our colours are display colours; glTF factors are linear.
+            auto linear = [](float c) {
+                return c <= 0.04045f ? c / 12.92f : std::pow((c + 0.055f) / 1.055f, 2.4f);
+            };
+            Json pbr = {
+                {"baseColorFactor", Json::array({linear(m.baseColor.x), linear(m.baseColor.y),
+                                                 linear(m.baseColor.z), m.baseColor.w})},
+                {"metallicFactor", 0.0},
+                {"roughnessFactor", 0.85}};
             if (m.texture >= 0) {
                 pbr["baseColorTexture"] = {{"index", m.texture}};
             }

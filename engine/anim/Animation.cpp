@@ -28,9 +28,23 @@ std::pair<size_t, float> locate(const std::vector<float>& times, float t, bool s
 
 } // namespace
 
+Object* AnimationCurve::target(Object& root) const {
+    if (!byIndex) {
+        return path.empty() ? &root : root.findPath(path);
+    }
+    Object* o = &root;
+    for (size_t i : indexPath) {
+        if (i >= o->childCount()) {
+            return nullptr;
+        }
+        o = o->child(i);
+    }
+    return o;
+}
+
 void AnimationClip::apply(Object& root, float time) const {
     for (const AnimationCurve& c : curves) {
-        Object* o = c.path.empty() ? &root : root.findPath(c.path);
+        Object* o = c.target(root);
         if (!o) {
             continue;
         }

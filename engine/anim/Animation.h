@@ -1,5 +1,5 @@
 // Keyframe clips that move the objects of a tree (translation, rotation,
-// scale of named descendants), and the component that plays them in game
+// scale of descendants by name or by child index), and the component that plays them in game
 // time at the animation step of the frame. Not a skinning or blending system.
 #pragma once
 
@@ -18,7 +18,11 @@ class Object;
 enum class WrapMode { Once, Loop, PingPong, ClampForever };
 
 struct AnimationCurve {
-    std::string path;  // from the animated object: "" itself, "a/b" a descendant
+    std::string path; // from the animated object: "" itself, "a/b" a descendant
+    // Child indices from the animated object, used instead of path when byIndex is set:
+    // imported files bind by node, so unnamed or same-named nodes still get their own curve.
+    bool byIndex = false;
+    std::vector<size_t> indexPath;
     bool step = false; // hold each key instead of interpolating
     std::vector<float> translationTimes;
     std::vector<Vec3> translations;
@@ -26,6 +30,9 @@ struct AnimationCurve {
     std::vector<Quat> rotations;
     std::vector<float> scaleTimes;
     std::vector<Vec3> scales;
+
+    // The object this curve moves under root, or null when the tree has no such node.
+    Object* target(Object& root) const;
 };
 
 struct AnimationClip {

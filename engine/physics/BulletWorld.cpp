@@ -454,7 +454,6 @@ void WorldImpl::add(Collider* c) {
     colliderList.insert(pos, p.get());
     queue(*p);
     colliders[c] = std::move(p);
-    structureDirty = true;
 }
 
 void WorldImpl::remove(Collider* c) {
@@ -495,7 +494,6 @@ void WorldImpl::remove(Collider* c) {
     p.dead = true;
     pDeadColliders.push_back(std::move(it->second));
     colliders.erase(it);
-    structureDirty = true;
 }
 
 void WorldImpl::add(RigidBody* b) {
@@ -541,7 +539,6 @@ void WorldImpl::add(RigidBody* b) {
     if (hasBodyBelow(b->object(), added)) {
         listsDirty = true; // bodies below now have a body above them
     }
-    structureDirty = true;
 }
 
 void WorldImpl::remove(RigidBody* b) {
@@ -583,7 +580,6 @@ void WorldImpl::remove(RigidBody* b) {
     p.dead = true;
     pDeadBodies.push_back(std::move(it->second));
     bodies.erase(it);
-    structureDirty = true;
 }
 
 // ---- keeping the solver in step with the scene
@@ -1276,8 +1272,6 @@ void WorldImpl::sync() {
         pClearFilteredManifolds();
     }
     pClearQueues();
-    structureDirty = false;
-    moveDirty = false;
 }
 
 // ---- one step
@@ -1388,10 +1382,39 @@ void WorldImpl::pWriteBack() {
         b->currentPosition = pos;
         b->currentRotation = rot;
         b->settled = false;
+        pPrepareBlend(*b);
         b->transform->setWorldPoseFromPhysics(pos, rot);
         b->showsCurrent = true;
         pNoteDrawn(*b);
     }
+}
+
+// The parts of the rotation blend that do not depend on the frame's leftover,
+// worked out once a step (the same arithmetic as glm::slerp).
+void WorldImpl::pPrepareBlend(BodyProxy& b) {
+    const Quat& x = b.previousRotation;
+    Quat z = b.currentRotation;
+    float cosTheta = glm::dot(x, z);
+    if (cosTheta < 0.0f) {
+        z = -z;
+        cosTheta = -cosTheta;
+    }
+    b.blendTo = z;
+    b.blendLinear = cosTheta > 1.0f - glm::epsilon<float>();
+    if (!b.blendLinear) {
+        b.blendAngle = std::acos(cosTheta);
+        b.blendSin = std::sin(b.blendAngle);
+    }
+}
+
+static Quat blendedRotation(const BodyProxy& b, float a) {
+    const Quat& x = b.previousRotation;
+    const Quat& z = b.blendTo;
+    if (b.blendLinear) {
+        return Quat(glm::mix(x.w, z.w, a), glm::mix(x.x, z.x, a), glm::mix(x.y, z.y, a),
+                    glm::mix(x.z, z.z, a));
+    }
+    return (std::sin((1.0f - a) * b.blendAngle) * x + std::sin(a * b.blendAngle) * z) / b.blendSin;
 }
 
 // Its last two steps left it where it was: the blend is its current pose, and a
@@ -1452,7 +1475,7 @@ void WorldImpl::drawPoses(float alpha) {
                     }
                 } else {
                     Vec3 p = glm::mix(b->previousPosition, b->currentPosition, alpha);
-                    Quat q = glm::slerp(b->previousRotation, b->currentRotation, alpha);
+                    Quat q = blendedRotation(*b, alpha);
                     b->transform->setWorldPoseFromPhysics(p, glm::normalize(q));
                     b->showsCurrent = false;
                 }

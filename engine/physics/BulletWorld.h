@@ -150,6 +150,11 @@ struct BodyProxy {
     // Velocity after this step's forces, before the solver (for contacts).
     Vec3 velocityBefore{0};
     float spinLimit = 7; // rad/s, the body's, as of this step
+    // The rotation blend between the last two steps (see pPrepareBlend).
+    Quat blendTo{1, 0, 0, 0};
+    float blendAngle = 0;
+    float blendSin = 1;
+    bool blendLinear = true;
 
     WorldImpl* world = nullptr;
     ObjectTag tag;
@@ -269,8 +274,6 @@ public:
     std::unordered_set<const Collider*> seen; // every collider that points at us
     std::unordered_set<uint64_t> ignoredPairs;
     std::unordered_map<uint32_t, std::vector<uint32_t>> ignorePartners;
-    bool structureDirty = true;
-    bool moveDirty = true;
     bool listsDirty = true; // a body's parent changed: depths and ancestors again
 
 private:
@@ -332,6 +335,7 @@ private:
     void pPlaceInTree(BodyProxy& b);
     void pListTrigger(ColliderProxy& c);
     void pOrderDraw();
+    void pPrepareBlend(BodyProxy& b);
     void pNoteParent(const BodyProxy& b);
     void pPlaceAddedBodies();
     void pForgetDead();

@@ -133,7 +133,6 @@ void Collider::onLiveChanged(bool live) {
 void Collider::onTransformWritten() {
     if (pProxy) {
         pProxy->poseDirty = true;
-        pProxy->world->moveDirty = true;
         pProxy->world->queue(*pProxy);
     }
 }

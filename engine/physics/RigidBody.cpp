@@ -156,7 +156,6 @@ void RigidBody::pMarkMassDirty() {
     pMassDirty = true;
     if (pProxy) {
         pProxy->compoundDirty = true;
-        pProxy->world->structureDirty = true;
         pProxy->world->queue(*pProxy);
     }
 }
@@ -369,7 +368,6 @@ void RigidBody::onLiveChanged(bool live) {
 
 void RigidBody::onTransformWritten() {
     if (pProxy) {
-        pProxy->world->moveDirty = true;
         pProxy->world->queue(*pProxy);
     }
 }

@@ -3,6 +3,17 @@
 
 namespace engine::gl {
 
+// sRGB curves for the shaders (display values in, display values out).
+inline constexpr const char* kColorSpace = R"(
+vec3 toLinear(vec3 c) {
+    return mix(c / 12.92, pow((c + 0.055) / 1.055, vec3(2.4)), step(0.04045, c));
+}
+vec3 toDisplay(vec3 c) {
+    c = max(c, 0.0);
+    return mix(c * 12.92, 1.055 * pow(c, vec3(1.0 / 2.4)) - 0.055, step(0.0031308, c));
+}
+)";
+
 inline constexpr const char* kVertexShader = R"(
 layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec3 aNormal;
@@ -25,7 +36,8 @@ void main() {
     mat3 m = mat3(aModel);
     mat3 cof = mat3(cross(m[1], m[2]), cross(m[2], m[0]), cross(m[0], m[1]));
     vNormal = cof * aNormal * sign(dot(m[0], cof[0]));
-    vColor = aColor;
+    // Vertex colours are display colours.
+    vColor = vec4(toLinear(aColor.rgb), aColor.a);
     vUv = aUv;
     vDepth = (uView * wp).z;
     gl_Position = uViewProj * wp;
@@ -49,11 +61,14 @@ uniform vec3 uSunColor;
 uniform int uPointCount;
 uniform vec4 uPointPosRange[8];
 uniform vec3 uPointColor[8];
-uniform vec3 uFogColor;
+uniform vec3 uFogColor; // display values
 uniform vec4 uFog; // start, end, density, mode (0 off, 1 linear, 2 exp, 3 exp2)
 uniform vec3 uCameraPos;
 uniform float uSpecular;
 uniform float uAdditive;
+uniform vec3 uEmission;
+uniform sampler2D uEmissionTex;
+uniform vec4 uEmissionST;
 #ifdef BODY
 uniform sampler2D uDamageTex;
 uniform vec4 uDamageST;
@@ -84,22 +99,34 @@ void main() {
         light += uPointColor[i] * att * max(dot(n, d / dist), 0.0);
     }
     col = base.rgb * light;
+#endif
+    // Emission is light of the surface's own (linear, as glTF gives it).
+    if (uEmission != vec3(0.0)) {
+        col += uEmission * texture(uEmissionTex, vUv * uEmissionST.xy + uEmissionST.zw).rgb;
+    }
+    // Light adds up in linear space; the picture is shown in display values.
+    vec3 shown = toDisplay(col);
+#ifdef LIT
+    // The sun's highlight lies over the picture as it is seen: added in linear
+    // values it would bleach the paint far beyond the highlight's tuned size.
     vec3 h = normalize(v - uSunDir);
-    col += uSunColor * pow(max(dot(n, h), 0.0), 32.0) * uSpecular;
+    shown += toDisplay(uSunColor) * pow(max(dot(n, h), 0.0), 32.0) * uSpecular;
+#endif
 #ifdef BODY
+    // The cube holds a drawn picture (display values): the reflection lies over the
+    // paint as it is seen, so a body keeps its tuned shine.
     vec3 env = texture(uCube, reflect(-v, n)).rgb;
     float fres = uReflect * (0.3 + 0.7 * pow(1.0 - max(dot(n, v), 0.0), 3.0));
-    col = mix(col, env, clamp(fres, 0.0, 1.0));
-#endif
+    shown = mix(shown, env, clamp(fres, 0.0, 1.0));
 #endif
     float f = 1.0;
     float d = max(vDepth, 0.0);
     if (uFog.w == 1.0) f = clamp((uFog.y - d) / max(uFog.y - uFog.x, 1e-4), 0.0, 1.0);
     else if (uFog.w == 2.0) f = exp(-uFog.z * d);
     else if (uFog.w == 3.0) f = exp(-(uFog.z * d) * (uFog.z * d));
-    // Additive effects fade to nothing in fog instead of to the fog colour.
-    col = mix(uFogColor * (1.0 - uAdditive), col, f);
-    fragColor = vec4(col, base.a);
+    // Additive effects fade to nothing in fog instead of to the fog colour. Fog lies
+    // over the picture as it is seen, so a track's fog distances look as tuned.
+    fragColor = vec4(mix(uFogColor * (1.0 - uAdditive), shown, f), base.a);
 }
 )";
 
@@ -125,7 +152,9 @@ in vec4 vColor;
 out vec4 fragColor;
 uniform sampler2D uTex;
 void main() {
-    fragColor = texture(uTex, vUv) * vColor;
+    // Pictures are sampled as sRGB (linear out); the interface works in display values.
+    vec4 t = texture(uTex, vUv);
+    fragColor = vec4(toDisplay(t.rgb), t.a) * vColor;
 }
 )";
 

@@ -1,6 +1,7 @@
 #include "engine/render/Light.h"
 
 #include "engine/core/Registry.h"
+#include "engine/render/ColorSpace.h"
 
 #include <algorithm>
 #include <cmath>
@@ -31,6 +32,14 @@ Vec3 Light::finalColor() const {
         c *= blackBodyColor(colorTemperature);
     }
     return c * intensity;
+}
+
+Vec3 Light::linearColor() const {
+    Vec3 c(color.r, color.g, color.b);
+    if (useColorTemperature) {
+        c *= blackBodyColor(colorTemperature);
+    }
+    return srgbToLinear(c) * intensity;
 }
 
 void Light::registerType() {

@@ -20,6 +20,9 @@ public:
 
     // colour x black-body colour of the temperature (when used) x intensity.
     Vec3 finalColor() const;
+    // The same for lighting: the colour (a display colour, tinted by the
+    // temperature) in linear values, times the intensity.
+    Vec3 linearColor() const;
 
     static void registerType();
 };

@@ -65,6 +65,25 @@ void ParticleSystem::clear(bool withChildren) {
     }
 }
 
+namespace {
+float gDensity = 1;
+
+int thinned(int count) {
+    if (count <= 0 || gDensity >= 1) {
+        return count;
+    }
+    return std::max(1, static_cast<int>(std::lround(count * gDensity)));
+}
+} // namespace
+
+void ParticleSystem::setDensity(float share) {
+    gDensity = std::clamp(share, 0.0f, 1.0f);
+}
+
+float ParticleSystem::density() {
+    return gDensity;
+}
+
 void ParticleSystem::emit(int count) {
     pEmit(count);
 }
@@ -181,7 +200,7 @@ void ParticleSystem::simulate(float dt) {
     if (pEmitting) {
         float end = std::min(pTime, duration);
         if (emissionEnabled && rateOverTime > 0 && end > before) {
-            pEmitCarry += (end - before) * rateOverTime;
+            pEmitCarry += (end - before) * rateOverTime * gDensity;
             int n = static_cast<int>(pEmitCarry);
             pEmitCarry -= static_cast<float>(n);
             pEmit(n);
@@ -189,7 +208,7 @@ void ParticleSystem::simulate(float dt) {
         while (pNextBurst < bursts.size() && bursts[pNextBurst].time <= pTime &&
                bursts[pNextBurst].time <= duration) {
             if (emissionEnabled) {
-                pEmit(bursts[pNextBurst].count);
+                pEmit(thinned(bursts[pNextBurst].count));
             }
             ++pNextBurst;
         }
@@ -201,7 +220,7 @@ void ParticleSystem::simulate(float dt) {
             // Bursts of the new cycle that are already due.
             while (pNextBurst < bursts.size() && bursts[pNextBurst].time <= pTime) {
                 if (emissionEnabled && pEmitting) {
-                    pEmit(bursts[pNextBurst].count);
+                    pEmit(thinned(bursts[pNextBurst].count));
                 }
                 ++pNextBurst;
             }

@@ -85,6 +85,11 @@ public:
 
     static void registerType();
 
+    // The share of particles every system emits (the quality level's; 1 by
+    // default). A burst keeps at least one particle.
+    static void setDensity(float share);
+    static float density();
+
 private:
     void pEmit(int count);
     float pRandom(); // 0..1

@@ -6,6 +6,7 @@
 #include "engine/core/Resources.h"
 #include "engine/core/Runtime.h"
 #include "engine/render/Camera.h"
+#include "engine/render/ColorSpace.h"
 #include "engine/render/GlShaders.h"
 #include "engine/render/ImmediateGui.h"
 #include "engine/render/Light.h"
@@ -23,6 +24,7 @@
 #include <array>
 #include <cmath>
 #include <fstream>
+#include <limits>
 #include <map>
 #include <stdexcept>
 #include <typeinfo>
@@ -140,11 +142,13 @@ struct Program {
     GLint pointCount = -1, pointPosRange = -1, pointColor = -1, fogColor = -1, fog = -1;
     GLint cameraPos = -1, specular = -1, additive = -1;
     GLint damageTex = -1, damageST = -1, cube = -1, reflect = -1;
+    GLint emission = -1, emissionTex = -1, emissionST = -1;
 
     explicit Program(const std::string& defines) {
         std::string head = "#version 300 es\n" + defines;
-        GLuint vs = compile(GL_VERTEX_SHADER, head + gl::kVertexShader);
-        GLuint fs = compile(GL_FRAGMENT_SHADER, head + gl::kFragmentShader);
+        GLuint vs = compile(GL_VERTEX_SHADER, head + gl::kColorSpace + gl::kVertexShader);
+        GLuint fs = compile(GL_FRAGMENT_SHADER, head + "precision highp float;\n" +
+                                                    gl::kColorSpace + gl::kFragmentShader);
         id = GlProgram(glCreateProgram());
         glAttachShader(id.get(), vs);
         glAttachShader(id.get(), fs);
@@ -167,10 +171,13 @@ struct Program {
         fogColor = u("uFogColor"), fog = u("uFog"), cameraPos = u("uCameraPos");
         specular = u("uSpecular"), additive = u("uAdditive"), damageTex = u("uDamageTex");
         damageST = u("uDamageST"), cube = u("uCube"), reflect = u("uReflect");
+        emission = u("uEmission"), emissionTex = u("uEmissionTex");
+        emissionST = u("uEmissionST");
         glUseProgram(id.get());
         glUniform1i(mainTex, 0);
         glUniform1i(damageTex, 1);
         glUniform1i(cube, 2);
+        glUniform1i(emissionTex, 3);
     }
 };
 
@@ -181,7 +188,8 @@ struct GuiProgram {
     GuiProgram() {
         std::string head = "#version 300 es\n";
         GLuint vs = compile(GL_VERTEX_SHADER, head + gl::kGuiVertexShader);
-        GLuint fs = compile(GL_FRAGMENT_SHADER, head + gl::kGuiFragmentShader);
+        GLuint fs = compile(GL_FRAGMENT_SHADER, head + "precision mediump float;\n" +
+                                                    gl::kColorSpace + gl::kGuiFragmentShader);
         id = GlProgram(glCreateProgram());
         glAttachShader(id.get(), vs);
         glAttachShader(id.get(), fs);
@@ -234,6 +242,7 @@ struct Draw {
     GLsizei first = 0, count = 0;
     float depth = 0;
     Mat4 model{1};
+    bool mirrored = false; // a negative scale: its triangles wind the other way round
 };
 
 bool visible(const View& v, const Bounds& b) {
@@ -272,6 +281,10 @@ struct RenderSystem::Gl {
     GlBuffer particleVbo, particleIbo;
     size_t particleCapacity = 0; // quads the index buffer holds
     GlBuffer instanceVbo;
+    // The 3D at a reduced size (quality levels below High), scaled up onto the screen.
+    GlFramebuffer sceneFbo;
+    GlRenderbuffer sceneColor, sceneDepth;
+    int sceneWidth = 0, sceneHeight = 0;
     RenderStats stats;
     std::vector<float> scratch, instanceScratch;
     std::unique_ptr<GuiProgram> gui;
@@ -329,6 +342,26 @@ struct RenderSystem::Gl {
         setupAttributes();
         glBindVertexArray(0);
         instanceVbo = make<BufferTag>();
+    }
+
+    GLuint sceneTarget(int w, int h) {
+        if (w != sceneWidth || h != sceneHeight || !sceneFbo.get()) {
+            sceneFbo = make<FramebufferTag>();
+            sceneColor = make<RenderbufferTag>();
+            sceneDepth = make<RenderbufferTag>();
+            glBindRenderbuffer(GL_RENDERBUFFER, sceneColor.get());
+            glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, w, h);
+            glBindRenderbuffer(GL_RENDERBUFFER, sceneDepth.get());
+            glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, w, h);
+            glBindFramebuffer(GL_FRAMEBUFFER, sceneFbo.get());
+            glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER,
+                                      sceneColor.get());
+            glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER,
+                                      sceneDepth.get());
+            sceneWidth = w;
+            sceneHeight = h;
+        }
+        return sceneFbo.get();
     }
 
     // The particle index buffer covers n quads (the particle VAO is bound).
@@ -465,7 +498,8 @@ struct RenderSystem::Gl {
         for (int y = 0; y < t->height(); ++y) {
             std::copy_n(&src[y * rowBytes], rowBytes, &rows[(t->height() - 1 - y) * rowBytes]);
         }
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, t->width(), t->height(), 0, GL_RGBA,
+        // Pictures hold display colours: sampled as sRGB, they come out linear.
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_SRGB8_ALPHA8, t->width(), t->height(), 0, GL_RGBA,
                      GL_UNSIGNED_BYTE, rows.data());
         bool mips = t->mipmaps && mipmapsAllowed;
         if (mips) {
@@ -474,11 +508,15 @@ struct RenderSystem::Gl {
         GLint mag = t->linearFilter ? GL_LINEAR : GL_NEAREST;
         GLint min =
             mips ? (t->linearFilter ? GL_LINEAR_MIPMAP_LINEAR : GL_NEAREST_MIPMAP_NEAREST) : mag;
-        GLint wrap = t->wrap == Texture::Wrap::Repeat ? GL_REPEAT : GL_CLAMP_TO_EDGE;
+        auto wrapMode = [](Texture::Wrap w) -> GLint {
+            return w == Texture::Wrap::Clamp            ? GL_CLAMP_TO_EDGE
+                   : w == Texture::Wrap::MirroredRepeat ? GL_MIRRORED_REPEAT
+                                                        : GL_REPEAT;
+        };
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, min);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, mag);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrapMode(t->wrap));
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrapMode(t->wrapV.value_or(t->wrap)));
         return &g;
     }
 
@@ -488,20 +526,35 @@ struct RenderSystem::Gl {
     }
 };
 
-RenderSystem::RenderSystem() = default;
-RenderSystem::~RenderSystem() = default;
+RenderSystem::RenderSystem() {
+    ParticleSystem::setDensity(particleDensity());
+}
+
+RenderSystem::~RenderSystem() {
+    ParticleSystem::setDensity(1);
+}
 
 const std::vector<QualityLevel>& RenderSystem::qualityLevels() {
     static const std::vector<QualityLevel> levels = {
-        {"Low", 0, false, false, false},
-        {"Medium", 4, true, false, true},
-        {"High", 8, true, true, true},
+        {"Low", 0, false, false, false, 0.5f, 220, 0.7f},
+        {"Medium", 4, true, false, true, 0.75f, 400, 0.85f},
+        {"High", 8, true, true, true, 1.0f, 0, 1.0f},
     };
     return levels;
 }
 
 void RenderSystem::setQualityLevel(int level) {
     pQuality = std::clamp(level, 0, static_cast<int>(qualityLevels().size()) - 1);
+    ParticleSystem::setDensity(particleDensity());
+}
+
+void RenderSystem::setHighDetails(bool on) {
+    pHighDetails = on;
+    ParticleSystem::setDensity(particleDensity());
+}
+
+float RenderSystem::particleDensity() const {
+    return quality().particleDensity * (pHighDetails ? 1.0f : 0.5f);
 }
 
 const QualityLevel& RenderSystem::quality() const {
@@ -712,10 +765,12 @@ static void drawView(RenderSystem::Gl& gl, const RenderSystem& rs, const SceneLi
     Vec3 pointCol[8];
     for (size_t i = 0; i < points.size(); ++i) {
         pointPos[i] = Vec4(points[i]->transform().position(), std::max(points[i]->range, 1e-3f));
-        pointCol[i] = points[i]->finalColor();
+        pointCol[i] = points[i]->linearColor();
     }
     Vec3 sunDir = scene.sun ? scene.sun->transform().forward() : Vec3(0, -1, 0);
-    Vec3 sunCol = scene.sun ? scene.sun->finalColor() : Vec3(0);
+    Vec3 sunCol = scene.sun ? scene.sun->linearColor() : Vec3(0);
+    // The ambient colour is a display colour; fog is mixed in display values.
+    const Color ambient = srgbToLinear(st.ambient), fogColor = st.fogColor;
     float fogMode = 0;
     if (st.fog) {
         fogMode = st.fogMode == RenderSettings::FogMode::Linear        ? 1.0f
@@ -727,7 +782,7 @@ static void drawView(RenderSystem::Gl& gl, const RenderSystem& rs, const SceneLi
         glUseProgram(p->id.get());
         glUniformMatrix4fv(p->viewProj, 1, GL_FALSE, glm::value_ptr(view.viewProj));
         glUniformMatrix4fv(p->view, 1, GL_FALSE, glm::value_ptr(view.view));
-        glUniform3f(p->ambient, st.ambient.r, st.ambient.g, st.ambient.b);
+        glUniform3f(p->ambient, ambient.r, ambient.g, ambient.b);
         glUniform3fv(p->sunDir, 1, glm::value_ptr(sunDir));
         glUniform3fv(p->sunColor, 1, glm::value_ptr(sunCol));
         glUniform1i(p->pointCount, static_cast<GLint>(points.size()));
@@ -737,20 +792,23 @@ static void drawView(RenderSystem::Gl& gl, const RenderSystem& rs, const SceneLi
             glUniform3fv(p->pointColor, static_cast<GLsizei>(points.size()),
                          glm::value_ptr(pointCol[0]));
         }
-        glUniform3f(p->fogColor, st.fogColor.r, st.fogColor.g, st.fogColor.b);
+        glUniform3f(p->fogColor, fogColor.r, fogColor.g, fogColor.b);
         glUniform4f(p->fog, st.fogStart, st.fogEnd, st.fogDensity, fogMode);
         glUniform3fv(p->cameraPos, 1, glm::value_ptr(view.position));
-        glUniform1f(p->specular, q.specular ? 0.5f : 0.0f);
+        glUniform1f(p->specular, q.specular && rs.highDetails() ? 0.5f : 0.0f);
     }
 
     RenderStats& stats = gl.stats;
     const bool batching = rs.batching();
     std::vector<Draw> opaque, transparent;
+    const float reach = q.drawDistance > 0 ? q.drawDistance : std::numeric_limits<float>::max();
     for (const SceneItem& item : scene.renderers) {
         if (!(view.mask & item.layerBit)) {
             continue;
         }
-        if (!visible(view, item.bounds)) {
+        if (!visible(view, item.bounds) ||
+            glm::distance(item.bounds.center, view.position) - glm::length(item.bounds.extents) >
+                reach) {
             ++stats.culledRenderers;
             continue;
         }
@@ -766,6 +824,7 @@ static void drawView(RenderSystem::Gl& gl, const RenderSystem& rs, const SceneLi
         const std::shared_ptr<Mesh>& mesh = item.mesh;
         GpuMesh* g = gl.mesh(mesh);
         const Mat4& model = item.model;
+        const bool mirrored = glm::determinant(glm::mat3(model)) < 0;
         auto add = [&](const Material* m, GLsizei first, GLsizei count) {
             if (!m) {
                 m = gl.defaultMaterial.get();
@@ -774,7 +833,7 @@ static void drawView(RenderSystem::Gl& gl, const RenderSystem& rs, const SceneLi
             if (count <= 0) {
                 return;
             }
-            Draw d{r, m, g, first, count, depth, model};
+            Draw d{r, m, g, first, count, depth, model, mirrored};
             (m->blend == Material::Blend::Opaque ? opaque : transparent).push_back(d);
         };
         auto material = [&](size_t i) -> const Material* {
@@ -800,14 +859,14 @@ static void drawView(RenderSystem::Gl& gl, const RenderSystem& rs, const SceneLi
     };
     auto sameKey = [](const Draw& a, const Draw& b) {
         return a.material == b.material && a.mesh == b.mesh && a.first == b.first &&
-               a.count == b.count;
+               a.count == b.count && a.mirrored == b.mirrored;
     };
     std::vector<Batch> batches;
     if (batching) {
         // The opaque pass in (program, material, mesh) order: every run of one key is one call.
         std::sort(opaque.begin(), opaque.end(), [](const Draw& a, const Draw& b) {
-            return std::tie(a.material->shader, a.material, a.mesh, a.first, a.count) <
-                   std::tie(b.material->shader, b.material, b.mesh, b.first, b.count);
+            return std::tie(a.material->shader, a.material, a.mesh, a.first, a.count, a.mirrored) <
+                   std::tie(b.material->shader, b.material, b.mesh, b.first, b.count, b.mirrored);
         });
         for (const Draw& d : opaque) {
             if (batches.empty() || !sameKey(*batches.back().draw, d)) {
@@ -819,10 +878,10 @@ static void drawView(RenderSystem::Gl& gl, const RenderSystem& rs, const SceneLi
         // and windows, one effect's smoke) go together in the place of the farthest.
         std::stable_sort(transparent.begin(), transparent.end(),
                          [](const Draw& a, const Draw& b) { return a.depth > b.depth; });
-        std::map<std::tuple<const Material*, const GpuMesh*, GLsizei, GLsizei>, size_t> slot;
+        std::map<std::tuple<const Material*, const GpuMesh*, GLsizei, GLsizei, bool>, size_t> slot;
         for (const Draw& d : transparent) {
             auto [it, fresh] = slot.try_emplace(
-                std::make_tuple(d.material, d.mesh, d.first, d.count), batches.size());
+                std::make_tuple(d.material, d.mesh, d.first, d.count, d.mirrored), batches.size());
             if (fresh) {
                 batches.push_back(Batch{&d, {}});
             }
@@ -919,7 +978,7 @@ static void drawView(RenderSystem::Gl& gl, const RenderSystem& rs, const SceneLi
                      : m.shader == Material::Shader::Unlit ? gl.unlit.get()
                                                            : gl.lit.get();
         glUseProgram(p->id.get());
-        Color c = m.mainColor();
+        Color c = srgbToLinear(m.mainColor());
         glUniform4f(p->color, c.r, c.g, c.b, c.a);
         const Material::TextureSlot* main = m.mainSlot();
         std::shared_ptr<Texture> tex = main ? main->texture : gl.white;
@@ -931,6 +990,20 @@ static void drawView(RenderSystem::Gl& gl, const RenderSystem& rs, const SceneLi
         Vec2 sc = main ? main->scale : Vec2(1), of = main ? main->offset : Vec2(0);
         glUniform4f(p->mainST, sc.x, sc.y, of.x, of.y);
         glUniform1f(p->additive, m.blend == Material::Blend::Additive ? 1.0f : 0.0f);
+        // Emission: "_EmissionColor" times the "_EmissionMap" picture; black when unset.
+        Color e = m.hasColor("_EmissionColor") ? m.color("_EmissionColor") : Color(0, 0, 0, 1);
+        glUniform3f(p->emission, e.r, e.g, e.b);
+        if (e.r > 0 || e.g > 0 || e.b > 0) {
+            std::shared_ptr<Texture> et = m.texture("_EmissionMap");
+            if (!et || et->kind() != Texture::Kind::Image) {
+                et = gl.white;
+            }
+            glActiveTexture(GL_TEXTURE3);
+            glBindTexture(GL_TEXTURE_2D, gl.texture(et, q.mipmaps)->tex.get());
+            glActiveTexture(GL_TEXTURE0);
+            Vec2 es = m.textureScale("_EmissionMap"), eo = m.textureOffset("_EmissionMap");
+            glUniform4f(p->emissionST, es.x, es.y, eo.x, eo.y);
+        }
         if (p == gl.body.get()) {
             std::shared_ptr<Texture> dmg = m.texture("_Damage");
             if (!dmg || dmg->kind() != Texture::Kind::Image) {
@@ -977,10 +1050,19 @@ static void drawView(RenderSystem::Gl& gl, const RenderSystem& rs, const SceneLi
         }
     };
 
+    // The view's own front face, and the other one for mirrored objects.
+    GLint viewFront = GL_CW;
+    glGetIntegerv(GL_FRONT_FACE, &viewFront);
+    const GLint flippedFront = viewFront == GL_CW ? GL_CCW : GL_CW;
+    GLint front = viewFront;
     for (size_t i = 0; i < batches.size(); ++i) {
         const Batch& b = batches[i];
         const Draw& d = *b.draw;
         bindMaterial(*d.material);
+        if (const GLint want = d.mirrored ? flippedFront : viewFront; want != front) {
+            glFrontFace(want);
+            front = want;
+        }
         if (d.mesh) {
             glBindVertexArray(d.mesh->vao.get());
             glBindBuffer(GL_ARRAY_BUFFER, gl.instanceVbo.get());
@@ -1003,6 +1085,9 @@ static void drawView(RenderSystem::Gl& gl, const RenderSystem& rs, const SceneLi
         }
         ++stats.drawCalls;
     }
+    if (front != viewFront) {
+        glFrontFace(viewFront);
+    }
     glBindVertexArray(0);
     glDepthMask(GL_TRUE);
     glDisable(GL_BLEND);
@@ -1014,7 +1099,14 @@ void RenderSystem::render() {
     }
     Gl& gl = *pGl;
     SceneLists scene = collect(Runtime::current());
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    int w = pWidth, h = pHeight;
+    GLuint target = 0;
+    if (quality().renderScale < 1) {
+        w = std::max(1, static_cast<int>(std::lround(pWidth * quality().renderScale)));
+        h = std::max(1, static_cast<int>(std::lround(pHeight * quality().renderScale)));
+        target = gl.sceneTarget(w, h);
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, target);
     glFrontFace(GL_CW);
     glCullFace(GL_BACK);
     bool any = false;
@@ -1024,13 +1116,19 @@ void RenderSystem::render() {
             continue;
         }
         View v = makeView(*cam, cam->view(), aspect);
-        drawView(gl, *this, scene, v, *cam, pWidth, pHeight);
+        drawView(gl, *this, scene, v, *cam, w, h);
         any = true;
     }
     if (!any) {
-        glViewport(0, 0, pWidth, pHeight);
+        glViewport(0, 0, w, h);
         glClearColor(0, 0, 0, 1);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    }
+    if (target) {
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, target);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+        glBlitFramebuffer(0, 0, w, h, 0, 0, pWidth, pHeight, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
     }
     // Cube faces drawn during the frame's updates count in this frame.
     pLastStats = gl.stats;

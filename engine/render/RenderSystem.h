@@ -30,12 +30,19 @@ struct RenderSettings {
     float fogDensity = 0.01f; // the exponential modes only
 };
 
+// What a quality level changes. Low is for a low-end phone holding 60 frames
+// a second: no point lights, reflections or highlights, half the particles,
+// nothing drawn past 220 m (the tracks' fog has closed in by then), and the 3D
+// drawn at 70 % of the screen's size (the interface stays sharp).
 struct QualityLevel {
     std::string name;
     int maxPointLights = 0;
     bool reflections = false; // cube-map reflections on car bodies
     bool specular = false;
     bool mipmaps = false;
+    float particleDensity = 1; // share of the particles emitted (0..1)
+    float drawDistance = 0;    // m past which nothing is drawn; 0: the camera's far clip
+    float renderScale = 1;     // the 3D is drawn at this share of the screen's size, then scaled up
 };
 
 struct RenderStats {
@@ -60,6 +67,12 @@ public:
     int qualityLevel() const { return pQuality; }
     void setQualityLevel(int level); // clamped to the list
     const QualityLevel& quality() const;
+    // The effects switch (the game's high-details option): off halves the
+    // level's particles and leaves out the sun's highlights. On by default.
+    void setHighDetails(bool on);
+    bool highDetails() const { return pHighDetails; }
+    // The particle share in force: the level's, halved with the effects off.
+    float particleDensity() const;
 
     // Copies of one mesh in one material are drawn as one call, and particles of
     // one material as one call (on by default; off measures what it saves).
@@ -117,6 +130,7 @@ private:
     int pHeight = 720;
     bool pSuspended = false;
     bool pBatching = true;
+    bool pHighDetails = true;
     std::unique_ptr<Gl> pGl;
 };
 

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,10 +14,11 @@ namespace engine {
 class Texture {
 public:
     enum class Kind { Image, CubeTarget };
-    enum class Wrap { Repeat, Clamp };
+    enum class Wrap { Repeat, Clamp, MirroredRepeat };
 
     std::string name;
-    Wrap wrap = Wrap::Repeat;
+    Wrap wrap = Wrap::Repeat; // across (u), and along v unless wrapV is set
+    std::optional<Wrap> wrapV;
     bool mipmaps = true;
     bool linearFilter = true;
 

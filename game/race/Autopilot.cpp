@@ -210,7 +210,7 @@ Autopilot::Style Autopilot::StyleFor(uint64_t aSeed) {
     // The lanes either side of the line are clear of the crate stacks; the ramp is
     // wide enough to take off a little beside its middle.
     s.lineOffset = (pUnit(aSeed, 0) * 2 - 1) * 1.5f;
-    s.rampOffset = (pUnit(aSeed, 1) * 2 - 1) * 0.6f;
+    s.rampOffset = (pUnit(aSeed, 1) * 2 - 1) * 0.4f;
     s.startDelay = pUnit(aSeed, 2) * 0.8f;
     s.sideBias = pUnit(aSeed, 3) * 2 - 1;
     // After landing the driver waits for a crowd of 4 to 8 within 55-80 % of its blast's reach.

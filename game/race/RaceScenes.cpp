@@ -44,7 +44,8 @@ void buildTrack(engine::Runtime& rt) {
     sun->transform().setEulerAngles(engine::Vec3(50.0f, -30.0f, 0.0f));
     auto* light = sun->add<engine::Light>();
     light->type = engine::Light::Type::Directional;
-    light->intensity = 1.0f;
+    // Light adds up in linear values: 1.8 lights the street as brightly as it was tuned.
+    light->intensity = 1.8f;
 
     // Last: its set-up finds everything above.
     engine::Object* flowObject = rt.createObject("TrackScript");

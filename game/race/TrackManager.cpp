@@ -333,7 +333,11 @@ engine::Object* TrackManager::pCopy(const std::string& aResource, const std::str
         engine::log::error("Resource not found: " + aResource);
         return nullptr;
     }
-    engine::Object* copy = pRuntime.instantiate(*templ->root, aPosition, aRotation);
+    // A model keeps its own turn under the marker's; an emitter is aimed by its spawner.
+    const engine::Quat turn = templ->root->get<engine::ParticleSystem>() != nullptr
+                                  ? aRotation
+                                  : aRotation * templ->root->transform().localRotation();
+    engine::Object* copy = pRuntime.instantiate(*templ->root, aPosition, turn);
     copy->setName(aName);
     return copy;
 }

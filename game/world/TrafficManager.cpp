@@ -143,8 +143,11 @@ void TrafficManager::pPlaceLane(const std::string& aKey, const EntryDict& aLane,
             continue;
         }
         engine::Object* vehicle = pMakeVehicle(type, aGroup);
-        vehicle->transform().setRotation(engine::euler(0, heading, 0));
-        const bool real = vehicle->get<engine::Renderer>() != nullptr;
+        // The lane's heading turns the template as it was made (a root's own turn is kept).
+        vehicle->transform().setRotation(engine::euler(0, heading, 0) *
+                                         vehicle->transform().rotation());
+        // A real vehicle draws something: a renderer anywhere in it, not only on its root.
+        const bool real = vehicle->getInChildren<engine::Renderer>(true) != nullptr;
         const engine::Vec3 raise = real ? engine::Vec3(0, kDropHeight, 0) : engine::Vec3(0);
         if (placed.empty()) {
             vehicle->transform().setPosition(lane->second.position + raise);
@@ -188,6 +191,11 @@ engine::Object* TrafficManager::pMakeVehicle(const std::string& aType, engine::O
         auto templ = pRuntime.resources().load<engine::Template>(path);
         if (templ && templ->root) {
             vehicle = pRuntime.instantiate(*templ->root);
+            if (vehicle->getInChildren<engine::Renderer>(true) == nullptr) {
+                engine::log::warning("Traffic template " + path +
+                                     " draws nothing (no renderer): it stands in the queue as "
+                                     "an empty place and never drives");
+            }
         } else {
             // The queue keeps its shape; the vehicle is missing from the street.
             engine::log::error("Resource not found: " + path);

@@ -192,8 +192,9 @@ void TrafficScript::awake() {
     pProps = Data::Shared.at("Traffic")->d().at(pTrafficName)->d();
     body->mass = static_cast<float>(pProps.at("Mass")->i());
 
-    for (size_t i = 0; i < object().childCount(); ++i) {
-        engine::Object* child = object().child(i);
+    engine::Object& shell = pBodyObject();
+    for (size_t i = 0; i < shell.childCount(); ++i) {
+        engine::Object* child = shell.child(i);
         if (pContains(child->name(), "Wheel")) {
             pWheels.emplace_back(child);
         }
@@ -212,8 +213,39 @@ void TrafficScript::pFitCollider(bool aWithWheels) {
         return;
     }
     engine::Bounds bounds = pMeshBounds(object());
-    if (aWithWheels) {
-        const engine::Transform& root = transform();
+    const engine::Transform& root = transform();
+    engine::Object& shell = pBodyObject();
+    if (&shell != &object()) {
+        // A body below the root (a model that keeps its axis fix on a child): its box and
+        // its wheels' boxes, turned and scaled into the root's frame corner by corner.
+        bool first = true;
+        auto add = [&](const engine::Object& o) {
+            const engine::Bounds own = pMeshBounds(o);
+            const engine::Mat4 toRoot = root.worldToLocal() * o.transform().localToWorld();
+            for (int c = 0; c < 8; ++c) {
+                const engine::Vec3 corner =
+                    own.center +
+                    own.extents * engine::Vec3(c & 1 ? 1 : -1, c & 2 ? 1 : -1, c & 4 ? 1 : -1);
+                const engine::Vec3 at = engine::Vec3(toRoot * engine::Vec4(corner, 1));
+                if (first) {
+                    bounds = engine::Bounds(at, engine::Vec3(0));
+                    first = false;
+                } else {
+                    bounds.encapsulate(at);
+                }
+            }
+        };
+        add(shell);
+        if (aWithWheels) {
+            shell.visit([&](engine::Object& o) {
+                if (&o != &shell && pContains(o.name(), "Wheel") &&
+                    o.get<engine::MeshHolder>() != nullptr) {
+                    add(o);
+                }
+                return true;
+            });
+        }
+    } else if (aWithWheels) {
         object().visit([&](engine::Object& o) {
             if (&o != &object() && pContains(o.name(), "Wheel") &&
                 o.get<engine::MeshHolder>() != nullptr) {
@@ -420,7 +452,7 @@ void TrafficScript::pOnContact(const engine::Contact& aContact) {
 }
 
 void TrafficScript::pShowDamageStage(int aStage) {
-    if (auto* renderer = object().get<engine::Renderer>()) {
+    if (auto* renderer = pBodyObject().get<engine::Renderer>()) {
         renderer->setSharedMaterial(DamageMaterial(aStage));
     }
     pDamageLevel = aStage;
@@ -437,12 +469,12 @@ void TrafficScript::Explode(bool aContactByPlayer) {
     object().setLayer(engine::layers::DamagedTraffic);
     pFitCollider(false);
     engine::RigidBody* body = pBody();
-    if (object().childCount() > 0) {
+    if (pBodyObject().childCount() > 0) {
         BreakUpInParts(body != nullptr ? body->velocity() : engine::Vec3(0));
     }
     SpawnCoins();
 
-    if (auto* renderer = object().get<engine::Renderer>()) {
+    if (auto* renderer = pBodyObject().get<engine::Renderer>()) {
         renderer->setSharedMaterial(pTrafficDestroyedMaterial);
     }
     if (body != nullptr) {
@@ -497,8 +529,9 @@ void TrafficScript::BreakUpInParts(engine::Vec3 aVelocity) {
     const std::shared_ptr<engine::PhysicsMaterial> material =
         own != nullptr ? own->material : nullptr;
     engine::Random& rnd = engine::Random::global();
-    for (size_t i = object().childCount(); i-- > 0;) {
-        engine::Object* part = object().child(i);
+    engine::Object& shell = pBodyObject();
+    for (size_t i = shell.childCount(); i-- > 0;) {
+        engine::Object* part = shell.child(i);
         const std::string& name = part->name();
         if (pContains(name, "Shadow") || pContains(name, "Glass")) {
             runtime().destroy(part);
@@ -568,4 +601,26 @@ engine::RigidBody* TrafficScript::pBody() const {
 
 engine::BoxCollider* TrafficScript::pBox() const {
     return object().get<engine::BoxCollider>();
+}
+
+engine::Object& TrafficScript::pBodyObject() const {
+    engine::Object& root = object();
+    if (root.get<engine::Renderer>() != nullptr) {
+        return root;
+    }
+    // Breadth first: the renderer nearest the root is the body.
+    std::vector<engine::Object*> level{&root};
+    while (!level.empty()) {
+        std::vector<engine::Object*> next;
+        for (engine::Object* o : level) {
+            if (o->get<engine::Renderer>() != nullptr) {
+                return *o;
+            }
+            for (size_t i = 0; i < o->childCount(); ++i) {
+                next.push_back(o->child(i));
+            }
+        }
+        level = std::move(next);
+    }
+    return root;
 }

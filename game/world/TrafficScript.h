@@ -82,6 +82,9 @@ private:
     engine::Object* pPlayerObject() const;
     engine::RigidBody* pBody() const;
     engine::BoxCollider* pBox() const;
+    // The object whose renderer is the vehicle's body: the root, or for a model that keeps
+    // its axis fix on a child, the shallowest object holding a renderer.
+    engine::Object& pBodyObject() const;
     static void pMakeSharedMaterials(engine::Object& aVehicle);
 
     EntryDict pProps;        // "Traffic"/<pTrafficName>

@@ -50,7 +50,11 @@ engine::Object* CopyTemplate(engine::Runtime& aRuntime, const std::string& aName
     if (!templ || !templ->root) {
         throw GameError("Resource not found: " + aName);
     }
-    return aRuntime.instantiate(*templ->root, aPosition, aRotation);
+    // A model keeps its own turn under the one given; an emitter is aimed by its spawner.
+    const engine::Quat turn = templ->root->get<engine::ParticleSystem>() != nullptr
+                                  ? aRotation
+                                  : aRotation * templ->root->transform().localRotation();
+    return aRuntime.instantiate(*templ->root, aPosition, turn);
 }
 
 engine::Object* PlayEffect(engine::Runtime& aRuntime, const std::string& aName,

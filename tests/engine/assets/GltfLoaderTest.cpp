@@ -163,9 +163,15 @@ TEST(GltfLoaderTest, RoundTripWithExtrasAndAnimation) {
     log::Capture logs;
     std::shared_ptr<Template> t = loadGltfTemplate(rt, file, "Prefabs/Cars/Car");
     ASSERT_TRUE(t && t->root);
-    Object& root = *t->root;
-    EXPECT_EQ(root.name(), "Car");
-    EXPECT_NEAR(glm::distance(root.transform().localPosition(), Vec3(-1, 2, 3)), 0, 1e-5f);
+    // The file's root is turned: the template's root stays plain (it keeps the place) and
+    // the node with its turn becomes its only child.
+    Object& plain = *t->root;
+    EXPECT_EQ(plain.name(), "Car");
+    EXPECT_NEAR(glm::distance(plain.transform().localPosition(), Vec3(-1, 2, 3)), 0, 1e-5f);
+    EXPECT_NEAR(glm::angle(plain.transform().localRotation()), 0, 1e-5f);
+    ASSERT_EQ(plain.childCount(), 1u);
+    Object& root = *plain.child(0);
+    EXPECT_EQ(root.transform().localPosition(), Vec3(0));
     EXPECT_NEAR(root.transform().localEulerAngles().y, 270, 1e-3f); // mirrored turn
     ASSERT_EQ(root.childCount(), 3u);
     EXPECT_EQ(root.child(0)->name(), "Wheel");
@@ -181,7 +187,10 @@ TEST(GltfLoaderTest, RoundTripWithExtrasAndAnimation) {
     auto mat = root.get<MeshRenderer>()->sharedMaterial();
     EXPECT_EQ(mat->name, "Body_Material");
     EXPECT_EQ(mat->shader, Material::Shader::Body);
-    EXPECT_EQ(mat->mainColor(), Color(0.5f, 0.25f, 1, 1));
+    // The file's linear factor (0.5, 0.25, 1) as the display colour materials hold.
+    EXPECT_NEAR(mat->mainColor().r, 0.7354f, 1e-3f);
+    EXPECT_NEAR(mat->mainColor().g, 0.5371f, 1e-3f);
+    EXPECT_NEAR(mat->mainColor().b, 1.0f, 1e-5f);
     EXPECT_EQ(mat->textureScale("_MainTex"), Vec2(4, 4));
 
     Object* wheel = root.findChild("Wheel");
@@ -194,20 +203,20 @@ TEST(GltfLoaderTest, RoundTripWithExtrasAndAnimation) {
     EXPECT_FALSE(root.findChild("Hidden")->activeSelf());
     EXPECT_TRUE(logs.contains(log::Level::Error, "unknown component type NoSuchBehaviour"));
 
-    auto* anim = root.get<Animation>();
+    auto* anim = plain.get<Animation>();
     ASSERT_NE(anim, nullptr);
     ASSERT_EQ(anim->clips.size(), 1u);
     EXPECT_EQ(anim->clips[0]->wrapMode, WrapMode::Loop);
     EXPECT_FLOAT_EQ(anim->clips[0]->length, 2);
 
     // A copy in the scene plays the clip on its dummy.
-    Object* copy = rt.instantiate(root);
+    Object* copy = rt.instantiate(plain);
     EXPECT_EQ(copy->name(), "Car(Clone)");
     copy->get<Animation>()->state(0)->time = 1;
     copy->get<Animation>()->sample();
-    EXPECT_NEAR(
-        glm::distance(copy->findChild("CamDummy")->transform().localPosition(), Vec3(-1, 0, 2)), 0,
-        1e-5f);
+    EXPECT_NEAR(glm::distance(copy->findInDescendants("CamDummy")->transform().localPosition(),
+                              Vec3(-1, 0, 2)),
+                0, 1e-5f);
 }
 
 TEST(GltfLoaderTest, ResourceNamesFindTemplatesAndBadFilesFailCleanly) {

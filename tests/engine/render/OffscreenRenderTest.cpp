@@ -279,10 +279,44 @@ TEST_F(OffscreenScene, BatchedCopiesLookAsDrawnOneByOne) {
     int singleCalls = render->stats().drawCalls;
 
     EXPECT_EQ(singleCalls, 4 + 12 + 2);
-    EXPECT_EQ(batchedCalls, 5); // ground, red box, crates, glass, every spark
+    // Ground, red box, crates, the mirrored crates (drawn with the front face turned),
+    // glass, every spark.
+    EXPECT_EQ(batchedCalls, 6);
     int differing = 0;
     for (size_t i = 0; i < batched.size(); ++i) {
         differing += std::abs(batched[i] - single[i]) > 6;
     }
     EXPECT_LT(differing, 40); // only where sparks of different systems overlap
+}
+
+TEST_F(OffscreenScene, LowQualityDrawsNothingPastItsDrawDistance) {
+    cam->farClip = 1000;
+    box(rt, "FarTower", {0, 20, 300}, {20, 40, 20}, Color(1, 1, 1, 1));
+    struct Case {
+        int level;
+        int drawCalls;
+    };
+    for (Case c : {Case{2, 5}, Case{1, 5}, Case{0, 4}}) { // the tower stands 290 m off
+        render->setQualityLevel(c.level);
+        rt.runFrames(1);
+        EXPECT_EQ(render->stats().drawCalls, c.drawCalls) << "level " << c.level;
+    }
+}
+
+TEST_F(OffscreenScene, LowQualityDrawsSmallerAndScalesUpToTheWholeFrame) {
+    render->setQualityLevel(0);
+    rt.runFrames(1);
+    px = render->readPixels();
+    // The same picture, only softer: the box is still red where it stood, the far
+    // ground still fogged, the corners filled.
+    Rgb face = at({0, 1, -1.01f});
+    EXPECT_GT(face.r, 0.35f);
+    EXPECT_GT(face.r, face.g + 0.2f);
+    Rgb farGround = at({0, 0, 60});
+    EXPECT_NEAR(farGround.b, 0.08f, 0.12f);
+    for (size_t corner : {size_t{0}, px.size() - 4}) {
+        EXPECT_EQ(px[corner + 3], 255); // drawn, not left empty
+    }
+    Rgb nearGround = at({0, 0, -4});
+    EXPECT_GT(nearGround.g, farGround.g + 0.2f);
 }

@@ -197,3 +197,26 @@ TEST_F(ParticleFixture, DestroyAfterDurationCountsGameTime) {
     rt.runFrames(20);
     EXPECT_EQ(rt.find("Smoke_PS"), nullptr);
 }
+
+TEST_F(ParticleFixture, QualityAndTheEffectsSwitchThinTheParticles) {
+    struct Case {
+        int level;
+        bool effects;
+        size_t expected; // bursts of 40 and 1 thinned; a burst keeps one
+    };
+    for (Case c : {Case{2, true, 41}, Case{1, true, 31}, Case{0, true, 21}, Case{2, false, 21},
+                   Case{0, false, 11}}) {
+        render->setQualityLevel(c.level);
+        render->setHighDetails(c.effects);
+        auto* fx = rt.createObject("Burst_PS")->add<ParticleSystem>();
+        fx->playOnAwake = false;
+        fx->looping = false;
+        fx->startLifetime = 10;
+        fx->rateOverTime = 0;
+        fx->bursts = {{0, 40}, {0, 1}};
+        fx->play();
+        rt.runFrames(1);
+        EXPECT_EQ(fx->particleCount(), c.expected)
+            << "level " << c.level << " effects " << c.effects;
+    }
+}

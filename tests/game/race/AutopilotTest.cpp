@@ -132,7 +132,7 @@ TEST(AutopilotStyle, EachSeedOfASeriesDrivesItsOwnWayWithinSafeBounds) {
         // Inside the lanes clear of the crate stacks, on the ramp, a late start short
         // enough for the ramp in time, and a crowd it can meet.
         EXPECT_LE(std::abs(s.lineOffset), 1.5f);
-        EXPECT_LE(std::abs(s.rampOffset), 0.6f);
+        EXPECT_LE(std::abs(s.rampOffset), 0.4f);
         EXPECT_GE(s.startDelay, 0.0f);
         EXPECT_LE(s.startDelay, 0.8f);
         EXPECT_GE(s.detonateAmong, 4);

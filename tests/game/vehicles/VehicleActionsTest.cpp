@@ -1,14 +1,18 @@
 #include "VehicleTestSupport.h"
 
 #include "engine/physics/SphereCollider.h"
+#include "engine/render/Light.h"
 #include "game/vehicles/BoeingScript.h"
 #include "game/vehicles/BulletScript.h"
+#include "game/vehicles/FadeCarScript.h"
 #include "game/vehicles/MonsterTruckScript.h"
+#include "game/vehicles/NukeScript.h"
 #include "game/vehicles/SchoolbusScript.h"
 #include "game/vehicles/TankScript.h"
 #include "game/vehicles/WheelLoaderScript.h"
 #include "game/world/ExplosionManager.h"
 #include "game/world/ExplosionScript.h"
+#include "game/world/TextureScrollScript.h"
 
 #include <functional>
 #include <memory>
@@ -278,6 +282,50 @@ TEST_F(VehicleActions, ThePlanesRuddersFollowTheSteeringAndItReachesFurtherForPi
     EXPECT_LT(tail.y, 360.0f - 5.0f);
     EXPECT_NEAR(BoeingScript::GlideLiftShare(0.9f), 1.0f, 1e-6f);
     EXPECT_NEAR(BoeingScript::GlideLiftShare(0.3f), 0.5f, 1e-6f);
+}
+
+TEST_F(VehicleActions, TheNukeCloudScrollsGrowsAndDimsTheSunOverThreeSeconds) {
+    engine::Object* sun = rt.createObject("Directional light");
+    auto* light = sun->add<engine::Light>();
+    engine::Object* cloud = rt.createObject("Nuke");
+    for (const char* part : {"NukeFire", "NukeSmoke"}) {
+        rt.createObject(part)->setParent(cloud, false);
+    }
+    cloud->add<NukeScript>();
+    EXPECT_EQ(light->colorTemperature, 3314.0f);
+    EXPECT_TRUE(light->useColorTemperature);
+    EXPECT_EQ(cloud->findChild("NukeFire")->get<TextureScrollScript>()->ScrollVector,
+              engine::Vec2(0.05f, -0.5f));
+    EXPECT_EQ(cloud->findChild("NukeSmoke")->get<TextureScrollScript>()->ScrollVector,
+              engine::Vec2(0.0f, -0.5f));
+    Step(50); // 1 s
+    EXPECT_NEAR(light->intensity, 4 - 1.333f, 0.05f);
+    EXPECT_NEAR(cloud->transform().localScale().y, 1.4f, 0.02f);
+    Step(150); // well past 3 s: it stops where it got to
+    EXPECT_NEAR(light->intensity, 1.0f, 1e-4f);
+    EXPECT_NEAR(cloud->transform().localScale().x, 1.3f, 0.01f);
+    EXPECT_NEAR(cloud->transform().localScale().y, 2.2f, 0.03f);
+}
+
+TEST_F(VehicleActions, AFadingShellSharesOneSeeThroughMaterialAndGoesAfterASecond) {
+    rt.resources().add<engine::Material>("TrafficFade_Material",
+                                         std::make_shared<engine::Material>("Fade"));
+    engine::Object* shell = rt.createObject("Shell");
+    shell->add<engine::MeshHolder>()->mesh = engine::Mesh::box(engine::Vec3(1));
+    auto* body = shell->add<engine::MeshRenderer>();
+    engine::Object* door = rt.createObject("Door");
+    door->setParent(shell, false);
+    auto* doorRenderer = door->add<engine::MeshRenderer>();
+    shell->add<FadeCarScript>();
+    EXPECT_EQ(body->sharedMaterial(), doorRenderer->sharedMaterial());
+    EXPECT_NE(body->sharedMaterial(),
+              rt.resources().load<engine::Material>("TrafficFade_Material"));
+    Step(25); // half a second
+    EXPECT_NEAR(body->sharedMaterial()->mainColor().a, 0.5f, 0.03f);
+    EXPECT_NEAR(body->sharedMaterial()->mainColor().r, 0.59f, 1e-4f);
+    engine::Handle<engine::Object> handle(shell);
+    Step(30);
+    EXPECT_EQ(handle.get(), nullptr);
 }
 
 } // namespace
