@@ -109,15 +109,30 @@ float Font::lineHeight(int px) const {
 }
 
 float Font::advance(uint32_t cp, int px) const {
+    const uint64_t key = (static_cast<uint64_t>(px) << 32) | cp;
+    auto it = pAdvances.find(key);
+    if (it != pAdvances.end()) {
+        return it->second;
+    }
     int adv = 0, lsb = 0;
     stbtt_GetCodepointHMetrics(&pImpl->info, static_cast<int>(cp), &adv, &lsb);
-    return static_cast<float>(adv) * pImpl->scale(px);
+    const float a = static_cast<float>(adv) * pImpl->scale(px);
+    pAdvances.emplace(key, a);
+    return a;
 }
 
 float Font::kerning(uint32_t a, uint32_t b, int px) const {
-    return static_cast<float>(stbtt_GetCodepointKernAdvance(&pImpl->info, static_cast<int>(a),
-                                                            static_cast<int>(b))) *
-           pImpl->scale(px);
+    const uint64_t key = (static_cast<uint64_t>(px) << 42) |
+                         (static_cast<uint64_t>(a & 0x1FFFFF) << 21) | (b & 0x1FFFFF);
+    auto it = pKerning.find(key);
+    if (it != pKerning.end()) {
+        return it->second;
+    }
+    const float k = static_cast<float>(stbtt_GetCodepointKernAdvance(
+                        &pImpl->info, static_cast<int>(a), static_cast<int>(b))) *
+                    pImpl->scale(px);
+    pKerning.emplace(key, k);
+    return k;
 }
 
 float Font::measure(const std::string& text, int px) const {

@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -64,6 +65,8 @@ private:
     struct Impl;
     std::unique_ptr<Impl> pImpl;
     std::map<std::pair<int, uint32_t>, Glyph> pGlyphs; // (px + 4096 x outline, code point)
+    // Advances and kerning by (px, code points): the font's tables are slow to search.
+    mutable std::unordered_map<uint64_t, float> pAdvances, pKerning;
 };
 
 } // namespace engine

@@ -45,6 +45,9 @@ public:
     struct CachedGlyph {
         uint32_t codePoint = 0;
         float x = 0; // pen from the line's start, pixels
+        // The baked glyph and its grown outline (the font keeps them in place).
+        mutable const void* plain = nullptr;
+        mutable const void* grown = nullptr;
     };
     struct CachedLine {
         std::vector<CachedGlyph> glyphs;
@@ -55,6 +58,7 @@ public:
         std::string text;
         float width = -1, height = -1, scale = 0, fontSize = 0, outline = 0;
         bool wrap = false, bold = false;
+        int fontGeneration = 0; // the fonts (and their glyphs) were rebuilt
         bool operator==(const CacheKey&) const = default;
     } cacheKey;
 };

@@ -28,7 +28,10 @@ struct UiSystem::Item {
     Rect rect;
     float alpha = 1;
     float scale = 1; // screen px per reference px
-    Rect clip;
+    // The object's parts, looked up once per layout (valid while the object lives).
+    UiImage* image = nullptr;
+    UiLabel* label = nullptr;
+    UiButton* button = nullptr;
 };
 
 namespace {
@@ -118,6 +121,7 @@ bool UiSystem::loadSprites(Resources& resources) {
     // Glyphs baked before lived in the old atlas.
     pFonts[0].reset();
     pFonts[1].reset();
+    ++pFontGeneration;
     pSpritesLoaded = true;
     return true;
 }
@@ -197,10 +201,41 @@ void UiSystem::pLayoutObject(Object& o, const Rect& parent, float parentScale, f
     if (!o.activeSelf()) {
         return;
     }
+    // One pass over the parts instead of a look-up per kind.
+    UiRect* r = nullptr;
+    UiImage* image = nullptr;
+    UiLabel* label = nullptr;
+    UiButton* button = nullptr;
+    UiLocalizedLabel* ll = nullptr;
+    UiTextInput* input = nullptr;
+    for (size_t i = 0; i < o.componentCount(); ++i) {
+        Component* c = o.component(i);
+        if (c->destroyRequested()) {
+            continue;
+        }
+        if (!r && (r = dynamic_cast<UiRect*>(c))) {
+            continue;
+        }
+        if (!image && (image = dynamic_cast<UiImage*>(c))) {
+            continue;
+        }
+        if (!label && (label = dynamic_cast<UiLabel*>(c))) {
+            continue;
+        }
+        if (!button && (button = dynamic_cast<UiButton*>(c))) {
+            continue;
+        }
+        if (!ll && (ll = dynamic_cast<UiLocalizedLabel*>(c))) {
+            continue;
+        }
+        if (!input) {
+            input = dynamic_cast<UiTextInput*>(c);
+        }
+    }
     Rect rect = parent;
     float scale = parentScale;
     float alpha = parentAlpha;
-    if (auto* r = o.get<UiRect>()) {
+    if (r) {
         Rect box = parent;
         if (r->safeArea) {
             box.x += pSafe[0];
@@ -217,7 +252,6 @@ void UiSystem::pLayoutObject(Object& o, const Rect& parent, float parentScale, f
         const float px = ax0 + (ax1 - ax0) * r->pivot.x + r->position.x * parentScale;
         const float py = ay0 + (ay1 - ay0) * r->pivot.y + r->position.y * parentScale;
         Vec2 s = r->scale;
-        auto* button = o.get<UiButton>();
         if (button && button->pressCount > 0 && button->interactable) {
             s *= button->pressedScale;
         }
@@ -231,16 +265,16 @@ void UiSystem::pLayoutObject(Object& o, const Rect& parent, float parentScale, f
         r->pixelScale = scale;
         r->laidOut = true;
     }
-    if (auto* ll = o.get<UiLocalizedLabel>()) {
-        if (auto* label = o.get<UiLabel>(); label && loc && !ll->key.empty()) {
+    if (ll) {
+        if (label && loc && !ll->key.empty()) {
             std::string text = ll->prefix + loc->Get(ll->key) + ll->suffix;
             if (text != label->text) {
                 label->text = std::move(text);
             }
         }
     }
-    if (auto* input = o.get<UiTextInput>()) {
-        if (auto* label = o.get<UiLabel>()) {
+    if (input) {
+        if (label) {
             const bool blink =
                 input->editing &&
                 std::fmod(Runtime::exists() ? Runtime::current().time().realTime : 0.0, 1.0) < 0.5;
@@ -248,12 +282,12 @@ void UiSystem::pLayoutObject(Object& o, const Rect& parent, float parentScale, f
                                                                  : input->text + (blink ? "|" : "");
         }
     }
-    if (auto* label = o.get<UiLabel>()) {
+    if (label) {
         pLayoutLabel(*label, rect, scale);
     }
-    pItems.push_back({&o, rect, alpha, scale, {}});
-    if (auto* b = o.get<UiButton>(); b && b->isActiveAndEnabled()) {
-        pButtons.emplace_back(b);
+    pItems.push_back({&o, rect, alpha, scale, image, label, button});
+    if (button && button->isActiveAndEnabled()) {
+        pButtons.emplace_back(button);
     }
     (void)canvasScale;
     for (size_t i = 0; i < o.childCount(); ++i) {
@@ -262,8 +296,8 @@ void UiSystem::pLayoutObject(Object& o, const Rect& parent, float parentScale, f
 }
 
 void UiSystem::pLayoutLabel(UiLabel& label, const Rect& rect, float scale) {
-    UiLabel::CacheKey key{label.text,     rect.width,    rect.height, scale,
-                          label.fontSize, label.outline, label.wrap,  label.bold};
+    UiLabel::CacheKey key{label.text,    rect.width, rect.height, scale,          label.fontSize,
+                          label.outline, label.wrap, label.bold,  pFontGeneration};
     if (key == label.cacheKey) {
         return;
     }
@@ -323,8 +357,7 @@ int UiSystem::drawCalls() const {
 }
 
 void UiSystem::pAddImage(const Item& item, GuiMesh& m) {
-    const Object* o = item.object.get();
-    const auto* img = o->get<UiImage>();
+    const UiImage* img = item.image;
     Rect r = item.rect;
     const Color c = withAlpha(img->color, item.alpha);
     if (c.a <= 0.001f || r.width <= 0 || r.height <= 0) {
@@ -427,7 +460,7 @@ void UiSystem::pAddImage(const Item& item, GuiMesh& m) {
 }
 
 void UiSystem::pAddLabel(const Item& item, GuiMesh& m) {
-    auto* label = item.object->get<UiLabel>();
+    const UiLabel* label = item.label;
     Font* f = font(label->bold);
     if (!f || label->text.empty() || label->pixelSize <= 0) {
         return;
@@ -481,7 +514,11 @@ void UiSystem::pAddLabel(const Item& item, GuiMesh& m) {
             const float penX = std::round(x + pass.offset.x);
             const float baseline = std::round(ly + ascent + pass.offset.y);
             for (const UiLabel::CachedGlyph& cg : line.glyphs) {
-                const Font::Glyph& g = f->glyph(cg.codePoint, px, *pAtlas, pass.outline);
+                const void*& cached = pass.outline > 0 ? cg.grown : cg.plain;
+                if (cached == nullptr) {
+                    cached = &f->glyph(cg.codePoint, px, *pAtlas, pass.outline);
+                }
+                const Font::Glyph& g = *static_cast<const Font::Glyph*>(cached);
                 if (g.width > 0) {
                     const float gx = std::round(penX + cg.x + g.offsetX), gy = baseline + g.offsetY;
                     addQuad(m, gx, gy, gx + g.width, gy + g.height,
@@ -506,10 +543,10 @@ const GuiMesh& UiSystem::buildMesh() {
         if (!o || item.alpha <= 0.001f) {
             continue;
         }
-        if (o->get<UiImage>()) {
+        if (item.image) {
             pAddImage(item, pMesh);
         }
-        if (auto* b = o->get<UiButton>(); b && b->focused && b->interactable) {
+        if (UiButton* b = item.button; b && b->focused && b->interactable) {
             // A frame around the focused button.
             const Rect f = inflate(item.rect, 3 * item.scale);
             const float t = std::max(2.0f, 3 * item.scale);
@@ -520,7 +557,7 @@ const GuiMesh& UiSystem::buildMesh() {
             addQuad(pMesh, f.x, f.y + t, f.x + t, f.y + f.height - t, w, w, c);
             addQuad(pMesh, f.x + f.width - t, f.y + t, f.x + f.width, f.y + f.height - t, w, w, c);
         }
-        if (o->get<UiLabel>()) {
+        if (item.label) {
             pAddLabel(item, pMesh);
         }
     }

@@ -110,6 +110,7 @@ private:
     std::unique_ptr<UiAtlas> pAtlas;
     std::shared_ptr<Font> pFonts[2];
     bool pSpritesLoaded = false;
+    int pFontGeneration = 0; // counts the fonts' rebuilds
     Vec2 pScreenOverride{0};
     float pSafe[4] = {0, 0, 0, 0};
     std::vector<Handle<UiCanvas>> pCanvases;

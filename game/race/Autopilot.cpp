@@ -350,9 +350,23 @@ void Autopilot::pWatchInterface() {
             input->touchUp(kTapTouchId, pTapPoint);
         }
     }
+    // The panels are looked up once per scene (a look-up walks the whole scene).
+    if (!pInterfaceRoot) {
+        pPanels.clear();
+        for (const char* rootName : {"Interface", "Menu"}) {
+            if (engine::Object* root = runtime().find(rootName)) {
+                pInterfaceRoot = root;
+                for (const char* name : kPanels) {
+                    if (engine::Object* panel = root->findInDescendants(name, true)) {
+                        pPanels.emplace_back(name, panel);
+                    }
+                }
+            }
+        }
+    }
     std::vector<std::string> shown;
-    for (const char* name : kPanels) {
-        if (runtime().find(name) != nullptr) {
+    for (const auto& [name, panel] : pPanels) {
+        if (panel && panel->activeInHierarchy()) {
             shown.push_back(name);
             if (std::find(pPanelsShown.begin(), pPanelsShown.end(), name) == pPanelsShown.end()) {
                 pRecord.uiPanels.push_back(name);

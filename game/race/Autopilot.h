@@ -91,7 +91,9 @@ private:
     int pTapRelease = 0;                            // frames until the pending tap lifts (0: none)
     engine::Vec2 pTapPoint{0};                      // where it is
     size_t pClicksAtStart = 0;
-    std::vector<std::string> pPanelsShown; // panels shown last frame
+    std::vector<std::string> pPanelsShown;         // panels shown last frame
+    engine::Handle<engine::Object> pInterfaceRoot; // the scene's interface, found once
+    std::vector<std::pair<std::string, engine::Handle<engine::Object>>> pPanels;
     void pOnSceneBuilding(const std::string& aScene);
     bool pSeedPending = false;
     enum class Leg { START, RAMP, TRAFFIC };

@@ -60,7 +60,9 @@ void InterfaceScript::awake() {
         a->MuteMusic(!Data::music);
         a->MuteSFX(!Data::sfx);
     }
-    if (auto* render = runtime().subsystem<engine::RenderSystem>()) {
+    // Likewise a player who never chose a quality keeps the engine's default.
+    if (auto* render = runtime().subsystem<engine::RenderSystem>();
+        render && prefs.hasKey("QualitySettings")) {
         render->setQualityLevel(prefs.getInt("QualitySettings", 0));
     }
 }

@@ -27,10 +27,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const char* const kLayouts[] = {"InterfacePanel", "StartPanel",          "PausePanel",
-                                "OptionsPanel",   "HowToPlayPanel",      "MedalsOverviewPanel",
-                                "ResultsPanel",   "Menu",                "Prefabs/Flare",
-                                "FloatingText"};
+const char* const kLayouts[] = {
+    "InterfacePanel",      "StartPanel",   "PausePanel", "OptionsPanel",  "HowToPlayPanel",
+    "MedalsOverviewPanel", "ResultsPanel", "Menu",       "Prefabs/Flare", "FloatingText"};
 
 // The longest texts code writes into a layout's labels.
 const std::map<std::string, std::string> kLongest = {
@@ -54,14 +53,26 @@ const std::map<std::string, std::string> kLongest = {
 
 // Keys the display looks up in code (bonus and multiplier banners), and the
 // vehicles' and paint jobs' names.
-const char* const kCodeKeys[] = {
-    "BonusSpeedHeaderText", "BonusSpeedDescriptionText", "BonusJumpHeightHeaderText",
-    "BonusJumpHeightDescriptionText", "BonusJumpDistanceHeaderText",
-    "BonusJumpDistanceDescriptionText", "PickUpScoreMultiplier2XHeaderText",
-    "PickUpScoreMultiplier2XDescriptionText", "PickUpScoreMultiplier4XHeaderText",
-    "PickUpScoreMultiplier4XDescriptionText", "Vehicle_Mustang", "Vehicle_ChevyNova",
-    "Vehicle_Schoolbus", "Vehicle_MonsterTruck", "Vehicle_WheelLoader", "Vehicle_Tank",
-    "Vehicle_Boeing", "Pimp_MustangAmerican", "Pimp_MustangXformGold", "Pimp_MustangFromHell"};
+const char* const kCodeKeys[] = {"BonusSpeedHeaderText",
+                                 "BonusSpeedDescriptionText",
+                                 "BonusJumpHeightHeaderText",
+                                 "BonusJumpHeightDescriptionText",
+                                 "BonusJumpDistanceHeaderText",
+                                 "BonusJumpDistanceDescriptionText",
+                                 "PickUpScoreMultiplier2XHeaderText",
+                                 "PickUpScoreMultiplier2XDescriptionText",
+                                 "PickUpScoreMultiplier4XHeaderText",
+                                 "PickUpScoreMultiplier4XDescriptionText",
+                                 "Vehicle_Mustang",
+                                 "Vehicle_ChevyNova",
+                                 "Vehicle_Schoolbus",
+                                 "Vehicle_MonsterTruck",
+                                 "Vehicle_WheelLoader",
+                                 "Vehicle_Tank",
+                                 "Vehicle_Boeing",
+                                 "Pimp_MustangAmerican",
+                                 "Pimp_MustangXformGold",
+                                 "Pimp_MustangFromHell"};
 
 struct ContentFixture : ::testing::Test {
     engine::Runtime rt;
@@ -155,16 +166,89 @@ TEST_F(ContentFixture, NoLabelRunsOutOfItsBoxAtAnyReferenceScreenInAnyLanguage) 
             ui->layout();
             for (engine::Object* c : canvases) {
                 for (auto* l : c->getInSelfAndDescendants<engine::UiLabel>(true)) {
-                    EXPECT_FALSE(l->overflows)
-                        << l->object().name() << " \"" << l->text << "\" in " << lang << " at "
-                        << screen.x << "x" << screen.y;
+                    EXPECT_FALSE(l->overflows) << l->object().name() << " \"" << l->text << "\" in "
+                                               << lang << " at " << screen.x << "x" << screen.y;
                     const engine::Rect& box = l->object().get<engine::UiRect>()->rect;
                     // Fitting by shrinking is fine; shrinking to half is a box too small.
-                    const float designed = l->fontSize * l->object().get<engine::UiRect>()->pixelScale;
+                    const float designed =
+                        l->fontSize * l->object().get<engine::UiRect>()->pixelScale;
                     EXPECT_GE(l->pixelSize, 0.5f * designed - 1)
                         << l->object().name() << " \"" << l->text << "\" in " << lang;
                     EXPECT_LE(l->textWidth, box.width + 1) << l->object().name() << " in " << lang;
-                    EXPECT_LE(l->textHeight, box.height + 1) << l->object().name() << " in " << lang;
+                    EXPECT_LE(l->textHeight, box.height + 1)
+                        << l->object().name() << " in " << lang;
+                }
+            }
+        }
+    }
+}
+
+// Where a label's text is drawn inside its box, screen px.
+engine::Rect textRect(const engine::UiLabel& l, const engine::Rect& box) {
+    const float pad = l.outline * l.object().get<engine::UiRect>()->pixelScale;
+    float x = box.x + pad;
+    if (l.horizontal == engine::UiLabel::Align::Center) {
+        x = box.x + (box.width - l.textWidth) * 0.5f;
+    } else if (l.horizontal == engine::UiLabel::Align::End) {
+        x = box.x + box.width - pad - l.textWidth;
+    }
+    float y = box.y;
+    if (l.vertical == engine::UiLabel::Align::Center) {
+        y = box.y + (box.height - l.textHeight) * 0.5f;
+    } else if (l.vertical == engine::UiLabel::Align::End) {
+        y = box.y + box.height - l.textHeight;
+    }
+    return {x, y, l.textWidth, l.textHeight};
+}
+
+bool overlap(const engine::Rect& a, const engine::Rect& b) {
+    const float w = std::min(a.x + a.width, b.x + b.width) - std::max(a.x, b.x);
+    const float h = std::min(a.y + a.height, b.y + b.height) - std::max(a.y, b.y);
+    return w > 2 && h > 2;
+}
+
+TEST_F(ContentFixture, NoTextRunsIntoAPictureBesideIt) {
+    for (const char* layout : kLayouts) {
+        engine::Object* canvas = Build(layout);
+        canvas->visit(
+            [&](engine::Object& o) {
+                o.setActive(true);
+                if (auto* l = o.get<engine::UiLabel>()) {
+                    auto it = kLongest.find(o.name());
+                    if (it != kLongest.end()) {
+                        l->text = it->second;
+                    }
+                }
+                return true;
+            },
+            true);
+        for (engine::Vec2 screen : {engine::Vec2(1280, 720), engine::Vec2(720, 1280)}) {
+            ui->setScreenSize(screen);
+            ui->layout();
+            for (auto* l : canvas->getInSelfAndDescendants<engine::UiLabel>(true)) {
+                engine::Object* parent = l->object().parent();
+                if (parent == nullptr || l->text.empty()) {
+                    continue;
+                }
+                const engine::Rect box = l->object().get<engine::UiRect>()->rect;
+                const engine::Rect text = textRect(*l, box);
+                for (size_t i = 0; i < parent->childCount(); ++i) {
+                    engine::Object* sib = parent->child(i);
+                    auto* img = sib->get<engine::UiImage>();
+                    if (sib == &l->object() || img == nullptr || img->sprite.empty() ||
+                        img->sliced || sib->get<engine::UiLabel>()) {
+                        continue; // backgrounds and frames may lie under text
+                    }
+                    const engine::Rect pic = sib->get<engine::UiRect>()->rect;
+                    const bool under = pic.x <= text.x && pic.y <= text.y &&
+                                       pic.x + pic.width >= text.x + text.width &&
+                                       pic.y + pic.height >= text.y + text.height;
+                    if (under || sib->get<engine::UiRect>()->alpha < 1) {
+                        continue; // a picture behind the whole text, or a faint decoration
+                    }
+                    EXPECT_FALSE(overlap(text, pic))
+                        << layout << ": " << l->object().name() << " \"" << l->text
+                        << "\" runs into " << sib->name() << " at " << screen.x << "x" << screen.y;
                 }
             }
         }
