@@ -421,3 +421,9 @@ void Data::ResetToStartValues() {
     scoreMultiplier = 1;
     totalScore = 0;
 }
+
+bool Data::TriggerUnlocked(const std::string& aBuilding) {
+    return !aBuilding.empty() &&
+           (devAllTriggersUnlocked || std::find(unlockedTriggers.begin(), unlockedTriggers.end(),
+                                                aBuilding) != unlockedTriggers.end());
+}

@@ -46,6 +46,9 @@ public:
     inline static std::vector<int> medalProgression;         // "MedalProgression"
     inline static std::vector<int> obtainedHiddenPackages;   // "ObtainedHiddenPackages"
     inline static std::vector<std::string> unlockedTriggers; // "UnlockedTriggers"
+    // Development runs (--dev --unlock-triggers): every trigger works. Never saved, so
+    // the player's own unlocks are what the save keeps.
+    inline static bool devAllTriggersUnlocked = false;
     inline static std::vector<std::string> unlockedVehicles; // "UnlockedVehicles"
     inline static std::vector<std::string> unlockedPimps;    // "UnlockedPimps"
     inline static std::vector<std::string> unlockedGadgets;  // "UnlockedGadgets"
@@ -140,6 +143,9 @@ public:
     // Records a found hidden package: appended once; a number already in
     // obtainedHiddenPackages is refused with an error line. True when added.
     static bool RecordHiddenPackage(int aNumber);
+    // The building's trigger works in this run: unlocked by the player, or every one in a
+    // development run.
+    static bool TriggerUnlocked(const std::string& aBuilding);
 
     // Every field back to its start value and both trees emptied (tests, tools).
     static void ResetToStartValues();

@@ -55,10 +55,6 @@ constexpr float kTriggerBeforeRamp = 40.0f; // m before the ramp's start the tri
 constexpr float kTriggerRouteSideReach = 6.0f; // m off the line
 constexpr float kMergeLength = 100.0f;         // m along the line to get back on it after a trigger
 
-// Every building that has a trigger on the tracks.
-const char* const kTriggerBuildings[] = {"OfficeBuilding", "CarDealer", "Crane",        "Bridge",
-                                         "Warehouse",      "Kiosk",     "PoliceHangar", "Parking"};
-
 // The building a trigger pick-up brings down: "PickUp_ExplosionTrigger_Kiosk001" -> "Kiosk".
 std::string pTriggerBuilding(const std::string& aName) {
     const std::string tag = "ExplosionTrigger_";
@@ -71,12 +67,6 @@ std::string pTriggerBuilding(const std::string& aName) {
         building.pop_back();
     }
     return building;
-}
-
-bool pTriggerUnlocked(const std::string& aBuilding) {
-    return !aBuilding.empty() &&
-           std::find(Data::unlockedTriggers.begin(), Data::unlockedTriggers.end(), aBuilding) !=
-               Data::unlockedTriggers.end();
 }
 
 // Heading of a direction in the ground plane, degrees: 0 north (+z), 90 east (+x).
@@ -184,15 +174,8 @@ Autopilot* Autopilot::Create(engine::Runtime& aRuntime, const Options& anOptions
     aRuntime.keepAcrossScenes(holder);
     auto* pilot = holder->add<Autopilot>();
     pilot->pOptions = anOptions;
-    pilot->pPlayerTriggers = Data::unlockedTriggers;
-    if (anOptions.unlockTriggers) {
-        // In memory only: Finish puts the player's list back before anything is saved.
-        for (const char* building : kTriggerBuildings) {
-            if (!pTriggerUnlocked(building)) {
-                Data::unlockedTriggers.push_back(building);
-            }
-        }
-    }
+    // For these runs only: the runs save the player's progress, never this.
+    Data::devAllTriggersUnlocked = anOptions.unlockTriggers;
     pilot->pProfiler = std::make_shared<FrameProfiler>(aRuntime);
     // The old scene's last frame still draws random numbers after a run ends, so
     // the next run is seeded the moment its track scene is built.
@@ -478,9 +461,7 @@ void Autopilot::Finish() {
         pEndRun(false);
     }
     pDone = true;
-    if (pOptions.unlockTriggers) {
-        Data::unlockedTriggers = pPlayerTriggers;
-    }
+    Data::devAllTriggersUnlocked = false;
 }
 
 // ---------------------------------------------------------------- the driver
@@ -532,7 +513,7 @@ void Autopilot::pChooseTrigger() {
     float nearest = 1e30f;
     for (const auto& handle : manager.activePickUps()) {
         engine::Object* p = handle.get();
-        if (p == nullptr || !pTriggerUnlocked(pTriggerBuilding(p->name()))) {
+        if (p == nullptr || !Data::TriggerUnlocked(pTriggerBuilding(p->name()))) {
             continue;
         }
         const engine::Vec3 at = pFlat(p->transform().position());

@@ -153,12 +153,11 @@ private:
     bool pHaveLandmarks = false;
     engine::Vec3 pLineStart{0}; // the line the car follows to the ramp
     engine::Vec3 pLineDir{0, 0, -1};
-    float pRampFarEnd = 0;                    // distance along the line of the ramp's far end, m
-    float pRampNearEnd = 0;                   // ... and of its near end, m
-    std::set<std::string> pHeld;              // keys the autopilot holds now
-    engine::Handle<engine::Object> pTrigger;  // the trigger this run drives through, if any
-    bool pTriggerAhead = false;               // ... not yet taken or passed
-    float pMergeStart = 0;                    // along the line where the trigger was taken, m
-    float pMergeOffset = 0;                   // ... and the car's offset from the line there, m
-    std::vector<std::string> pPlayerTriggers; // the player's own unlocked triggers
+    float pRampFarEnd = 0;                   // distance along the line of the ramp's far end, m
+    float pRampNearEnd = 0;                  // ... and of its near end, m
+    std::set<std::string> pHeld;             // keys the autopilot holds now
+    engine::Handle<engine::Object> pTrigger; // the trigger this run drives through, if any
+    bool pTriggerAhead = false;              // ... not yet taken or passed
+    float pMergeStart = 0;                   // along the line where the trigger was taken, m
+    float pMergeOffset = 0;                  // ... and the car's offset from the line there, m
 };

@@ -805,10 +805,8 @@ void TrackManager::pSetUpPickUps(std::vector<engine::Object*>& aMarkers) {
         bool coin = false;
         if (pContains(base, "Trigger")) {
             const std::string building = base.substr(base.rfind('_') + 1);
-            const bool unlocked =
-                std::find(Data::unlockedTriggers.begin(), Data::unlockedTriggers.end(), building) !=
-                Data::unlockedTriggers.end();
-            resource = unlocked ? "PickUp_ExplosionTrigger" : "PickUp_ExplosionTriggerLocked";
+            resource = Data::TriggerUnlocked(building) ? "PickUp_ExplosionTrigger"
+                                                       : "PickUp_ExplosionTriggerLocked";
         } else if (pContains(base, "Coin")) {
             const char digit = base.size() > 11 ? base[11] : '\0';
             if (std::isdigit(static_cast<unsigned char>(digit))) {
@@ -1048,8 +1046,7 @@ void TrackManager::pCollectPickUp(size_t anIndex) {
         car->AddDetonator();
     } else if (pContains(kind, "ExplosionTrigger")) {
         const std::string building = kind.size() > 17 ? kind.substr(17) : std::string();
-        if (std::find(Data::unlockedTriggers.begin(), Data::unlockedTriggers.end(), building) ==
-            Data::unlockedTriggers.end()) {
+        if (!Data::TriggerUnlocked(building)) {
             pFaceCamera(pickUp); // locked: it stays for the next run
             return;
         }

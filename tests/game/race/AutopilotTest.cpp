@@ -1,6 +1,8 @@
 #include "RaceTestSupport.h"
 
+#include "engine/core/Prefs.h"
 #include "game/core/GameError.h"
+#include "game/core/TextLoader.h"
 #include "game/race/Autopilot.h"
 
 #include <nlohmann/json.hpp>
@@ -118,8 +120,16 @@ TEST_F(AutopilotFixture, WithEveryTriggerUnlockedATriggerSeedBringsItsBuildingDo
     }
     EXPECT_EQ(sum, json.at("score").at("buildings").get<int>());
     EXPECT_EQ(json.at("wrecked").at("buildings").get<int>(), run.buildingsDestroyed);
-    // Unlocked for these runs only: the player's own list is back.
+    // Unlocked for these runs only: the save made after the run keeps the player's own list.
     EXPECT_EQ(Data::unlockedTriggers, playersTriggers);
+    EntryDict saved;
+    TextLoader::LoadText(engine::Prefs::instance().getString("Save"), saved);
+    std::vector<std::string> savedTriggers;
+    for (const auto& e : saved.find("UnlockedTriggers")->l()) {
+        savedTriggers.push_back(e->s());
+    }
+    EXPECT_EQ(savedTriggers, playersTriggers);
+    EXPECT_FALSE(Data::TriggerUnlocked("Warehouse"));
 }
 
 TEST(AutopilotStyle, EachSeedOfASeriesDrivesItsOwnWayWithinSafeBounds) {
