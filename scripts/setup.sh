@@ -31,6 +31,7 @@ pileup_progress() {
   awk -v tty="$tty" '
     /^\[[0-9]+\/[0-9]+\]/ {
       split(substr($1, 2, length($1) - 2), p, "/")
+      if (p[1] == 0) next # ninja re-checking its globs, not a build step
       pct = int(100 * p[1] / p[2])
       if (tty) { printf "\rpileup:   building %d of %d (%d%%)", p[1], p[2], pct > "/dev/stderr" }
       else if (pct >= next_pct || p[1] == p[2]) {
