@@ -82,17 +82,6 @@ bool pUsableFolder(const std::string& aPath) {
     return std::filesystem::is_directory(aPath, ec) && ::access(aPath.c_str(), W_OK | X_OK) == 0;
 }
 
-// The report is written after the runs: refuse a path it could never take before playing them.
-bool pWritableFile(const std::string& aPath) {
-    std::filesystem::path parent = std::filesystem::path(aPath).parent_path();
-    std::error_code ec;
-    if (parent.empty()) {
-        parent = ".";
-    }
-    return std::filesystem::is_directory(parent, ec) && ::access(parent.c_str(), W_OK) == 0 &&
-           !std::filesystem::is_directory(aPath, ec);
-}
-
 void printReport(engine::Runtime& rt, const std::string& dataDir) {
     std::cout << "{\n  \"scene\": \"" << rt.sceneName() << "\",\n"
               << "  \"frames\": " << rt.time().frameCount << ",\n"
@@ -179,7 +168,7 @@ int main(int argc, char** argv) {
     }
     pilot.vehicle = parsed.extraValue("--vehicle").value_or("");
     const std::string reportPath = parsed.extraValue("--report").value_or("");
-    if (!reportPath.empty() && reportPath != "-" && !pWritableFile(reportPath)) {
+    if (!reportPath.empty() && reportPath != "-" && !engine::App::canWriteFile(reportPath)) {
         std::cerr << "pileup: cannot write the report to " << reportPath << "\n";
         return 2;
     }

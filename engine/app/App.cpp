@@ -54,17 +54,6 @@ bool parseInt(const std::string& text, long long lo, long long hi, long long& ou
     }
 }
 
-// A folder a file can be written into: it exists, is a folder and takes new files.
-bool writableFolderOf(const std::string& file) {
-    std::filesystem::path parent = std::filesystem::path(file).parent_path();
-    if (parent.empty()) {
-        parent = ".";
-    }
-    std::error_code ec;
-    return std::filesystem::is_directory(parent, ec) && ::access(parent.c_str(), W_OK) == 0 &&
-           (!std::filesystem::exists(file, ec) || ::access(file.c_str(), W_OK) == 0);
-}
-
 bool haveDisplay() {
     const char* x = std::getenv("DISPLAY");
     const char* w = std::getenv("WAYLAND_DISPLAY");
@@ -453,11 +442,11 @@ App::App(int argc, char** argv) {
     // Paths are checked now, not after a whole run has been rendered or played.
     if (pError.empty() && !o.help && !o.version) {
         std::error_code ec;
-        if (!o.screenshot.empty() && !writableFolderOf(o.screenshot)) {
+        if (!o.screenshot.empty() && !App::canWriteFile(o.screenshot)) {
             pError = "cannot write the screenshot to " + o.screenshot;
-        } else if (!o.audioOut.empty() && !writableFolderOf(o.audioOut)) {
+        } else if (!o.audioOut.empty() && !App::canWriteFile(o.audioOut)) {
             pError = "cannot write the sound to " + o.audioOut;
-        } else if (!o.logFile.empty() && !writableFolderOf(o.logFile)) {
+        } else if (!o.logFile.empty() && !App::canWriteFile(o.logFile)) {
             pError = "cannot write the log to " + o.logFile;
         } else if (!o.assets.empty() && !std::filesystem::is_directory(o.assets, ec)) {
             pError = "--assets " + o.assets + " is not a folder";
@@ -483,6 +472,19 @@ std::string App::usage() {
            "              [--seed N] [--data-dir DIR] [--assets DIR] [--log FILE]\n"
            "              [--audio auto|system|none|loopback] [--audio-out FILE.wav] [--dev]\n"
            "              [--help] [--version]\n";
+}
+
+bool App::canWriteFile(const std::string& path) {
+    std::filesystem::path parent = std::filesystem::path(path).parent_path();
+    if (parent.empty()) {
+        parent = ".";
+    }
+    std::error_code ec;
+    if (!std::filesystem::is_directory(parent, ec) || ::access(parent.c_str(), W_OK) != 0) {
+        return false;
+    }
+    return !std::filesystem::exists(path, ec) ||
+           (!std::filesystem::is_directory(path, ec) && ::access(path.c_str(), W_OK) == 0);
 }
 
 std::string App::version() {

@@ -51,6 +51,9 @@ public:
     const std::string& error() const { return pError; }
     static std::string usage();
     static std::string version();
+    // A file that can be written: its folder exists and takes files, and the path is
+    // not a folder or a read-only file. Paths are checked before a run, not after it.
+    static bool canWriteFile(const std::string& path);
     const AppOptions& options() const { return pOptions; }
     // True when the game's own flag ("--autopilot") was given.
     bool hasExtra(const std::string& flag) const;
