@@ -316,13 +316,21 @@ void face(Image& img, Rgba skin, Rgba helmet, Rgba visor, int variant) {
 }
 
 void trackTile(Image& img, int w, int h, int n) {
-    const Rgba sky[] = {rgb(120, 170, 220), rgb(240, 150, 90),  rgb(60, 60, 110),
+    const Rgba sky[] = {rgb(120, 170, 220), rgb(240, 150, 90),  rgb(235, 200, 140),
                         rgb(150, 200, 170), rgb(200, 120, 160), rgb(90, 130, 180)};
     const Rgba top = sky[(n - 1) % 6];
     for (int y = 0; y < h; ++y) {
         img.fillRect(0, y, w, y + 1, mixColor(top, shade(top, 0.5f), static_cast<float>(y) / h));
     }
-    for (int i = 0; i < 9; ++i) {
+    // The desert track shows mesas under its noon haze, the others a skyline.
+    for (int i = 0; n == 3 && i < 3; ++i) {
+        const float x0 = w * (0.05f + 0.33f * i), x1 = x0 + w * 0.28f;
+        const float top = h * (0.35f + 0.12f * (i % 2));
+        img.polygon(
+            {{x0, h - 22.0f}, {x0 + w * 0.05f, top}, {x1 - w * 0.05f, top}, {x1, h - 22.0f}},
+            rgb(170 - 15 * i, 95, 55));
+    }
+    for (int i = 0; n != 3 && i < 9; ++i) {
         const float bx = static_cast<float>(i) * w / 9.0f;
         const float bh =
             static_cast<float>(h) *

@@ -79,7 +79,11 @@ void InputSystem::pApply(const InputEvent& e) {
     case InputEvent::Type::TouchUp:
         pPointer = e.position;
         for (Touch& t : pTouches) {
-            if (t.id == e.touchId) {
+            if (t.id == e.touchId && t.phase == Touch::Phase::Began) {
+                // A quick click or tap, down and up within one frame: the up waits for
+                // the next frame, so the press is seen at all.
+                pQueue.push_back(e);
+            } else if (t.id == e.touchId) {
                 t.delta += e.position - t.position;
                 t.position = e.position;
                 t.phase = Touch::Phase::Ended;

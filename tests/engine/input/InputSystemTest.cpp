@@ -106,4 +106,15 @@ TEST(InputSystemTest, TouchesGoThroughTheirPhases) {
     in.beginFrame();
     EXPECT_EQ(in.touch(0), nullptr);
     EXPECT_NE(in.touch(1), nullptr);
+    // A tap quicker than a frame still begins, then ends on the next frame.
+    in.touchDown(2, {50, 50});
+    in.touchUp(2, {50, 50});
+    in.beginFrame();
+    ASSERT_NE(in.touch(2), nullptr);
+    EXPECT_EQ(in.touch(2)->phase, Touch::Phase::Began);
+    in.beginFrame();
+    ASSERT_NE(in.touch(2), nullptr);
+    EXPECT_EQ(in.touch(2)->phase, Touch::Phase::Ended);
+    in.beginFrame();
+    EXPECT_EQ(in.touch(2), nullptr);
 }
