@@ -1,5 +1,7 @@
 #include "game/core/DataSchema.h"
 
+#include "game/core/PlayerDataFields.h"
+
 #include <algorithm>
 #include <set>
 #include <string_view>
@@ -531,40 +533,10 @@ void pCheckTrafficAcross(std::vector<std::string>& aProblems, const EntryDict& a
 } // namespace
 
 const std::vector<SchemaKey>& DataSchema::PlayerDataKeys() {
-    static const std::vector<SchemaKey> keys{
-        {"Scene", E::STRING},
-        {"Track", E::INT},
-        {"PlayerCar", E::STRING},
-        {"Coins", E::INT},
-        {"PlayerLevel", E::INT},
-        {"XPWithinLevel", E::INT},
-        {"HighScore", E::INT},
-        {"MedalProgression", E::LIST, E::INT},
-        {"ObtainedHiddenPackages", E::LIST, E::INT},
-        {"UnlockedTriggers", E::LIST, E::STRING},
-        {"UnlockedVehicles", E::LIST, E::STRING},
-        {"UnlockedPimps", E::LIST, E::STRING},
-        {"UnlockedGadgets", E::LIST, E::STRING},
-        {"UnlockedUpgrades", E::LIST, E::STRING},
-        {"UnlockedTraffic", E::LIST, E::STRING},
-        {"BoughtVehicles", E::LIST, E::STRING},
-        {"BoughtPimps", E::LIST, E::STRING},
-        {"EquippedPimps", E::DICT, E::STRING},
-        {"QueuedGadgets", E::DICT, E::INT},
-        {"UpgradedLevels", E::DICT, E::INT},
-        {"NewItemList", E::LIST, E::STRING},
-        {"CurrentMissions", E::LIST, E::INT},
-        {"NextSpecialCrate", E::INT},
-        {"VersionNumber", E::STRING},
-        {"LoadUserData", E::BOOL},
-        {"SaveList", E::LIST, E::STRING},
-        {"SFX", E::BOOL},
-        {"Music", E::BOOL},
-        {"HighDetails", E::BOOL},
-        {"ClickLinks", E::BOOL},
-        {"Debug", E::BOOL},
-        {"Cheats", E::BOOL},
-    };
+#define PILEUP_SCHEMA_KEY(key, name, Type, kind, element, start)                                   \
+    {key, E::kind, playerdata::element},
+    static const std::vector<SchemaKey> keys{PILEUP_PLAYER_DATA(PILEUP_SCHEMA_KEY)};
+#undef PILEUP_SCHEMA_KEY
     return keys;
 }
 

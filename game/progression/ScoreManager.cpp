@@ -4,7 +4,6 @@
 #include "game/core/GameError.h"
 #include "game/core/Scripts.h"
 #include "game/progression/ScoreEntry.h"
-#include "game/race/TrackScript.h"
 
 #include <string_view>
 
@@ -33,7 +32,7 @@ ScoreManager::ScoreManager() {
 }
 
 bool ScoreManager::pRaceFinished() {
-    return Scripts::trackScript != nullptr && Scripts::trackScript->IsRaceFinished();
+    return Scripts::IsRaceFinished();
 }
 
 void ScoreManager::DestroyedTraffic(const std::string& aTrafficName) {

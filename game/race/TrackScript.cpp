@@ -22,6 +22,7 @@
 #include "game/core/RunConfiguration.h"
 #include "game/core/Scripts.h"
 #include "game/core/UserData.h"
+#include "game/progression/ScoreEntry.h"
 #include "game/progression/ScoreManager.h"
 #include "game/race/TrackManager.h"
 #include "game/vehicles/CarScript.h"
@@ -237,6 +238,10 @@ void TrackScript::pSetAcceptUserInput(bool anAccept) {
 }
 
 // ---------------------------------------------------------------- operations
+
+bool Scripts::IsRaceFinished() {
+    return trackScript != nullptr && trackScript->IsRaceFinished();
+}
 
 void TrackScript::StartGame() {
     if (trackManager && trackManager->cameraScript) {
