@@ -8,6 +8,7 @@
 #include "game/core/TextLoader.h"
 #include "game/core/UserData.h"
 #include "game/progression/Mission.h"
+#include "game/progression/Missions.h"
 #include "game/progression/Reward.h"
 #include "game/progression/ScoreEntry.h"
 
@@ -170,14 +171,22 @@ void Data::Init(std::string_view aGlobalsText, std::string_view aSharedText) {
     if (loadUserData) {
         UserData::Load();
     }
-    // 5-8: run state. (stringToBundle, the score-entry lists, the missions'
-    // and rewards' lists come with their features.)
+    // 5-8: run state.
     vehicles.clear();
+    destroyedTrafficList.clear();
+    destroyedDestructiblesList.clear();
+    destroyedBuildingsList.clear();
+    obtainedCashList.clear();
+    obtainedExtrasList.clear();
     prevRunConfig = std::make_shared<RunConfiguration>();
     currRunConfig = std::make_shared<RunConfiguration>();
     nextRunConfig = std::make_shared<RunConfiguration>();
     nextRunConfig->vehicle = playerCar;
     lastPlayerSelectVehicle = playerCar;
+    completedMissions.clear();
+    missionRewards.clear();
+    levelUpRewards.clear();
+    newRewardFromCrate.reset();
     // 9: camera field of view.
     DicEntry* misc = Shared.find("Misc");
     if (misc == nullptr) {
@@ -188,7 +197,8 @@ void Data::Init(std::string_view aGlobalsText, std::string_view aSharedText) {
         throw GameError("Data: key Misc/CarFoV not found in Shared");
     }
     carFoV = fov->f();
-    // 10: Missions.InitMissions() comes with the missions.
+    // 10: the three current missions.
+    Missions::InitMissions();
 }
 
 void Data::CopyFromGlobalsToData() {
@@ -342,6 +352,13 @@ void Data::ResetToStartValues() {
     trafficScore = destructiblesScore = buildingsScore = cashScore = extraScore = 0;
     scoreMultiplier = 1;
     totalScore = 0;
+    scoreMission.reset();
+    wreckMission.reset();
+    miscMission.reset();
+    completedMissions.clear();
+    missionRewards.clear();
+    levelUpRewards.clear();
+    newRewardFromCrate.reset();
 }
 
 bool Data::TriggerUnlocked(const std::string& aBuilding) {

@@ -44,6 +44,7 @@ constexpr int STRING = DicEntry::STRING;
     X("NewItemList", newItemList, std::vector<std::string>, LIST, STRING, {})                      \
     X("CurrentMissions", currentMissions, std::vector<int>, LIST, INT, {})                         \
     X("NextSpecialCrate", nextSpecialCrate, int, INT, NONE, 1)                                     \
+    X("UnlockedTracks", unlockedTracks, std::vector<std::string>, LIST, STRING, {})                \
     X("VersionNumber", versionNumber, std::string, STRING, NONE, "")                               \
     X("LoadUserData", loadUserData, bool, BOOL, NONE, false)                                       \
     X("SaveList", saveList, std::vector<std::string>, LIST, STRING, {})                            \

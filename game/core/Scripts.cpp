@@ -1,5 +1,7 @@
 #include "game/core/Scripts.h"
 
+#include "game/core/Data.h"
+#include "game/progression/Level.h"
 #include "game/progression/MedalsManager.h"
 #include "game/progression/ScoreManager.h"
 
@@ -8,4 +10,9 @@ std::unique_ptr<MedalsManager> Scripts::medalManager;
 
 void Scripts::Init() {
     scoreManager = std::make_unique<ScoreManager>();
+    medalManager = std::make_unique<MedalsManager>();
+    if (Data::loadUserData) {
+        Level::ComputePlayerLevelAndXPBasedOnMissions();
+    }
+    medalManager->FixMedalTerrorOfTrafficHack();
 }

@@ -43,6 +43,8 @@ public:
     static std::string TableName(Type aType);
     // "ScoreMission_", "WreckMission_", "MiscMission_".
     static std::string NamePrefix(Type aType);
+    // Shows a mission reached in the run (the in-race display sets it with the track).
+    inline static void (*clearedNotice)(const Mission& aMission) = nullptr;
 
 protected:
     // After counting: at the goal, the in-race display shows the notice and
