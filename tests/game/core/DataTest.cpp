@@ -126,6 +126,13 @@ TEST_F(DataTest, SharedIsCheckedAtStartLikeTheDataTool) {
         {"CarFoV", "", "Misc/CarFoV: missing"},
         {"CoinMagnet", "", "Gadgets/CoinMagnet: missing"},
         {"Track1", "", "Track: TrackSettings has no Track1"},
+        // Reward strings are checked where they stand, not when a race pays them out.
+        {"SecretCrate2", "\tSecretCrate2 Give_Gadget_Jetpack",
+         "SecretCrate/SecretCrate2: Give_Gadget_Jetpack: Jetpack is not a key of Gadgets"},
+        {"ScoreMission_2", "\tScoreMission_2 [#XP:1,#Reward:[OneRun_Gadget_CoinMagnet],#Score:5]",
+         "ScoreMissions/ScoreMission_2/Reward: OneRun_Gadget_CoinMagnet: OneRun lends only"},
+        {"WreckMission_3", "", "WreckMissions/WreckMission_3: missing"},
+        {"Medal9", "", "Medals/Medal9: missing"},
     };
     for (const auto& edit : kEdits) {
         Data::ResetToStartValues();
