@@ -146,6 +146,25 @@ int pRepairMeanings(EntryDict& aLoaded) {
             ++repaired;
         }
     }
+    // Mission numbers: three, each one of its table (a table may have shrunk since);
+    // medal progress: one number per medal.
+    if (const DicEntry* missions = aLoaded.find("CurrentMissions"); missions != nullptr) {
+        static const char* const kTables[] = {"ScoreMissions", "WreckMissions", "MiscMissions"};
+        bool usable = missions->l().size() == 3;
+        for (std::size_t n = 0; usable && n < 3; ++n) {
+            const EntryDict* table = pSharedTable(kTables[n]);
+            const DicEntry& number = *missions->l()[n];
+            usable = number.type == DicEntry::INT && number.i() >= 1 &&
+                     (table == nullptr || number.i() <= static_cast<int>(table->size()));
+        }
+        if (!usable) {
+            replace("CurrentMissions", TextLoader::ValueText(*missions));
+        }
+    }
+    if (const DicEntry* medals = aLoaded.find("MedalProgression");
+        medals != nullptr && medals->l().size() != 10) {
+        replace("MedalProgression", TextLoader::ValueText(*medals));
+    }
     // Tables the game reads by key (paint jobs, gadget counts, upgrade levels):
     // an entry the save lacks comes from the defaults.
     for (const char* table : {"EquippedPimps", "QueuedGadgets", "UpgradedLevels"}) {

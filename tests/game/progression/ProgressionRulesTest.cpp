@@ -309,6 +309,15 @@ TEST_F(ProgressionTest, AHiddenPackageCountsOnceTowardItsMedal) {
     EXPECT_EQ(medals().getMedalProgression(MedalsManager::GOLDENMECHANIC), "1/10");
 }
 
+TEST_F(ProgressionTest, ASaveWithMissionsTheTablesDoNotHaveStillStarts) {
+    Data::currentMissions = {99, 2, 1};
+    UserData::Save();
+    StartUp(true);
+    EXPECT_EQ(Data::currentMissions, (std::vector<int>{1, 1, 1}));
+    EXPECT_EQ(Data::scoreMission->missionName, "ScoreMission_1");
+    EXPECT_TRUE(log.contains(engine::log::Level::Warning, "the saved CurrentMissions [99,2,1]"));
+}
+
 TEST_F(ProgressionTest, BuyingWithTooFewCoinsChangesNothing) {
     Data::coins = Shop::GetGadgetCost("FullForceNitro") - 1;
     const std::vector<std::string> gadgets = Data::currRunConfig->gadgets;
