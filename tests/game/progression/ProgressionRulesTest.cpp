@@ -296,6 +296,18 @@ TEST_F(ProgressionTest, MedalThresholdsHoldAcrossRunsAndRestarts) {
     EXPECT_EQ(medals().getMedalProgression(-1), "");
 }
 
+TEST_F(ProgressionTest, TheMedalCheatLeavesEachMedalOneStepShort) {
+    medals().cheatNearlyGetAllMedals();
+    EXPECT_EQ(medals().ObtainedCount(), 0);
+    EXPECT_FALSE(Has(Data::unlockedVehicles, "ChevyNova"));
+    EXPECT_EQ(Data::obtainedHiddenPackages.size(), 9u);
+    EXPECT_EQ(Data::playerLevel, medals().Threshold(MedalsManager::TERROROFTRAFFFIC) - 1);
+    medals().updateMedal(MedalsManager::CARCRASHER, 1);
+    medals().updateMedal(MedalsManager::GOLDENMECHANIC, 8);
+    Unlocks::UnlockObject("Vehicle", "ChevyNova");
+    EXPECT_EQ(medals().ObtainedCount(), 3);
+}
+
 TEST_F(ProgressionTest, AHiddenPackageCountsOnceTowardItsMedal) {
     medals().updateMedal(MedalsManager::GOLDENMECHANIC, 4);
     medals().updateMedal(MedalsManager::GOLDENMECHANIC, 4);
