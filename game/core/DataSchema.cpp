@@ -872,6 +872,32 @@ std::vector<std::string> DataSchema::Check(const EntryDict& aGlobals, const Entr
     problems.insert(problems.end(), shared.begin(), shared.end());
     pCheckRaceAcross(problems, aGlobals, aShared);
     pCheckTrafficAcross(problems, aGlobals, aShared);
+    // The missions a new player starts with, and one progress number per medal.
+    if (const DicEntry* missions = aGlobals.find("CurrentMissions");
+        missions != nullptr && missions->type == E::LIST) {
+        static const char* const kTables[] = {"ScoreMissions", "WreckMissions", "MiscMissions"};
+        const EntryList& numbers = missions->l();
+        if (numbers.size() != 3) {
+            problems.push_back("CurrentMissions: expected 3 numbers (score, wreck, misc), found " +
+                               std::to_string(numbers.size()));
+        }
+        for (std::size_t n = 0; n < numbers.size() && n < 3; ++n) {
+            const DicEntry* table = aShared.find(kTables[n]);
+            if (numbers[n]->type != E::INT || table == nullptr || table->type != E::DICT) {
+                continue;
+            }
+            if (numbers[n]->i() < 1 || numbers[n]->i() > static_cast<int>(table->d().size())) {
+                problems.push_back("CurrentMissions/" + std::to_string(n) + ": " +
+                                   std::to_string(numbers[n]->i()) + " is not a mission of " +
+                                   kTables[n]);
+            }
+        }
+    }
+    if (const DicEntry* medals = aGlobals.find("MedalProgression");
+        medals != nullptr && medals->type == E::LIST && medals->l().size() != 10) {
+        problems.push_back("MedalProgression: expected 10 numbers, found " +
+                           std::to_string(medals->l().size()));
+    }
 
     const DicEntry* cars = aShared.find("Car");
     const DicEntry* playerCar = aGlobals.find("PlayerCar");

@@ -114,6 +114,25 @@ std::string EditSharedLine(const std::string& aKey, const std::string& aLine) {
     return text.substr(0, at) + (aLine.empty() ? "" : aLine + "\r\n") + text.substr(end);
 }
 
+TEST_F(DataTest, GlobalsMissionsAndMedalsMustFitTheTables) {
+    const struct {
+        const char* key;
+        const char* line;
+        const char* problem;
+    } kEdits[] = {
+        {"CurrentMissions", "CurrentMissions [1,1]", "CurrentMissions: expected 3 numbers"},
+        {"CurrentMissions", "CurrentMissions [1,99,1]",
+         "CurrentMissions/1: 99 is not a mission of WreckMissions"},
+        {"MedalProgression", "MedalProgression [0,0,0]", "MedalProgression: expected 10 numbers"},
+    };
+    for (const auto& edit : kEdits) {
+        Data::ResetToStartValues();
+        const std::string error =
+            InitError(ReplaceLine(GlobalsWithoutSave(), edit.key, edit.line), ShippedShared());
+        EXPECT_NE(error.find(edit.problem), std::string::npos) << edit.line << ": " << error;
+    }
+}
+
 TEST_F(DataTest, SharedIsCheckedAtStartLikeTheDataTool) {
     // Each edit, and the line `pileup-data check` prints for it.
     const struct {
