@@ -128,5 +128,16 @@ TEST_F(ProgressionRace, AMissionReachedInTheRunShowsAtOnceAndPaysAtTheFinish) {
     EXPECT_TRUE(Data::missionRewards.empty());
 }
 
+TEST_F(ProgressionRace, TheUnlockCheatOpensEveryShopItemTrafficTypeAndTrigger) {
+    LoadTrack();
+    Frames(2);
+    Flow().CheatUnlockEverything();
+    EXPECT_EQ(Data::unlockedVehicles.size(), Data::Shared.at("Car")->d().size());
+    EXPECT_EQ(Data::unlockedTraffic.size(), Data::Shared.at("Traffic")->d().size());
+    EXPECT_EQ(Data::unlockedTriggers.size(), 8u);
+    EXPECT_TRUE(Scripts::medalManager->isMedalObtained(MedalsManager::SHOPMASTER));
+    EXPECT_TRUE(log.contains("Cheat: Unlocked everything"));
+}
+
 } // namespace
 } // namespace racetest
