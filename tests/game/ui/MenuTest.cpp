@@ -61,6 +61,20 @@ TEST_F(MenuFixture, TheIntroBringsTheButtonsAndOnlyAPlayableTrackLoads) {
     EXPECT_EQ(Data::track, 1);
 }
 
+TEST_F(MenuFixture, ATrackPlaysOnceThePlayerHasUnlockedIt) {
+    engine::Prefs::instance().setString("PlayerName", "Ana");
+    Data::unlockedTracks = {"Track1"};
+    LoadMenu();
+    ASSERT_TRUE(TapWhenShown("Track2", 300));
+    Frames(2);
+    EXPECT_EQ(rt->sceneName(), "Menu") << "a track the levels have not brought yet stays locked";
+    Data::unlockedTracks.push_back("Track2");
+    LoadMenu();
+    ASSERT_TRUE(TapWhenShown("Track2", 300));
+    ASSERT_TRUE(FramesUntil([&] { return Scripts::trackScript != nullptr; }, 60));
+    EXPECT_EQ(Data::track, 2);
+}
+
 TEST_F(MenuFixture, MenuStartDriveDetonateRetryByTapsAlone) {
     InputMnager::touchScreen = true;
     engine::Prefs::instance().setString("PlayerName", "Ana");
