@@ -2,6 +2,7 @@
 #include "game/ui/InterfacePanel.h"
 #include "game/vehicles/NukeScript.h"
 
+#include "engine/audio/AudioSource.h"
 #include "engine/core/Log.h"
 #include "engine/core/Object.h"
 #include "engine/core/Random.h"
@@ -77,6 +78,8 @@ template <class F> void pDisplay(F aCall) {
         aCall(*display);
     }
 }
+
+constexpr int kOwnBlastPriority = 5; // above every other effect, below the music
 
 void pPlaySFX(const std::string& aName) {
     if (GlobalAudio* audio = pAudio()) {
@@ -683,7 +686,12 @@ void TrackManager::NotifyCarExploded(CarScript* aCarScript) {
         pFacts.damageAtWreck = aCarScript->damage;
         pFacts.clockAtWreck = Data::time;
     }
-    pPlaySFX("CarExplosion_SFX");
+    if (GlobalAudio* audio = pAudio()) {
+        // The player's own blast plays whole: a chain that takes every voice takes others first.
+        if (engine::AudioSource* blast = audio->PlaySFX("CarExplosion_SFX")) {
+            blast->setPriority(kOwnBlastPriority);
+        }
+    }
     pPlaySFX("Fire_SFX");
     pPlaySFX(engine::Random::global().rangeInt(0, 2) == 0 ? "CrashGlass1_SFX" : "CrashGlass2_SFX");
     pSlowMoController->StartSlowMotion(pCrashTimeSlowMoTimeScale, pCrashTime);
