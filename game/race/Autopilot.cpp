@@ -52,6 +52,7 @@ constexpr float kRampFlightReach = 40.0f;     // m before the ramp a flight may 
 constexpr float kTruckJumpSpeed = 25.0f;      // m/s the truck's jump throws it up
 constexpr float kTruckArcGravity = 14.0f;     // m/s^2 its arc comes down with (measured ~3.5 s)
 constexpr float kTruckPoundReach = 6.0f;      // m from the landing point a car must stand
+constexpr int kTruckJumpCrowd = 2;            // whole cars there worth the jump
 constexpr double kTruckRollingJumpTime = 3.0; // s after landing it looks for a flying jump only
 constexpr float kStuckSpeed = 1.5f;           // m/s
 constexpr float kStuckTime = 2.0f;            // s
@@ -943,7 +944,7 @@ void Autopilot::pUseAction(CarScript& aCar, const TrackManager& aManager,
         // down among it.
         const auto* truck = dynamic_cast<const MonsterTruckScript*>(&aCar);
         if (pLeg == Leg::TRAFFIC && grounded && truck && truck->jumpCooldown() <= 0 &&
-            pTrafficUnderJump(aCar, aManager) >= 1) {
+            pTrafficUnderJump(aCar, aManager) >= kTruckJumpCrowd) {
             use = true;
         } else if (pLeg == Leg::TRAFFIC && grounded &&
                    runtime().time().time - pLandTime > kTruckRollingJumpTime &&
