@@ -93,9 +93,11 @@ Image rainStreak() {
     Image img(32, 32);
     for (int y = 0; y < 32; ++y) {
         float f = std::sin(3.14159f * y / 31.0f);
-        int a = static_cast<int>(200 * f);
-        img.set(15, y, rgb(220, 230, 245, a));
-        img.set(16, y, rgb(220, 230, 245, a / 2));
+        int a = static_cast<int>(230 * f);
+        img.set(14, y, rgb(220, 230, 245, a / 3));
+        img.set(15, y, rgb(225, 232, 245, a));
+        img.set(16, y, rgb(225, 232, 245, a));
+        img.set(17, y, rgb(220, 230, 245, a / 3));
     }
     return img;
 }
@@ -383,14 +385,14 @@ void rain(Scenery& s) {
     d.looping = true;
     d.duration = 5;
     d.shape = "Box";
-    d.boxSize = vec3(64, 60, 1);
+    d.boxSize = vec3(46, 60, 1);
     d.startSpeed = 24;
     d.startLifetime = 1.4f;
     d.startVariation = 0.2f;
-    d.startSize = 0.9f;
-    d.startColor = vec4(0.85f, 0.88f, 0.95f, 0.45f);
-    d.rateOverTime = 260;
-    d.maxParticles = 420;
+    d.startSize = 1.3f;
+    d.startColor = vec4(0.85f, 0.88f, 0.95f, 0.6f);
+    d.rateOverTime = 650;
+    d.maxParticles = 900;
     int k = 0;
     for (float z : {395.0f, 335.0f, 275.0f, 215.0f, 155.0f, 95.0f, 35.0f, -25.0f, -85.0f}) {
         // +z of the box points down: the streaks fall straight.
