@@ -30,7 +30,8 @@ int main(int argc, char** argv) {
             {"props", gen::generateProps},       {"pick-ups", gen::generatePickUps},
             {"effects", gen::generateEffects},   {"buildings", gen::generateBuildings},
             {"track", gen::generateTrack},       {"track 2", gen::generateTrack2},
-            {"track 3", gen::generateTrack3},    {"interface", gen::generateUiSprites},
+            {"track 3", gen::generateTrack3},    {"track 5", gen::generateTrack5},
+            {"track 6", gen::generateTrack6},    {"interface", gen::generateUiSprites},
         };
         for (const auto& [name, step] : steps) {
             auto t0 = Clock::now();
