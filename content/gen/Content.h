@@ -27,5 +27,7 @@ void generateTrack(Output& out);
 // Track 2, the harbour at dusk, and Track 3, the desert interstate at noon.
 void generateTrack2(Output& out);
 void generateTrack3(Output& out);
+// Track 4, the mountain pass at night.
+void generateTrack4(Output& out);
 
 } // namespace gen

@@ -16,9 +16,10 @@ using B = MeshBuilder::BoxCells;
 const std::vector<int>& hiddenPackagesOf(int track) {
     // Ten in the game. Track 1 keeps the share of the tracks not built yet.
     static const std::map<int, std::vector<int>> shares = {
-        {1, {1, 2, 7, 8, 9, 10}},
+        {1, {1, 2, 9, 10}},
         {2, {3, 4}},
         {3, {5, 6}},
+        {4, {7, 8}},
     };
     static const std::vector<int> none;
     auto it = shares.find(track);

@@ -20,7 +20,7 @@ TEST(TrackLayouts, EachTrackReadsItsOwnNumberedLayouts) {
     // Every track the shipped data lights has at least three layouts.
     EntryDict shared;
     TextLoader::LoadText(datatest::ShippedShared(), shared);
-    for (int track : {1, 2, 3}) {
+    for (int track : {1, 2, 3, 4}) {
         ASSERT_TRUE(shared.at("TrackSettings")->d().contains("Track" + std::to_string(track)));
         for (int k = 1; k <= 3; ++k) {
             EXPECT_TRUE(shared.contains(TrafficManager::LayoutName(track, k)))
