@@ -36,8 +36,8 @@ namespace {
 // Game options the engine passes through untouched: flags, and options with a value.
 const std::set<std::string> kGameFlags = {"--autopilot", "--unlock-triggers", "--list-resources",
                                           "--touch"};
-const std::set<std::string> kGameOptions = {"--track",   "--vehicle", "--runs", "--report",
-                                            "--preview", "--view",    "--stage"};
+const std::set<std::string> kGameOptions = {"--track",   "--vehicle", "--runs",  "--report",
+                                            "--preview", "--view",    "--stage", "--campaign"};
 
 const char* const kGameUsage =
     "game options:\n"
@@ -46,6 +46,9 @@ const char* const kGameUsage =
     "                         (default: the player's)\n"
     "  --vehicle NAME         the vehicle it drives (default: the player's)\n"
     "  --runs K               runs in a row; run i uses seed + i\n"
+    "  --campaign K           (an autopilot) K runs on one save as a player plays them: the\n"
+    "                         results, level and unlock screens, the shop before each run;\n"
+    "                         a campaign started again goes on from its save\n"
     "  --report FILE          write the JSON report to FILE (- for standard output);\n"
     "                         without it each run prints a short summary\n"
     "  --unlock-triggers      (with --dev) every building's trigger works in these runs\n"
@@ -53,7 +56,9 @@ const char* const kGameUsage =
     "  --touch                play as on a phone: on-screen driving controls, driven by the mouse\n"
     "  --preview TEMPLATE     show one template (a track with what its markers name)\n"
     "  --view DUMMY           ... from the camera dummy of that name (with --screenshot)\n"
-    "  --stage NAME           (with --autopilot) set a screen up: pause, options or banners\n";
+    "  --stage NAME           (with --autopilot) set a screen up: pause, options or banners;\n"
+    "                         (with --campaign) stop on one: results, levelup, unlocked,\n"
+    "                         missions, shop-Vehicles, shop-Pimps, shop-Gadgets, shop-Upgrades\n";
 
 std::optional<int> parseCount(const std::string& aText) {
     int value = 0;
@@ -148,7 +153,8 @@ int main(int argc, char** argv) {
                   << engine::App::usage() << kGameUsage;
         return 2;
     }
-    const bool autopilot = parsed.hasExtra("--autopilot");
+    const bool campaign = parsed.extraValue("--campaign").has_value();
+    const bool autopilot = parsed.hasExtra("--autopilot") || campaign;
     Autopilot::Options pilot;
     if (auto track = parsed.extraValue("--track")) {
         auto n = parseCount(*track);
@@ -165,6 +171,20 @@ int main(int argc, char** argv) {
             return 2;
         }
         pilot.runs = *n;
+    }
+    if (auto runs = parsed.extraValue("--campaign")) {
+        auto n = parseCount(*runs);
+        if (!n || *n < 1) {
+            std::cerr << "pileup: --campaign needs a count of 1 or more, not " << *runs << "\n";
+            return 2;
+        }
+        if (parsed.extraValue("--runs") || parsed.extraValue("--vehicle")) {
+            std::cerr << "pileup: --campaign plays its own runs in the player's vehicle: no "
+                         "--runs or --vehicle with it\n";
+            return 2;
+        }
+        pilot.runs = *n;
+        pilot.campaign = true;
     }
     pilot.vehicle = parsed.extraValue("--vehicle").value_or("");
     const std::string reportPath = parsed.extraValue("--report").value_or("");
@@ -253,7 +273,11 @@ int main(int argc, char** argv) {
         }
         driver->BeginRun();
         if (auto stage = parsed.extraValue("--stage")) {
-            driver->object().add<InterfaceStage>()->stage = *stage;
+            if (pilot.campaign) {
+                driver->holdAt = *stage; // the campaign stops on that screen
+            } else {
+                driver->object().add<InterfaceStage>()->stage = *stage;
+            }
         }
     } else if (auto preview = parsed.extraValue("--preview")) {
         if (!RegisterPreviewScene(runtime, *preview, parsed.extraValue("--view").value_or(""))) {

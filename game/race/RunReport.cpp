@@ -101,6 +101,17 @@ Json pRun(const RunRecord& r) {
         r.drawCallsMedian ? Json{{"median", pRound(*r.drawCallsMedian)}} : Json(nullptr);
     run["log"] =
         Json{{"warnings", r.warnings}, {"errors", r.errors}, {"firstErrors", r.firstErrors}};
+    if (const auto& p = r.progression) {
+        run["progression"] = Json{{"level", p->level},
+                                  {"xp", p->xp},
+                                  {"missionsCompleted", p->missionsCompleted},
+                                  {"missionsCompletedTotal", p->missionsCompletedTotal},
+                                  {"coinsBefore", p->coinsBefore},
+                                  {"coinsAfter", p->coinsAfter},
+                                  {"bought", p->bought},
+                                  {"unlocked", p->unlocked},
+                                  {"medals", p->medals}};
+    }
     return run;
 }
 
@@ -166,6 +177,18 @@ std::string RunReport::Summary() const {
                pThousands(static_cast<long long>(r.totalScore) * r.multiplier) + ", " +
                std::to_string(r.coins) + " coins";
         out += r.finished ? "" : " (cut short in " + r.endPhase + ")";
+        if (const auto& p = r.progression) {
+            out += "; level " + std::to_string(p->level) + " (" + std::to_string(p->xp) +
+                   " xp), missions " + std::to_string(p->missionsCompletedTotal) + ", coins " +
+                   std::to_string(p->coinsBefore) + " -> " + std::to_string(p->coinsAfter) +
+                   ", medals " + std::to_string(p->medals);
+            for (const std::string& b : p->bought) {
+                out += ", bought " + b;
+            }
+            for (const std::string& u : p->unlocked) {
+                out += ", unlocked " + u;
+            }
+        }
         if (r.errors > 0 || r.warnings > 0) {
             out += "; log: " + std::to_string(r.errors) + " errors, " + std::to_string(r.warnings) +
                    " warnings";
