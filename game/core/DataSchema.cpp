@@ -228,6 +228,17 @@ void pCheckRaceTables(std::vector<std::string>& aProblems, const EntryDict& aSha
             }
             pCheckAll(aProblems, path, *t,
                       {{"FSD", E::FLOAT}, {"FED", E::FLOAT}, {"FD", E::FLOAT}});
+            // A night or dusk track may set the sun's colour and strength.
+            if (t->contains("SC")) {
+                const DicEntry* c = pCheck(aProblems, path, *t, SchemaKey{"SC", E::LIST, E::FLOAT});
+                if (c != nullptr && c->l().size() != 3) {
+                    aProblems.push_back(path + "/SC: expected 3 numbers, found " +
+                                        std::to_string(c->l().size()));
+                }
+            }
+            if (t->contains("SI")) {
+                pCheck(aProblems, path, *t, SchemaKey{"SI", E::FLOAT});
+            }
         }
     }
 }

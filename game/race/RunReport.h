@@ -6,6 +6,7 @@
 #include "game/progression/ScoreEntry.h"
 #include "game/race/TrackManager.h"
 
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <string>
@@ -61,6 +62,15 @@ struct RunRecord {
         int medals = 0;                    // held after the run
     };
     std::optional<Progression> progression;
+    // The world's state hash (WorldStateHash) every kStateHashEvery frames of the run and at its
+    // end.
+    struct StateHash {
+        long long frame = 0;
+        uint64_t hash = 0;
+    };
+    static constexpr long long kStateHashEvery = 300;
+    std::vector<StateHash> stateHashes;
+    uint64_t endStateHash = 0;
 };
 
 class RunReport {

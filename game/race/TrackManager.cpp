@@ -5,6 +5,7 @@
 #include "game/ui/InterfacePanel.h"
 #include "game/vehicles/NukeScript.h"
 
+#include "engine/audio/AudioSource.h"
 #include "engine/core/Log.h"
 #include "engine/core/Object.h"
 #include "engine/core/Random.h"
@@ -80,6 +81,8 @@ template <class F> void pDisplay(F aCall) {
         aCall(*display);
     }
 }
+
+constexpr int kOwnBlastPriority = 5; // above every other effect, below the music
 
 void pPlaySFX(const std::string& aName) {
     if (GlobalAudio* audio = pAudio()) {
@@ -691,7 +694,12 @@ void TrackManager::NotifyCarExploded(CarScript* aCarScript) {
         pFacts.clockAtWreck = Data::time;
     }
     pMedal(MedalsManager::SUPERCRASHER, 1);
-    pPlaySFX("CarExplosion_SFX");
+    if (GlobalAudio* audio = pAudio()) {
+        // The player's own blast plays whole: a chain that takes every voice takes others first.
+        if (engine::AudioSource* blast = audio->PlaySFX("CarExplosion_SFX")) {
+            blast->setPriority(kOwnBlastPriority);
+        }
+    }
     pPlaySFX("Fire_SFX");
     pPlaySFX(engine::Random::global().rangeInt(0, 2) == 0 ? "CrashGlass1_SFX" : "CrashGlass2_SFX");
     pSlowMoController->StartSlowMotion(pCrashTimeSlowMoTimeScale, pCrashTime);

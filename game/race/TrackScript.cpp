@@ -13,6 +13,7 @@
 #include "engine/input/InputSystem.h"
 #include "engine/physics/PhysicsMaterial.h"
 #include "engine/render/Camera.h"
+#include "engine/render/Light.h"
 #include "engine/render/RenderSystem.h"
 #include "game/audio/GlobalAudio.h"
 #include "game/camera/CameraScript.h"
@@ -182,6 +183,29 @@ void TrackScript::pApplyTrackSettings() {
     const float start = pTrackSettings.at("FSD")->f();
     const float end = pTrackSettings.at("FED")->f();
     const float density = pTrackSettings.at("FD")->f();
+    // A track at night dims the sun to moonlight: optional "SC" colour, "SI" intensity.
+    const EntryList* sunColour = nullptr;
+    if (const DicEntry* colour = pTrackSettings.find("SC")) {
+        sunColour = &colour->l();
+        if (sunColour->size() < 3) {
+            throw GameError("TrackSettings: SC needs three values");
+        }
+    }
+    float sunIntensity = -1;
+    if (const DicEntry* intensity = pTrackSettings.find("SI")) {
+        sunIntensity = intensity->f();
+    }
+    if (engine::Object* sun = runtime().find("Directional light")) {
+        if (auto* light = sun->get<engine::Light>()) {
+            if (sunColour != nullptr) {
+                light->color = engine::Color((*sunColour)[0]->f(), (*sunColour)[1]->f(),
+                                             (*sunColour)[2]->f(), 1.0f);
+            }
+            if (sunIntensity >= 0) {
+                light->intensity = sunIntensity;
+            }
+        }
+    }
     if (render == nullptr) {
         return;
     }

@@ -419,7 +419,7 @@ void BuildMenuScene(engine::Runtime& rt) {
             highlight->logoHighlightPanel = ui::Find(logo, "logoHighlight");
             highlight->range = engine::Vec4(20, 20, 560, 170);
         }
-        for (int n = 1; n <= 3; ++n) {
+        for (int n = 1; n <= 6; ++n) {
             const std::string track = "Track" + std::to_string(n);
             if (Object* progress = ui::Find(root, track + "Progress")) {
                 auto* tile = progress->add<TrackProgress>();

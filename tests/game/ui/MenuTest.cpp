@@ -75,6 +75,23 @@ TEST_F(MenuFixture, ATrackPlaysOnceThePlayerHasUnlockedIt) {
     EXPECT_EQ(Data::track, 2);
 }
 
+// Every track has its tile, all six on the screen at once; a lit later track
+// starts from its tile.
+TEST_F(MenuFixture, EachTrackHasATileAndALaterTrackLoadsFromIt) {
+    engine::Prefs::instance().setString("PlayerName", "Ana");
+    Data::unlockedTracks = {"Track1", "Track2", "Track3", "Track4", "Track5", "Track6"};
+    LoadMenu();
+    auto* ui = engine::UiSystem::current();
+    ASSERT_TRUE(FramesUntil([&] { return ui->tapPoint(rt->find("Track6")).has_value(); }, 300));
+    for (int n = 1; n <= 6; ++n) {
+        const std::string tile = "Track" + std::to_string(n);
+        EXPECT_TRUE(ui->tapPoint(rt->find(tile)).has_value()) << tile << " is off the screen";
+    }
+    ASSERT_TRUE(Tap("Track6"));
+    ASSERT_TRUE(FramesUntil([&] { return Scripts::trackScript != nullptr; }, 60));
+    EXPECT_EQ(Data::track, 6);
+}
+
 TEST_F(MenuFixture, MenuStartDriveDetonateAndGoOnByTapsAlone) {
     InputMnager::touchScreen = true;
     engine::Prefs::instance().setString("PlayerName", "Ana");
