@@ -37,9 +37,9 @@ namespace {
 // Game options the engine passes through untouched: flags, and options with a value.
 const std::set<std::string> kGameFlags = {"--autopilot", "--unlock-triggers", "--list-resources",
                                           "--touch"};
-const std::set<std::string> kGameOptions = {"--track",  "--vehicle", "--runs",
-                                            "--report", "--preview", "--view",
-                                            "--stage",  "--record",  "--replay"};
+const std::set<std::string> kGameOptions = {"--track",  "--vehicle", "--runs",   "--report",
+                                            "--preview", "--view",   "--stage",  "--record",
+                                            "--replay",  "--campaign"};
 
 const char* const kGameUsage =
     "game options:\n"
@@ -48,6 +48,9 @@ const char* const kGameUsage =
     "                         (default: the player's)\n"
     "  --vehicle NAME         the vehicle it drives (default: the player's)\n"
     "  --runs K               runs in a row; run i uses seed + i\n"
+    "  --campaign K           (an autopilot) K runs on one save as a player plays them: the\n"
+    "                         results, level and unlock screens, the shop before each run;\n"
+    "                         a campaign started again goes on from its save\n"
     "  --report FILE          write the JSON report to FILE (- for standard output);\n"
     "                         without it each run prints a short summary\n"
     "  --unlock-triggers      (with --dev) every building's trigger works in these runs\n"
@@ -55,7 +58,10 @@ const char* const kGameUsage =
     "  --touch                play as on a phone: on-screen driving controls, driven by the mouse\n"
     "  --preview TEMPLATE     show one template (a track with what its markers name)\n"
     "  --view DUMMY           ... from the camera dummy of that name (with --screenshot)\n"
-    "  --stage NAME           (with --autopilot) set a screen up: pause, options or banners\n"
+    "  --stage NAME           (with --autopilot) set a screen up: pause, options or banners;\n"
+    "                         (with --campaign) stop on one: results, results-count, levelup,\n"
+    "                         unlocked, missions, shop-Vehicles, shop-Pimps, shop-Gadgets or\n"
+    "                         shop-Upgrades\n"
     "  --record FILE          record the session (seed, set-up, every frame's input) to FILE\n"
     "  --replay FILE          play a recorded session again (its own options and saved game;\n"
     "                         the player's save is not touched); --report as with --autopilot\n";
@@ -158,7 +164,8 @@ int main(int argc, char** argv) {
     const std::string replayPath = parsed.extraValue("--replay").value_or("");
     std::optional<engine::ReplayFile> replay;
     if (!replayPath.empty()) {
-        for (const char* clash : {"--autopilot", "--track", "--vehicle", "--runs", "--stage",
+        for (const char* clash : {"--autopilot", "--campaign", "--track", "--vehicle", "--runs",
+                                  "--stage",
                                   "--unlock-triggers", "--touch", "--preview", "--record"}) {
             if (parsed.hasExtra(clash)) {
                 std::cerr << "pileup: --replay plays the recorded session's own options: it "
@@ -189,7 +196,9 @@ int main(int argc, char** argv) {
     }
     const RunRecorder::Session replayed =
         replay ? RunRecorder::SessionOf(*replay) : RunRecorder::Session();
-    const bool autopilot = replay ? replayed.autopilot : parsed.hasExtra("--autopilot");
+    const bool campaign = !replay && parsed.extraValue("--campaign").has_value();
+    const bool autopilot =
+        replay ? replayed.autopilot : parsed.hasExtra("--autopilot") || campaign;
     Autopilot::Options pilot;
     if (auto track = parsed.extraValue("--track")) {
         auto n = parseCount(*track);
@@ -206,6 +215,20 @@ int main(int argc, char** argv) {
             return 2;
         }
         pilot.runs = *n;
+    }
+    if (auto runs = parsed.extraValue("--campaign")) {
+        auto n = parseCount(*runs);
+        if (!n || *n < 1) {
+            std::cerr << "pileup: --campaign needs a count of 1 or more, not " << *runs << "\n";
+            return 2;
+        }
+        if (parsed.extraValue("--runs") || parsed.extraValue("--vehicle")) {
+            std::cerr << "pileup: --campaign plays its own runs in the player's vehicle: no "
+                         "--runs or --vehicle with it\n";
+            return 2;
+        }
+        pilot.runs = *n;
+        pilot.campaign = true;
     }
     pilot.vehicle = parsed.extraValue("--vehicle").value_or("");
     if (replay) {
@@ -335,7 +358,9 @@ int main(int argc, char** argv) {
         driver->BeginRun();
         const std::string stage =
             replay ? replayed.stage : parsed.extraValue("--stage").value_or("");
-        if (!stage.empty()) {
+        if (pilot.campaign && !stage.empty()) {
+            driver->holdAt = stage; // the campaign stops on that screen
+        } else if (!stage.empty()) {
             driver->object().add<InterfaceStage>()->stage = stage;
         }
     } else if (auto preview = parsed.extraValue("--preview")) {

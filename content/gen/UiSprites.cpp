@@ -22,7 +22,7 @@ namespace {
 
 constexpr float kPi = 3.14159265f;
 constexpr int kSheetW = 2048;
-constexpr int kSheetH = 1536;
+constexpr int kSheetH = 2048; // at most
 constexpr int kCell = 128;
 
 // DejaVu from the system's fonts package, for the lettering on the pictures.
@@ -280,6 +280,27 @@ void stars(Image& img, int filled, int total, bool empty) {
     }
 }
 
+// Up to `total` stars in a row across a w x h picture, the first `filled` gold.
+void starRow(Image& img, int filled, int total, int w, int h, bool empty) {
+    if (total <= 0) {
+        return;
+    }
+    const float r = std::min(h * 0.42f, w * 0.45f / total);
+    const float step = std::min(2.2f * r, static_cast<float>(w) / total);
+    const float x0 = w * 0.5f - step * (total - 1) * 0.5f, cy = h * 0.5f;
+    for (int i = 0; i < total; ++i) {
+        const float cx = x0 + step * i;
+        img.star(cx, cy + 2, r * 1.05f, r * 0.46f, 5, 0, rgb(0, 0, 0, 120));
+        if (!empty && i < filled) {
+            img.star(cx, cy, r, r * 0.43f, 5, 0, kGold);
+            img.star(cx, cy - r * 0.1f, r * 0.57f, r * 0.24f, 5, 0, rgb(255, 235, 150));
+        } else {
+            img.star(cx, cy, r, r * 0.43f, 5, 0, rgb(90, 90, 100));
+            img.star(cx, cy, r * 0.7f, r * 0.31f, 5, 0, rgb(50, 50, 60));
+        }
+    }
+}
+
 void medal(Image& img, Rgba c, const std::string& mark) {
     img.polygon({{44, 4}, {60, 4}, {70, 50}, {54, 50}}, kBlue);
     img.polygon({{84, 4}, {68, 4}, {58, 50}, {74, 50}}, kRed);
@@ -491,7 +512,68 @@ std::vector<Entry> entries() {
             }
         });
     }
+    // The player's first car, in the shop beside the others.
+    add("Unlock_Vehicle_Mustang", [](Image& img) {
+        badge(img, rgb(60, 80, 110));
+        car(img, kRed, 64, 66, 1.0f);
+        img.fillRect(40, 50, 90, 53, kWhite);
+    });
+    // ---- traffic types (rewards that bring new traffic onto the streets)
+    const std::pair<const char*, Rgba> traffic[] = {
+        {"Sedan", rgb(70, 110, 200)},    {"Taxi", kGold},
+        {"Van", rgb(230, 230, 235)},     {"Hatchback", kGreen},
+        {"Compact", rgb(240, 120, 160)}, {"Pickup", rgb(150, 90, 50)},
+        {"Police", rgb(30, 40, 80)},     {"IceCreamTruck", rgb(250, 190, 220)},
+        {"BigTruck", rgb(200, 60, 40)},  {"CityBus", rgb(240, 160, 30)}};
+    for (const auto& [name, colour] : traffic) {
+        const std::string n = name;
+        const Rgba c = colour;
+        add("Unlock_Traffic_" + n, [n, c](Image& img) {
+            badge(img, rgb(90, 100, 110));
+            const bool big =
+                n == "BigTruck" || n == "CityBus" || n == "IceCreamTruck" || n == "Van";
+            if (big) {
+                roundRect(img, 14, 38, 114, 86, 8, c);
+                img.fillRect(86, 44, 108, 60, rgb(170, 220, 250));
+                for (float dx : {34.0f, 94.0f}) {
+                    img.fillCircle(dx, 88, 11, kBlack);
+                    img.fillCircle(dx, 88, 5, kGrey);
+                }
+            } else {
+                car(img, c, 64, 68, 0.95f, n == "Pickup");
+            }
+            if (n == "Police") {
+                img.fillRect(54, 36, 64, 44, kRed);
+                img.fillRect(64, 36, 74, 44, kBlue);
+            } else if (n == "Taxi") {
+                img.fillRect(54, 38, 74, 46, kBlack);
+            }
+        });
+    }
+    // ---- props broken in a run (the results' rows)
+    add("PropCone", [](Image& img) {
+        badge(img, rgb(90, 100, 110));
+        img.polygon({{64, 22}, {88, 96}, {40, 96}}, kOrange);
+        img.polygon({{56, 48}, {72, 48}, {76, 60}, {52, 60}}, kWhite);
+        img.fillRect(30, 96, 98, 104, kOrange);
+    });
+    add("PropBarrel", [](Image& img) {
+        badge(img, rgb(90, 100, 110));
+        roundRect(img, 40, 28, 88, 102, 8, rgb(40, 120, 200));
+        img.fillRect(40, 48, 88, 53, rgb(20, 70, 130));
+        img.fillRect(40, 78, 88, 83, rgb(20, 70, 130));
+    });
+    add("PropCrate", [](Image& img) {
+        badge(img, rgb(90, 100, 110));
+        roundRect(img, 30, 34, 98, 100, 4, rgb(170, 120, 60));
+        img.line(34, 38, 94, 96, 6, rgb(120, 80, 40));
+        img.line(94, 38, 34, 96, 6, rgb(120, 80, 40));
+    });
     // ---- paint jobs
+    add("Unlock_Pimp_MustangNormal", [](Image& img) {
+        badge(img, rgb(60, 80, 110));
+        car(img, kRed, 64, 66, 1.0f);
+    });
     add("Unlock_Pimp_MustangAmerican", [](Image& img) {
         badge(img, rgb(60, 80, 110));
         car(img, kWhite, 64, 66, 1.0f);
@@ -563,6 +645,44 @@ std::vector<Entry> entries() {
         }
     }
     // ---- upgrades
+    add("Unlock_Upgrade_ArmorStrength", [](Image& img) {
+        badge(img, kBlue);
+        img.polygon({{64, 22}, {100, 36}, {96, 76}, {64, 106}, {32, 76}, {28, 36}}, kGrey);
+        img.polygon({{64, 30}, {92, 41}, {89, 74}, {64, 97}, {39, 74}, {36, 41}},
+                    rgb(200, 205, 215));
+        arrow(img, 64, 66, 0.55f, -kPi / 2, kGreen);
+    });
+    add("Unlock_Upgrade_Speed", [](Image& img) {
+        badge(img, kBlue);
+        arc(img, 64, 74, 30, 40, kPi, 2 * kPi, kWhite);
+        img.line(64, 74, 90, 48, 6, kRed);
+        img.fillCircle(64, 74, 8, kBlack);
+    });
+    add("Unlock_Upgrade_Handling", [](Image& img) {
+        badge(img, kBlue);
+        img.ring(64, 64, 30, 40, kBlack);
+        img.line(26, 64, 102, 64, 8, kBlack);
+        img.line(64, 64, 64, 102, 8, kBlack);
+        img.fillCircle(64, 64, 10, kGrey);
+    });
+    add("Unlock_Upgrade_NitroLength", [](Image& img) {
+        badge(img, kBlue);
+        roundRect(img, 46, 26, 76, 96, 9, rgb(70, 160, 255));
+        img.polygon({{48, 96}, {74, 96}, {61, 118}}, kGold);
+        bold().centred(img, "N2O", 61, 58, 13, kWhite);
+        arrow(img, 96, 54, 0.45f, 0, kGreen);
+    });
+    add("Unlock_Upgrade_ShieldLength", [](Image& img) {
+        badge(img, kBlue);
+        img.ring(64, 64, 32, 42, rgb(120, 200, 255));
+        img.fillCircle(64, 64, 30, rgb(120, 200, 255, 90));
+        car(img, kRed, 64, 70, 0.5f);
+    });
+    add("Unlock_Upgrade_QuadDamageLength", [](Image& img) {
+        badge(img, kBlue);
+        img.fillCircle(64, 64, 36, rgb(255, 60, 200, 120));
+        bold().centred(img, "x4", 64, 62, 44, kWhite, kBlack);
+    });
     add("Unlock_Upgrade_TimerUpgrade", [](Image& img) {
         badge(img, kBlue);
         clockFace(img, 60, 66, 34, kBlack);
@@ -690,12 +810,32 @@ std::vector<Entry> entries() {
         add("Star" + std::to_string(n), [n](Image& img) { stars(img, n, n, false); });
         add("Star" + std::to_string(n) + "Empty", [n](Image& img) { stars(img, 0, n, true); });
     }
+    // Missions worth more stars than three get wider pictures.
+    for (int n = 4; n <= 5; ++n) {
+        sized("Star" + std::to_string(n), 224, 128,
+              [n](Image& img) { starRow(img, n, n, 224, 128, false); });
+        sized("Star" + std::to_string(n) + "Empty", 224, 128,
+              [n](Image& img) { starRow(img, 0, n, 224, 128, true); });
+    }
     add("Star", [](Image& img) { stars(img, 1, 1, false); });
+    // The level meter's empty slot, and the stars a cleared mission still holds.
+    add("StarSlot", [](Image& img) {
+        img.star(64, 66, 50, 22, 5, 0, rgb(0, 0, 0, 120));
+        img.star(64, 64, 48, 21, 5, 0, rgb(90, 90, 100));
+        img.star(64, 64, 34, 15, 5, 0, rgb(40, 40, 50));
+    });
+    for (int n = 0; n <= 5; ++n) {
+        sized("StarCount" + std::to_string(n), 224, 64,
+              [n](Image& img) { starRow(img, n, n, 224, 64, false); });
+    }
     // ---- medals and cups
     add("MedalBronze", [](Image& img) { medal(img, rgb(205, 127, 50), ""); });
     add("MedalSilver", [](Image& img) { medal(img, rgb(200, 200, 210), ""); });
     add("MedalGold", [](Image& img) { medal(img, kGold, ""); });
     add("MedalLocked", [](Image& img) { medal(img, rgb(90, 90, 100), "?"); });
+    // The medals list: a medal won, and one still to win.
+    add("MedalOn", [](Image& img) { medal(img, kGold, ""); });
+    add("MedalOff", [](Image& img) { medal(img, rgb(80, 80, 92), ""); });
     add("CupBronze", [](Image& img) { cup(img, rgb(205, 127, 50)); });
     add("CupSilver", [](Image& img) { cup(img, rgb(200, 200, 210)); });
     add("CupGold", [](Image& img) { cup(img, kGold); });
@@ -870,11 +1010,12 @@ std::vector<Entry> entries() {
 } // namespace
 
 void generateUiSprites(Output& out) {
-    Image sheet(kSheetW, kSheetH);
-    std::string index = "{\n  \"sprites\": {\n";
+    // Rows of pictures, then a sheet just as tall as they need (the atlas keeps its
+    // glyphs below it).
+    const std::vector<Entry> all = entries();
+    std::vector<std::pair<int, int>> at;
     int x = 0, y = 0, rowH = 0;
-    bool first = true;
-    for (const Entry& e : entries()) {
+    for (const Entry& e : all) {
         if (x + e.w > kSheetW) {
             x = 0;
             y += rowH + 2;
@@ -883,17 +1024,22 @@ void generateUiSprites(Output& out) {
         if (y + e.h > kSheetH) {
             throw std::runtime_error("UI sprite sheet is full at " + e.name);
         }
-        Image cell(e.w, e.h);
-        e.draw(cell);
-        sheet.paste(cell, x, y);
-        index += std::string(first ? "" : ",\n") + "    \"" + e.name + "\": [" + std::to_string(x) +
-                 ", " + std::to_string(y) + ", " + std::to_string(e.w) + ", " +
-                 std::to_string(e.h) + ", " + std::to_string(e.border[0]) + ", " +
-                 std::to_string(e.border[1]) + ", " + std::to_string(e.border[2]) + ", " +
-                 std::to_string(e.border[3]) + "]";
-        first = false;
+        at.emplace_back(x, y);
         x += e.w + 2;
         rowH = std::max(rowH, e.h);
+    }
+    Image sheet(kSheetW, y + rowH);
+    std::string index = "{\n  \"sprites\": {\n";
+    for (size_t i = 0; i < all.size(); ++i) {
+        const Entry& e = all[i];
+        Image cell(e.w, e.h);
+        e.draw(cell);
+        sheet.paste(cell, at[i].first, at[i].second);
+        index += std::string(i == 0 ? "" : ",\n") + "    \"" + e.name + "\": [" +
+                 std::to_string(at[i].first) + ", " + std::to_string(at[i].second) + ", " +
+                 std::to_string(e.w) + ", " + std::to_string(e.h) + ", " +
+                 std::to_string(e.border[0]) + ", " + std::to_string(e.border[1]) + ", " +
+                 std::to_string(e.border[2]) + ", " + std::to_string(e.border[3]) + "]";
     }
     index += "\n  }\n}\n";
     out.write("UI/Sprites.png", sheet.encodePng());

@@ -7,6 +7,7 @@
 #include "engine/core/CpuClock.h"
 #include "engine/core/Log.h"
 #include "engine/core/Object.h"
+#include "engine/core/Prefs.h"
 #include "engine/core/Random.h"
 #include "engine/core/Resources.h"
 #include "engine/core/Runtime.h"
@@ -21,10 +22,14 @@
 #include "game/core/GameError.h"
 #include "game/core/RunConfiguration.h"
 #include "game/core/Scripts.h"
+#include "game/progression/MedalsManager.h"
+#include "game/progression/Mission.h"
+#include "game/progression/Shop.h"
 #include "game/race/FrameProfiler.h"
 #include "game/race/TrackManager.h"
 #include "game/race/TrackScript.h"
 #include "game/race/WorldStateHash.h"
+#include "game/ui/ShopPanel.h"
 #include "game/vehicles/CarScript.h"
 #include "game/vehicles/InputMnager.h"
 #include "game/vehicles/MonsterTruckScript.h"
@@ -176,6 +181,10 @@ Autopilot* Autopilot::Create(engine::Runtime& aRuntime, const Options& anOptions
     aRuntime.keepAcrossScenes(holder);
     auto* pilot = holder->add<Autopilot>();
     pilot->pOptions = anOptions;
+    if (anOptions.campaign) {
+        // A campaign goes on from the runs its save already holds.
+        pilot->pRunIndex = engine::Prefs::instance().getInt(kCampaignRunsKey, 0) - 1;
+    }
     // For these runs only: the runs save the player's progress, never this.
     Data::devAllTriggersUnlocked = anOptions.unlockTriggers;
     pilot->pProfiler = std::make_shared<FrameProfiler>(aRuntime);
@@ -191,6 +200,10 @@ Autopilot* Autopilot::Create(engine::Runtime& aRuntime, const Options& anOptions
 }
 
 void Autopilot::pOnSceneBuilding(const std::string& aScene) {
+    // A campaign's run ends where the game itself restarts the track after its screens.
+    if (pOptions.campaign && pCaptured && !pDone && aScene == "Track") {
+        pCampaignClose();
+    }
     if (!pSeedPending || aScene != "Track") {
         return;
     }
@@ -217,6 +230,19 @@ Autopilot::Style Autopilot::StyleFor(uint64_t aSeed) {
 }
 
 void Autopilot::BeginRun() {
+    if (pOptions.campaign && pRunIndex + 1 >= pOptions.runs) {
+        // The save holds the whole campaign already.
+        pDone = true;
+        if (pOptions.quitWhenDone) {
+            runtime().requestQuit();
+        }
+        return;
+    }
+    pPrepareRun();
+    runtime().loadScene("Track");
+}
+
+void Autopilot::pPrepareRun() {
     ++pRunIndex;
     const uint64_t seed = pOptions.seed + static_cast<uint64_t>(pRunIndex);
     pStyle = StyleFor(seed);
@@ -266,7 +292,11 @@ void Autopilot::BeginRun() {
     pLogOffset = pFileSize(pOptions.logFile);
     pWarningsAtStart = engine::log::warningCount();
     pErrorsAtStart = engine::log::errorCount();
-    runtime().loadScene("Track");
+    pShopStep = 0;
+    pShopWait = 0;
+    pBought.clear();
+    pMissionsThisRun = -1;
+    pCaptured = false;
 }
 
 double Autopilot::pRunTime() const {
@@ -289,10 +319,22 @@ void Autopilot::update() {
         if (Data::currRunConfig) {
             pRecord.vehicle = Data::currRunConfig->vehicle;
         }
+        pCoinsBefore = Data::coins;
+        pUnlockedBefore = pUnlockedNow();
     }
     pWatch();
     if (flow->flow() == TrackScript::CAM_REVERSED) {
-        pEndRun(true);
+        if (!pOptions.campaign) {
+            pEndRun(true);
+            return;
+        }
+        // A player reads the results, then goes on through the level and unlock screens.
+        if (!pCaptured) {
+            pRecord.finished = true;
+            pCaptureRun();
+        }
+        pHold({});
+        pCampaignScreens();
         return;
     }
     if (pRunTime() > pOptions.runLimit) {
@@ -306,16 +348,22 @@ void Autopilot::update() {
 
 namespace {
 const int kTapTouchId = 77;
+const int kShopDone = 6;         // the campaign's shop visit is over
+const double kShopTapGap = 0.25; // s of game time between taps, for each to be answered
 // The panels the report follows, by object name.
 const char* const kPanels[] = {"StartPanel",   "InterfacePanel", "PausePanel",
                                "OptionsPanel", "HowToPlayPanel", "MedalsOverviewPanel",
-                               "ResultsPanel", "MenuPanel",      "NewPanel"};
+                               "ResultsPanel", "MenuPanel",      "NewPanel",
+                               "ShopPanel",    "Levels",         "ItemUnlocked"};
 } // namespace
 
 bool Autopilot::Tap(const std::string& aButton) {
+    return TapObject(runtime().find(aButton));
+}
+
+bool Autopilot::TapObject(engine::Object* button) {
     auto* ui = engine::UiSystem::current();
     auto* input = runtime().subsystem<engine::InputSystem>();
-    engine::Object* button = runtime().find(aButton);
     if (ui == nullptr || input == nullptr || button == nullptr || pTapRelease > 0) {
         return false;
     }
@@ -415,6 +463,29 @@ void Autopilot::pWatch() {
 }
 
 void Autopilot::pEndRun(bool aFinished) {
+    if (!pCaptured) {
+        pRecord.finished = aFinished;
+        pCaptureRun();
+    }
+    pRecord.warnings = engine::log::warningCount() - pWarningsAtStart;
+    pRecord.errors = engine::log::errorCount() - pErrorsAtStart;
+    pRecord.firstErrors = pErrorLinesSince(pOptions.logFile, pLogOffset, 5);
+    pReport.Add(pRecord);
+    pRunActive = false;
+    pCaptured = false;
+
+    if (pRunIndex + 1 < pOptions.runs) {
+        BeginRun();
+    } else {
+        pDone = true;
+        if (pOptions.quitWhenDone) {
+            runtime().requestQuit();
+        }
+    }
+}
+
+void Autopilot::pCaptureRun() {
+    pCaptured = true;
     TrackScript* flow = Scripts::trackScript;
     pReleaseAll();
     if (flow != nullptr && flow->trackManager) {
@@ -424,7 +495,6 @@ void Autopilot::pEndRun(bool aFinished) {
         pRecord.endFlow = TrackScript::FlowName(flow->flow());
         pRecord.endStateHash = WorldStateHash::Of(runtime());
     }
-    pRecord.finished = aFinished;
     pRecord.endClock = Data::time;
     pRecord.coins = Data::gainedCoins;
     pRecord.trafficScore = Data::trafficScore;
@@ -451,20 +521,9 @@ void Autopilot::pEndRun(bool aFinished) {
     if (!pDrawCalls.empty()) {
         pRecord.drawCallsMedian = FrameProfiler::Percentile(pDrawCalls, 0.5);
     }
-    pRecord.warnings = engine::log::warningCount() - pWarningsAtStart;
-    pRecord.errors = engine::log::errorCount() - pErrorsAtStart;
-    pRecord.firstErrors = pErrorLinesSince(pOptions.logFile, pLogOffset, 5);
-    pReport.Add(pRecord);
-    pRunActive = false;
-
-    if (pRunIndex + 1 < pOptions.runs) {
-        BeginRun();
-    } else {
-        pDone = true;
-        if (pOptions.quitWhenDone) {
-            runtime().requestQuit();
-        }
-    }
+    // What the run completed, before the next track start replaces the missions.
+    pMissionsThisRun = static_cast<int>(Data::completedMissions.size());
+    pLevelAtResults = Data::playerLevel;
 }
 
 void Autopilot::Finish() {
@@ -475,6 +534,213 @@ void Autopilot::Finish() {
     }
     pDone = true;
     Data::devAllTriggersUnlocked = false;
+}
+
+// ---------------------------------------------------------------- campaign
+
+std::optional<Autopilot::Purchase> Autopilot::pChoosePurchase() {
+    auto has = [](const std::vector<std::string>& aList, const std::string& aName) {
+        return std::find(aList.begin(), aList.end(), aName) != aList.end();
+    };
+    const int coins = Data::coins;
+    // Vehicles first: the cheapest unlocked one not bought yet; while it is too dear
+    // nothing else is bought, the coins are saved for it.
+    std::optional<std::pair<int, std::string>> vehicle;
+    for (const std::string& v : Shop::GetAllVehicles()) {
+        if (has(Data::unlockedVehicles, v) && !has(Data::boughtVehicles, v)) {
+            const int cost = Shop::GetVehicleCost(v);
+            if (!vehicle || cost < vehicle->first) {
+                vehicle = std::make_pair(cost, v);
+            }
+        }
+    }
+    if (vehicle) {
+        return vehicle->first <= coins
+                   ? std::optional<Purchase>(Purchase{"Vehicles", vehicle->second})
+                   : std::nullopt;
+    }
+    // Otherwise the cheapest it can afford of what it does not have: a paint job not
+    // bought, an upgrade's next level, a gadget it holds no use of.
+    std::optional<std::pair<int, Purchase>> best;
+    auto consider = [&](int aCost, const char* aCategory, const std::string& anItem) {
+        if (aCost <= coins && (!best || aCost < best->first)) {
+            best = std::make_pair(aCost, Purchase{aCategory, anItem});
+        }
+    };
+    for (const std::string& p : Shop::GetAllPimps()) {
+        if (has(Data::unlockedPimps, p) && !has(Data::boughtPimps, p)) {
+            consider(Shop::GetPimpCost(p), "Pimps", p);
+        }
+    }
+    for (const std::string& u : Shop::GetAllUpgrades()) {
+        if (has(Data::unlockedUpgrades, u) && Shop::GetUpgradeLevel(u) < 5) {
+            consider(Shop::GetUpgradeCost(u), "Upgrades", u);
+        }
+    }
+    for (const std::string& g : Shop::GetAllGadgets()) {
+        if (has(Data::unlockedGadgets, g) && Shop::GetNumOwnedGadgets(g) == 0) {
+            consider(Shop::GetGadgetCost(g), "Gadgets", g);
+        }
+    }
+    return best ? std::optional<Purchase>(best->second) : std::nullopt;
+}
+
+void Autopilot::pCampaignShop() {
+    // One tap at a time, each answered before the next.
+    const double now = runtime().time().time;
+    if (pTapRelease > 0 || now - pShopWait < kShopTapGap) {
+        return;
+    }
+    engine::Object* panelObject = runtime().find("ShopPanel");
+    ShopPanel* shop = panelObject ? panelObject->get<ShopPanel>() : nullptr;
+    auto tapped = [&](bool aTapped) {
+        if (aTapped) {
+            pShopWait = now;
+        }
+        return aTapped;
+    };
+    switch (pShopStep) {
+    case 0: // a look at the fly-over, then into the shop
+        if (holdAt == "missions") {
+            if (pRunTime() >= 1.0 && tapped(Tap("MissionsButton"))) {
+                pShopStep = 99; // held on the start screen with the missions down
+            }
+            break;
+        }
+        if (pRunTime() >= 1.0 && tapped(Tap("ShopButton"))) {
+            pShopStep = 1;
+        }
+        break;
+    case 1: // the shop is open: what to buy
+        if (shop == nullptr || !panelObject->activeInHierarchy()) {
+            break;
+        }
+        if (holdAt.rfind("shop-", 0) == 0) {
+            if (tapped(Tap(holdAt.substr(5)))) {
+                pShopStep = 99; // held in that category
+            }
+            break;
+        }
+        if (auto choice = pChoosePurchase()) {
+            pPurchase = *choice;
+            if (tapped(Tap(pPurchase.category))) {
+                pShopStep = 2;
+            }
+        } else {
+            pShopStep = 5;
+        }
+        break;
+    case 2: { // its category is open: the item's button
+        engine::Object* list = shop ? shop->itemButtonsList.get() : nullptr;
+        engine::Object* button = list && shop->shopCategory == pPurchase.category
+                                     ? list->findInDescendants(pPurchase.item, false)
+                                     : nullptr;
+        if (tapped(TapObject(button))) {
+            pShopStep = 3;
+        }
+        break;
+    }
+    case 3: // the item in preview: buy it (a vehicle or a paint job is equipped with it)
+        if (shop != nullptr && shop->itemPreviewString == pPurchase.item) {
+            pShopCoins = Data::coins;
+            if (tapped(Tap("ActionButton"))) {
+                pShopStep = 4;
+            }
+        }
+        break;
+    case 4: {
+        if (Data::coins < pShopCoins) {
+            const std::string& c = pPurchase.category;
+            pBought.push_back(c.substr(0, c.size() - 1) + "_" + pPurchase.item);
+        }
+        pShopStep = 5;
+        break;
+    }
+    case 5:
+        if (tapped(Tap("DoneButton"))) {
+            pShopStep = kShopDone;
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+void Autopilot::pCampaignScreens() {
+    // The buttons the results, level and unlock screens show, as they come.
+    if (pTapRelease > 0 || runtime().time().time - pShopWait < kShopTapGap) {
+        return;
+    }
+    for (const char* button : {"ItemUnlockedContinueButton", "ItemUnlockedNextButton",
+                               "LevelsContinueButton", "ResultsNextButton"}) {
+        const std::string b = button;
+        const bool shown = runtime().find(b) != nullptr &&
+                           engine::UiSystem::current()->tapPoint(runtime().find(b)).has_value();
+        if (shown && ((holdAt == "results" && b == "ResultsNextButton") ||
+                      (holdAt == "levelup" && b == "LevelsContinueButton" &&
+                       Data::playerLevel > pLevelAtResults) ||
+                      (holdAt == "unlocked" && b.rfind("ItemUnlocked", 0) == 0))) {
+            return; // held on this screen
+        }
+        if (Tap(button)) {
+            pShopWait = runtime().time().time;
+            return;
+        }
+    }
+}
+
+std::vector<std::string> Autopilot::pUnlockedNow() {
+    std::vector<std::string> all;
+    auto add = [&](const char* aKind, const std::vector<std::string>& aList) {
+        for (const std::string& item : aList) {
+            all.push_back(std::string(aKind) + "_" + item);
+        }
+    };
+    add("Vehicle", Data::unlockedVehicles);
+    add("Pimp", Data::unlockedPimps);
+    add("Gadget", Data::unlockedGadgets);
+    add("Upgrade", Data::unlockedUpgrades);
+    add("Traffic", Data::unlockedTraffic);
+    add("Trigger", Data::unlockedTriggers);
+    return all;
+}
+
+void Autopilot::pCampaignClose() {
+    RunRecord::Progression p;
+    p.level = Data::playerLevel;
+    p.xp = Data::XPWithinLevel;
+    p.missionsCompleted = std::max(0, pMissionsThisRun);
+    // Each kind's number has gone up by one for each of its missions completed.
+    for (int number : Data::currentMissions) {
+        p.missionsCompletedTotal += number - 1;
+    }
+    p.coinsBefore = pCoinsBefore;
+    p.coinsAfter = Data::coins;
+    p.bought = pBought;
+    for (const std::string& item : pUnlockedNow()) {
+        if (std::find(pUnlockedBefore.begin(), pUnlockedBefore.end(), item) ==
+            pUnlockedBefore.end()) {
+            p.unlocked.push_back(item);
+        }
+    }
+    p.medals = Scripts::medalManager ? Scripts::medalManager->ObtainedCount() : 0;
+    pRecord.progression = p;
+    // The run's gains are in the save: a restarted campaign goes on after it.
+    engine::Prefs::instance().setInt(kCampaignRunsKey, pRunIndex + 1);
+    pRecord.warnings = engine::log::warningCount() - pWarningsAtStart;
+    pRecord.errors = engine::log::errorCount() - pErrorsAtStart;
+    pRecord.firstErrors = pErrorLinesSince(pOptions.logFile, pLogOffset, 5);
+    pReport.Add(pRecord);
+    pRunActive = false;
+    pCaptured = false;
+    if (pRunIndex + 1 < pOptions.runs) {
+        pPrepareRun();
+    } else {
+        pDone = true;
+        if (pOptions.quitWhenDone) {
+            runtime().requestQuit();
+        }
+    }
 }
 
 // ---------------------------------------------------------------- the driver
@@ -709,12 +975,20 @@ void Autopilot::pDrive() {
         // The start button, tapped where it is drawn. A tap lifts a frame after
         // it lands and the button answers the lift, so the finger goes down a
         // frame early: the run starts on the frame a key press would start it.
+        if (pOptions.campaign && pShopStep != kShopDone) {
+            pCampaignShop();
+            pHold(keys);
+            return;
+        }
         const double next = runtime().time().time + runtime().time().deltaTime - pRunStart;
         if (!pPressedStart && next >= kIntroWatch) {
             pPressedStart = Tap("StartButton");
+            if (pPressedStart && Data::currRunConfig) {
+                pRecord.vehicle = Data::currRunConfig->vehicle; // as the shop left it
+            }
         }
-        if (!pPressedStart && pRunTime() >= kIntroWatch &&
-            runtime().find("StartButton") == nullptr) {
+        // (a hidden start button, behind the shop say, is not a missing interface)
+        if (!pPressedStart && pRunTime() >= kIntroWatch && runtime().find("Interface") == nullptr) {
             pPressedStart = true; // no interface: Enter
             keys.insert("return");
         }

@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -39,7 +40,13 @@ public:
         double runLimit = 240; // s of game time before a run is cut short
         // Development only: every building's trigger works for these runs (not saved).
         bool unlockTriggers = false;
+        // A campaign (--campaign K): K runs on one save, played through the screens
+        // after each run and a visit to the shop before it. A restarted campaign goes
+        // on from the runs its save already holds.
+        bool campaign = false;
     };
+    // How many of a campaign's runs the save holds (preference key).
+    static constexpr const char* kCampaignRunsKey = "AutopilotCampaignRuns";
 
     // Seeds on which the driver takes an unlocked trigger on its way to the ramp.
     static bool TakesTriggerRoute(uint64_t aSeed) { return aSeed % 3 == 0; }
@@ -75,6 +82,9 @@ public:
     void Finish();
 
     bool done() const { return pDone; }
+    // Development (--stage with --campaign): the screen the campaign stops on, to be
+    // looked at: "results", "levelup", "unlocked", "missions" or "shop-<category>".
+    std::string holdAt;
     const RunReport& report() const { return pReport; }
     const Options& options() const { return pOptions; }
 
@@ -83,8 +93,34 @@ public:
     // Taps the shown interface button of that name at its place on the screen
     // (touch down now, up next frame), as a finger would; false when it is not shown.
     bool Tap(const std::string& aButton);
+    // The same for a button object (item buttons share their names with the world's objects).
+    bool TapObject(engine::Object* aButton);
 
 private:
+    // ---- campaign
+    // The shop before a run: the cheapest affordable item it does not have,
+    // vehicles first (while an unlocked vehicle is too dear it saves up).
+    struct Purchase {
+        std::string category; // the shop's category button: "Vehicles", ...
+        std::string item;
+    };
+    static std::optional<Purchase> pChoosePurchase();
+    void pCampaignShop();
+    void pCampaignScreens();
+    void pCampaignClose();
+    void pCaptureRun();
+    void pPrepareRun();
+    static std::vector<std::string> pUnlockedNow();
+    int pShopStep = 0;
+    int pShopCoins = 0;
+    double pShopWait = 0; // game time of the shop step's last tap, s
+    Purchase pPurchase;
+    int pCoinsBefore = 0;
+    std::vector<std::string> pUnlockedBefore;
+    std::vector<std::string> pBought;
+    int pMissionsThisRun = -1;
+    int pLevelAtResults = 1;
+    bool pCaptured = false; // the run's race figures are taken (results shown)
     void pWatchInterface();
     void pHoldTouches(const std::set<std::string>& aKeys);
     std::map<std::string, engine::Vec2> pTouchHeld; // on-screen buttons held, and where

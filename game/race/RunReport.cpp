@@ -148,6 +148,20 @@ void pRun(JsonWriter& w, const RunRecord& r) {
     w.field("warnings", r.warnings).field("errors", r.errors);
     pStrings(w, "firstErrors", r.firstErrors);
     w.endObject();
+    if (const auto& p = r.progression) {
+        // A campaign's run: the player's progress after it.
+        w.key("progression").beginObject();
+        w.field("level", p->level)
+            .field("xp", p->xp)
+            .field("missionsCompleted", p->missionsCompleted)
+            .field("missionsCompletedTotal", p->missionsCompletedTotal)
+            .field("coinsBefore", p->coinsBefore)
+            .field("coinsAfter", p->coinsAfter);
+        pStrings(w, "bought", p->bought);
+        pStrings(w, "unlocked", p->unlocked);
+        w.field("medals", p->medals);
+        w.endObject();
+    }
     w.endObject();
 }
 
@@ -215,6 +229,18 @@ std::string RunReport::Summary() const {
                pThousands(static_cast<long long>(r.totalScore) * r.multiplier) + ", " +
                std::to_string(r.coins) + " coins";
         out += r.finished ? "" : " (cut short in " + r.endPhase + ")";
+        if (const auto& p = r.progression) {
+            out += "; level " + std::to_string(p->level) + " (" + std::to_string(p->xp) +
+                   " xp), missions " + std::to_string(p->missionsCompletedTotal) + ", coins " +
+                   std::to_string(p->coinsBefore) + " -> " + std::to_string(p->coinsAfter) +
+                   ", medals " + std::to_string(p->medals);
+            for (const std::string& b : p->bought) {
+                out += ", bought " + b;
+            }
+            for (const std::string& u : p->unlocked) {
+                out += ", unlocked " + u;
+            }
+        }
         if (r.errors > 0 || r.warnings > 0) {
             out += "; log: " + std::to_string(r.errors) + " errors, " + std::to_string(r.warnings) +
                    " warnings";

@@ -50,6 +50,18 @@ struct RunRecord {
     std::vector<std::string> uiPanels, uiButtons;
     // The vehicle's own action: times used, and traffic and props it wrecked.
     int actionsUsed = 0, actionWrecks = 0;
+    // A campaign's run (--campaign): the player's progress after it.
+    struct Progression {
+        int level = 1, xp = 0;
+        int missionsCompleted = 0;         // in this run
+        int missionsCompletedTotal = 0;    // since the save began
+        int coinsBefore = 0;               // before the shop and the run
+        int coinsAfter = 0;                // after the run's rewards
+        std::vector<std::string> bought;   // in the shop before the run
+        std::vector<std::string> unlocked; // by the run's missions, levels and crate
+        int medals = 0;                    // held after the run
+    };
+    std::optional<Progression> progression;
     // The world's state hash (WorldStateHash) every kStateHashEvery frames of the run and at its
     // end.
     struct StateHash {

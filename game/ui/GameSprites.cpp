@@ -15,6 +15,45 @@ const std::map<std::string, std::string> kSharedPictures = {
     {"OneRun_Vehicle_Boeing", "Unlock_Vehicle_Boeing"},
 };
 
+// Rewards our content hands out beyond the fixed keys: every shop item, traffic
+// type and building trigger can be won, and every vehicle and paint job lent for
+// a run. Each one-run key shows its unlock key's picture.
+std::vector<std::pair<std::string, std::string>> contentKeys() {
+    std::vector<std::pair<std::string, std::string>> keys;
+    const char* const vehicles[] = {"Mustang",     "ChevyNova", "Schoolbus", "MonsterTruck",
+                                    "WheelLoader", "Tank",      "Boeing"};
+    const char* const pimps[] = {"MustangNormal", "MustangAmerican", "MustangXformGold",
+                                 "MustangFromHell"};
+    const char* const gadgets[] = {"FullForceNitro", "TimerFreeze",      "UltraDamage",
+                                   "AfterBlast",     "NuclearDetonator", "DetonatorUpgrade",
+                                   "CoinMagnet",     "CoinDuplicator",   "PulseBursts"};
+    const char* const upgrades[] = {"ArmorStrength",      "Speed",
+                                    "Handling",           "NitroLength",
+                                    "ShieldLength",       "QuadDamageLength",
+                                    "AirControlStrength", "CoinMagnetRadius",
+                                    "TimerUpgrade"};
+    const char* const traffic[] = {"Sedan",  "Taxi",   "Van",           "Hatchback", "Compact",
+                                   "Pickup", "Police", "IceCreamTruck", "BigTruck",  "CityBus"};
+    for (const char* v : vehicles) {
+        keys.emplace_back(std::string("Unlock_Vehicle_") + v, std::string("Unlock_Vehicle_") + v);
+        keys.emplace_back(std::string("OneRun_Vehicle_") + v, std::string("Unlock_Vehicle_") + v);
+    }
+    for (const char* p : pimps) {
+        keys.emplace_back(std::string("Unlock_Pimp_") + p, std::string("Unlock_Pimp_") + p);
+        keys.emplace_back(std::string("OneRun_Pimp_") + p, std::string("Unlock_Pimp_") + p);
+    }
+    for (const char* g : gadgets) {
+        keys.emplace_back(std::string("Unlock_Gadget_") + g, std::string("Unlock_Gadget_") + g);
+    }
+    for (const char* u : upgrades) {
+        keys.emplace_back(std::string("Unlock_Upgrade_") + u, std::string("Unlock_Upgrade_") + u);
+    }
+    for (const char* t : traffic) {
+        keys.emplace_back(std::string("Unlock_Traffic_") + t, std::string("Unlock_Traffic_") + t);
+    }
+    return keys;
+}
+
 } // namespace
 
 const std::vector<std::string>& GameSprites::FixedKeys() {
@@ -101,6 +140,11 @@ void GameSprites::addSptites() {
         }
         auto it = pictures.find(field);
         add(key, it != pictures.end() ? it->second : std::string());
+    }
+    for (const auto& [key, picture] : contentKeys()) {
+        if (unlockSprites.count(key) == 0) {
+            add(key, picture);
+        }
     }
     for (size_t i = 0; i < playerIcons.size(); ++i) {
         add("PlayerIcon" + std::to_string(i), playerIcons[i]);

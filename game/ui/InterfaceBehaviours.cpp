@@ -1,18 +1,26 @@
 #include "game/ui/InterfaceBehaviours.h"
 
 #include "engine/core/Registry.h"
+#include "game/ui/CarPanel.h"
 #include "game/ui/FloatingText.h"
 #include "game/ui/GameSprites.h"
 #include "game/ui/InterfacePanel.h"
 #include "game/ui/InterfaceScript.h"
+#include "game/ui/ItemUnlocked.h"
 #include "game/ui/KeyButton.h"
 #include "game/ui/LanguageSelector.h"
+#include "game/ui/Levels.h"
 #include "game/ui/MedalsOverviewPanel.h"
+#include "game/ui/MedalsScript.h"
 #include "game/ui/MenuPanel.h"
 #include "game/ui/MenuScript.h"
+#include "game/ui/MissionsPanel.h"
 #include "game/ui/OpenURL.h"
 #include "game/ui/OptionsPanel.h"
 #include "game/ui/ResizeText.h"
+#include "game/ui/Results.h"
+#include "game/ui/ResultsPanel.h"
+#include "game/ui/ShopPanel.h"
 #include "game/ui/StartPanel.h"
 #include "game/ui/TrackProgress.h"
 
@@ -66,6 +74,36 @@ void RegisterInterfaceBehaviours() {
     r.add<MedalsOverviewPanel>("MedalsOverviewPanel")
         .operation("OnMedalsPanel", &MedalsOverviewPanel::OnMedalsPanel);
     r.add<MedalBox>("MedalBox");
+    r.add<Results>("Results")
+        .operation("skip", &Results::skip)
+        .operation("ScoreUp", &Results::ScoreUp);
+    r.add<ResultsPanel>("ResultsPanel")
+        .operation("OnResultsPanel", &ResultsPanel::OnResultsPanel)
+        .operation("ResultsContinue", &ResultsPanel::ResultsContinue)
+        .operation("LevelsContinue", &ResultsPanel::LevelsContinue)
+        .operation("ItemUnlockedContinue", &ResultsPanel::ItemUnlockedContinue);
+    r.add<Levels>("Levels");
+    r.add<ItemUnlocked>("ItemUnlocked")
+        .operation("NextItem", &ItemUnlocked::NextItem)
+        .operation("useButton", &ItemUnlocked::useButton);
+    r.add<ShopPanel>("ShopPanel")
+        .operation("OnShopPanel", &ShopPanel::OnShopPanel)
+        .operation("Buy", &ShopPanel::Buy)
+        .operation("Equip", &ShopPanel::Equip)
+        .operation("ClearNew", &ShopPanel::ClearNew)
+        .operation("CoinDown", &ShopPanel::CoinDown)
+        .operation("updatePlayerInfo", &ShopPanel::updatePlayerInfo);
+    r.add<ShopButton>("ShopButton")
+        .operation("PreviewItem", &ShopButton::PreviewItem)
+        .operation("updateButtonInfi", &ShopButton::updateButtonInfi);
+    r.add<CarPanel>("CarPanel").operation("UpdateCarButtons", &CarPanel::UpdateCarButtons);
+    r.add<CarContainer_Script>("CarContainer_Script");
+    r.add<MissionsPanel>("MissionsPanel")
+        .operation("ShowMissions", &MissionsPanel::ShowMissions)
+        .operation("HideMissions", &MissionsPanel::HideMissions)
+        .operation("TweenDone", &MissionsPanel::TweenDone)
+        .operation("UpdateMissions", &MissionsPanel::UpdateMissions);
+    r.add<MedalsScript>("MedalsScript").operation("UpdateMedals", &MedalsScript::UpdateMedals);
     r.add<FloatingText>("FloatingText");
     r.add<FloatingTextDriver>("FloatingTextDriver")
         .operation("OnClick", &FloatingTextDriver::OnClick);

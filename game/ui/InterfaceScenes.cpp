@@ -21,13 +21,20 @@
 #include "game/ui/GameSprites.h"
 #include "game/ui/InterfacePanel.h"
 #include "game/ui/InterfaceScript.h"
+#include "game/ui/ItemUnlocked.h"
 #include "game/ui/KeyButton.h"
 #include "game/ui/LanguageSelector.h"
+#include "game/ui/Levels.h"
 #include "game/ui/MedalsOverviewPanel.h"
+#include "game/ui/MedalsScript.h"
 #include "game/ui/MenuPanel.h"
 #include "game/ui/MenuScript.h"
+#include "game/ui/MissionsPanel.h"
 #include "game/ui/OpenURL.h"
 #include "game/ui/OptionsPanel.h"
+#include "game/ui/Results.h"
+#include "game/ui/ResultsPanel.h"
+#include "game/ui/ShopPanel.h"
 #include "game/ui/StartPanel.h"
 #include "game/ui/TrackProgress.h"
 #include "game/vehicles/InputMnager.h"
@@ -152,6 +159,118 @@ Object* buildOptions(engine::Runtime& rt, Object* aParent, Handle<OptionsPanel>&
     return o;
 }
 
+// The results, level, unlock, shop and missions screens, made on the panels' objects.
+struct ProgressionScreens {
+    Handle<ResultsPanel> results;
+    Handle<Results> count;
+    Handle<Levels> levels;
+    Handle<ShopPanel> shop;
+    Handle<MissionsPanel> missions;
+};
+
+ProgressionScreens buildProgression(engine::Runtime& rt, Object* aResults, Object* aShop,
+                                    Object* aStart, Object* aMedals) {
+    ProgressionScreens s;
+    if (aResults) {
+        auto* panel = aResults->add<ResultsPanel>();
+        panel->Wire(aResults);
+        s.results = panel;
+        if (Object* rows = panel->resultsPanel.get()) {
+            auto* count = rows->add<Results>();
+            count->Wire(rows);
+            s.count = count;
+        }
+        if (Object* screen = panel->levelsScreen.get()) {
+            auto* levels = screen->add<Levels>();
+            levels->Wire(screen);
+            s.levels = levels;
+        }
+        if (Object* screen = panel->itemUnlockedScreen.get()) {
+            auto* unlocked = screen->add<ItemUnlocked>();
+            unlocked->Wire(screen);
+            unlocked->_ResultsPanel = panel;
+        }
+    }
+    // A tap anywhere hurries the count (or the level screen) along.
+    if (Object* blocker = aResults ? ui::Find(aResults, "ResultsBlocker") : nullptr) {
+        if (auto* b = blocker->get<engine::UiButton>()) {
+            b->onClick = [count = s.count, levels = s.levels](Object*) {
+                Results* c = count.get();
+                if (c && c->object().activeInHierarchy()) {
+                    c->skip();
+                } else if (Levels* l = levels.get(); l && l->object().activeInHierarchy()) {
+                    l->skip();
+                }
+            };
+        }
+    }
+    if (aShop) {
+        Object* prefab = engine::loadUiLayout(rt, "Prefabs/ShopButton", aShop);
+        if (prefab) {
+            prefab->setActive(false);
+        }
+        auto* shop = aShop->add<ShopPanel>();
+        shop->Wire(aShop, prefab);
+        s.shop = shop;
+    }
+    if (Object* panel = aStart ? ui::Find(aStart, "missionsPanel") : nullptr) {
+        auto* missions = panel->add<MissionsPanel>();
+        missions->Wire(panel);
+        s.missions = missions;
+    }
+    if (Object* list = aMedals ? ui::Find(aMedals, "Medals") : nullptr) {
+        Object* row = engine::loadUiLayout(rt, "Prefabs/MedalRow", aMedals);
+        if (row) {
+            row->setActive(false);
+        }
+        auto* medals = list->add<MedalsScript>();
+        medals->medalPrefab = row;
+        medals->BuildRows();
+    }
+    return s;
+}
+
+// The progression screens' own buttons; true when the button was one of them.
+bool wireProgression(Object& o, engine::UiButton& b, const ProgressionScreens& s) {
+    const std::string& n = o.name();
+    if (n == "ResultsNextButton") {
+        b.onClick = [h = s.results](Object*) {
+            if (ResultsPanel* p = h.get()) {
+                p->ResultsContinue();
+            }
+        };
+    } else if (n == "LevelsContinueButton") {
+        b.onClick = [h = s.results](Object*) {
+            if (ResultsPanel* p = h.get()) {
+                p->LevelsContinue();
+            }
+        };
+    } else if (n == "Vehicles" || n == "Pimps" || n == "Gadgets" || n == "Upgrades") {
+        b.onClick = [h = s.shop](Object* go) {
+            if (ShopPanel* p = h.get()) {
+                p->SetCategory(go);
+            }
+        };
+    } else if (n == "ActionButton") {
+        b.onClick = [h = s.shop](Object*) {
+            if (ShopPanel* p = h.get()) {
+                p->Buy();
+            }
+        };
+    } else if (n == "MissionsButton") {
+        b.onClick = [h = s.missions](Object*) {
+            if (MissionsPanel* p = h.get()) {
+                p->OnTab();
+            }
+        };
+    } else if (n == "ShopItemButton") {
+        // The item buttons' template: its copies call the shop.
+    } else {
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 Object* BuildTrackInterface(engine::Runtime& rt, InputMnager* anInput) {
@@ -164,6 +283,7 @@ Object* BuildTrackInterface(engine::Runtime& rt, InputMnager* anInput) {
     Object* howTo = engine::loadUiLayout(rt, "HowToPlayPanel", iface);
     Object* medals = engine::loadUiLayout(rt, "MedalsOverviewPanel", iface);
     Object* results = engine::loadUiLayout(rt, "ResultsPanel", iface);
+    Object* shop = engine::loadUiLayout(rt, "ShopPanel", iface);
     Handle<OptionsPanel> options;
     Handle<LanguageSelector> selector;
     Object* optionsObject = buildOptions(rt, iface, options, selector);
@@ -179,6 +299,7 @@ Object* BuildTrackInterface(engine::Runtime& rt, InputMnager* anInput) {
     controller->howToPlayPanel = howTo;
     controller->medalsOverviewPanel = medals;
     controller->resultsPanel = results;
+    controller->shopPanel = shop;
     controller->optionsPanel = optionsObject;
     if (display) {
         auto* panel = display->add<InterfacePanel>();
@@ -193,6 +314,13 @@ Object* BuildTrackInterface(engine::Runtime& rt, InputMnager* anInput) {
         auto* m = medals->add<MedalsOverviewPanel>();
         m->medalsList = ui::Find(medals, "medalsList");
     }
+    const ProgressionScreens progression = buildProgression(rt, results, shop, start, medals);
+    if (ResultsPanel* p = progression.results.get()) {
+        p->interfaceScript = controller;
+    }
+    if (MissionsPanel* p = progression.missions.get()) {
+        p->interfaceScript = controller;
+    }
     if (Object* pauseButton = display ? ui::Find(display, "PauseButton") : nullptr) {
         pauseButton->add<KeyButton>()->key = "p";
     }
@@ -200,7 +328,7 @@ Object* BuildTrackInterface(engine::Runtime& rt, InputMnager* anInput) {
     Handle<InterfaceScript> h(controller);
     Handle<InputMnager> input(anInput);
     forEachButton(iface, [&](Object& o, engine::UiButton& b) {
-        if (wireOption(o, b, options, selector)) {
+        if (wireOption(o, b, options, selector) || wireProgression(o, b, progression)) {
             return;
         }
         if (isDrivingButton(o.name())) {
@@ -241,6 +369,8 @@ Object* BuildTrackInterface(engine::Runtime& rt, InputMnager* anInput) {
         };
         if (ui::Shown(s->optionsPanel)) {
             press(s->optionsPanel, "ExitSettingsButton");
+        } else if (ui::Shown(s->shopPanel)) {
+            press(s->shopPanel, "DoneButton");
         } else if (ui::Shown(s->howToPlayPanel)) {
             press(s->howToPlayPanel, "BackButton");
         } else if (ui::Shown(s->medalsOverviewPanel)) {

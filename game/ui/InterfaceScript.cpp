@@ -17,6 +17,11 @@
 #include "game/race/TrackScript.h"
 #include "game/ui/GenericFunctionsScript.h"
 #include "game/ui/InterfacePanel.h"
+#include "game/ui/ItemUnlocked.h"
+#include "game/ui/MedalsOverviewPanel.h"
+#include "game/ui/MedalsScript.h"
+#include "game/ui/ResultsPanel.h"
+#include "game/ui/ShopPanel.h"
 #include "game/ui/StartPanel.h"
 #include "game/vehicles/CarScript.h"
 
@@ -111,21 +116,38 @@ void InterfaceScript::pUpdateFocus() {
         const ui::Element& panel;
         const char* button;
     };
-    const Screen screens[] = {
-        {optionsPanel, "ExitSettingsButton"}, {pausePanel, "ResumeButton"},
-        {howToPlayPanel, "BackButton"},       {medalsOverviewPanel, "BackButton"},
-        {resultsPanel, "ContinueButton"},     {startPanel, "StartButton"}};
+    // The first shown button of a screen's list gets the focus (the results
+    // screens change their main button as they go on).
+    const Screen screens[] = {{optionsPanel, "ExitSettingsButton"},
+                              {pausePanel, "ResumeButton"},
+                              {howToPlayPanel, "BackButton"},
+                              {medalsOverviewPanel, "BackButton"},
+                              {shopPanel, "ActionButton"},
+                              {resultsPanel, "ResultsNextButton"},
+                              {resultsPanel, "LevelsContinueButton"},
+                              {resultsPanel, "ItemUnlockedNextButton"},
+                              {resultsPanel, "ItemUnlockedContinueButton"},
+                              {resultsPanel, "ContinueButton"},
+                              {startPanel, "StartButton"}};
+    const engine::Object* shownPanel = nullptr;
     for (const Screen& s : screens) {
-        if (!ui::Shown(s.panel)) {
+        if (!ui::Shown(s.panel) || (shownPanel != nullptr && shownPanel != s.panel.get())) {
             continue;
         }
+        shownPanel = s.panel.get();
         uiSystem->focusNavigation = true;
         engine::UiButton* focus = uiSystem->focusedButton();
-        if (focus == nullptr || !focus->object().isChildOf(s.panel.get())) {
-            if (engine::Object* b = ui::Find(s.panel.get(), s.button)) {
-                uiSystem->setFocus(b->get<engine::UiButton>());
-            }
+        if (focus != nullptr && focus->object().isChildOf(s.panel.get()) &&
+            focus->object().activeInHierarchy()) {
+            return;
         }
+        engine::Object* b = ui::FindQuiet(s.panel.get(), s.button);
+        if (b != nullptr && b->activeInHierarchy()) {
+            uiSystem->setFocus(b->get<engine::UiButton>());
+            return;
+        }
+    }
+    if (shownPanel != nullptr) {
         return;
     }
     uiSystem->focusNavigation = false;
@@ -169,12 +191,18 @@ void InterfaceScript::OnButton(engine::Object* go) {
         ui::Show(startPanel, false);
         ui::Show(optionsPanel, false);
         ui::Show(shopPanel, true);
+        if (ShopPanel* shop = pComponent<ShopPanel>(shopPanel)) {
+            shop->OnShopPanel();
+        }
         playSfx("Select_SFX");
         if (flow) {
             flow->ToMenuOrShop();
         }
     } else if (name == "DoneButton") {
         GenericFunctionsScript::Fade("FromBlackQuick");
+        if (ShopPanel* shop = pComponent<ShopPanel>(shopPanel)) {
+            shop->ClearNew();
+        }
         ui::Show(shopPanel, false);
         ui::Show(optionsPanel, false);
         ui::Show(startPanel, true);
@@ -195,6 +223,15 @@ void InterfaceScript::OnButton(engine::Object* go) {
     } else if (name == "MedalsButton") {
         GenericFunctionsScript::Fade("FromWhite");
         ui::Show(medalsOverviewPanel, true);
+        if (auto* overview = pComponent<MedalsOverviewPanel>(medalsOverviewPanel)) {
+            overview->OnMedalsPanel();
+        }
+        // The list shows the medals as they stand when it opens.
+        if (engine::Object* o = medalsOverviewPanel.get()) {
+            for (auto* list : o->getInSelfAndDescendants<MedalsScript>(true)) {
+                list->UpdateMedals();
+            }
+        }
         ui::Show(optionsPanel, false);
         playSfx("Select_SFX");
     } else if (name == "BackButton") {
@@ -243,8 +280,18 @@ void InterfaceScript::OnButton(engine::Object* go) {
         playSfx("Select_SFX");
         fadeAllSoundOut();
         GenericFunctionsScript::Fade("ToBlackAndRestart");
-    } else if (name == "ItemUnlockedNextButton" || name == "ItemUnlockedContinueButton") {
-        // The unlock screens come with the rewards.
+    } else if (name == "ItemUnlockedNextButton") {
+        if (engine::Object* o =
+                resultsPanel ? ui::Find(resultsPanel.get(), "ItemUnlocked") : nullptr) {
+            if (auto* unlocked = o->get<ItemUnlocked>()) {
+                unlocked->NextItem();
+            }
+        }
+        playSfx("Select_SFX");
+    } else if (name == "ItemUnlockedContinueButton") {
+        if (ResultsPanel* results = pComponent<ResultsPanel>(resultsPanel)) {
+            results->ItemUnlockedContinue();
+        }
         playSfx("Select_SFX");
     } else if (name == "QuitButton") {
         runtime().requestQuit();
@@ -256,6 +303,9 @@ void InterfaceScript::OnButton(engine::Object* go) {
 void InterfaceScript::Results() {
     ui::Show(interfacePanel, false);
     ui::Show(resultsPanel, true);
+    if (ResultsPanel* results = pComponent<ResultsPanel>(resultsPanel)) {
+        results->OnResultsPanel();
+    }
 }
 
 void InterfaceScript::pauseGame() {

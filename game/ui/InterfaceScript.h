@@ -8,6 +8,7 @@
 
 #include "engine/core/Component.h"
 #include "engine/core/Handle.h"
+#include "engine/core/Object.h"
 #include "game/ui/UiElements.h"
 
 #include <string>
@@ -47,6 +48,10 @@ public:
     void update() override;
 
 private:
+    template <class T> static T* pComponent(const ui::Element& aPanel) {
+        engine::Object* o = aPanel.get();
+        return o ? o->get<T>() : nullptr;
+    }
     StartPanel* pStartPanel() const;
     void pRefreshStartPanel();
     void pUpdateFocus();

@@ -2,9 +2,14 @@
 
 #include "engine/core/Object.h"
 #include "engine/core/Prefs.h"
+#include "engine/core/Runtime.h"
+#include "engine/ui/Localization.h"
 #include "game/core/Data.h"
+#include "game/progression/Mission.h"
+#include "game/progression/Shop.h"
 #include "game/ui/GameSprites.h"
 #include "game/ui/GenericFunctionsScript.h"
+#include "game/ui/MissionsPanel.h"
 
 #include <algorithm>
 
@@ -14,11 +19,12 @@ void StartPanel::Wire(engine::Object* r) {
     highscoreValue = f("highscoreValue");
     totalCoinsValue = f("totalCoinsValue");
     gameVersionText = f("gameVersionText");
-    mission1Text = f("mission1Text");
+    // The mission rows live in the sliding missions panel; their names are its labels.
+    mission1Text = f("mission1Label");
     mission1StarsText = f("mission1StarsText");
-    mission2Text = f("mission2Text");
+    mission2Text = f("mission2Label");
     mission2StarsText = f("mission2StarsText");
-    mission3Text = f("mission3Text");
+    mission3Text = f("mission3Label");
     mission3StarsText = f("mission3StarsText");
     playerSelectedIcon = f("playerSelectedIcon");
     playerXpSlider = f("playerXpSlider");
@@ -54,13 +60,37 @@ void StartPanel::updatePanelInfo() {
         }
     }
     ui::SetFill(playerXpSlider, std::clamp(xp, 0.0f, 1.0f));
-    // New shop items (the shop's lists) show the mark.
-    ui::Show(newItmeInShopIcon, !Data::newItemList.empty());
+    if (engine::Object* o = missionsPanel.get()) {
+        if (auto* panel = o->get<MissionsPanel>()) {
+            panel->UpdateMissions();
+        }
+    }
+    // New items in any of the shop's four categories show the mark.
+    ui::Show(newItmeInShopIcon, !Shop::GetNewVehicles().empty() || !Shop::GetNewPimps().empty() ||
+                                    !Shop::GetNewGadgets().empty() ||
+                                    !Shop::GetNewUpgrades().empty());
     UpdateMissionsInfo();
 }
 
 void StartPanel::UpdateMissionsInfo() {
-    // The three current missions arrive with the progression; their rows stay
-    // hidden until then.
-    ui::Show(missionsPanel, false);
+    const Mission* missions[] = {Data::scoreMission.get(), Data::wreckMission.get(),
+                                 Data::miscMission.get()};
+    ui::Show(missionsPanel, missions[0] != nullptr);
+    const ui::Element* texts[] = {&mission1Text, &mission2Text, &mission3Text};
+    const ui::Element* starsTexts[] = {&mission1StarsText, &mission2StarsText, &mission3StarsText};
+    const ui::Element* sliders[] = {&mission1Slider, &mission2Slider, &mission3Slider};
+    const engine::Localization* loc = nullptr;
+    if (engine::Object* o = runtime().find("Localization")) {
+        loc = o->get<engine::Localization>();
+    }
+    for (int k = 0; k < 3; ++k) {
+        const Mission* m = missions[k];
+        if (m == nullptr) {
+            continue;
+        }
+        ui::SetText(*texts[k], loc ? loc->Get(m->missionName + "Text") : m->missionName + "Text");
+        const int current = m->GetCurrent(), goal = m->GetGoal();
+        ui::SetText(*starsTexts[k], std::to_string(current) + "/" + std::to_string(goal));
+        ui::SetFill(*sliders[k], MissionFill(current, goal));
+    }
 }

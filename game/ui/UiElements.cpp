@@ -99,3 +99,11 @@ engine::Object* Find(engine::Object* aRoot, const std::string& aName) {
 }
 
 } // namespace ui
+
+namespace ui {
+
+engine::Object* FindQuiet(engine::Object* aRoot, const std::string& aName) {
+    return aRoot ? GenericFunctionsScript::FindChild(aRoot, aName) : nullptr;
+}
+
+} // namespace ui

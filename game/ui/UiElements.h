@@ -33,5 +33,7 @@ float Fill(const Element& anElement);
 // The element of that name under aRoot (depth-first, as FindChild); logs an
 // error naming the layout's missing element when there is none.
 engine::Object* Find(engine::Object* aRoot, const std::string& aName);
+// The same without the error line, for elements a screen may not have.
+engine::Object* FindQuiet(engine::Object* aRoot, const std::string& aName);
 
 } // namespace ui

@@ -27,9 +27,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const char* const kLayouts[] = {
-    "InterfacePanel",      "StartPanel",   "PausePanel", "OptionsPanel",  "HowToPlayPanel",
-    "MedalsOverviewPanel", "ResultsPanel", "Menu",       "Prefabs/Flare", "FloatingText"};
+const char* const kLayouts[] = {"InterfacePanel",  "StartPanel",     "PausePanel",
+                                "OptionsPanel",    "HowToPlayPanel", "MedalsOverviewPanel",
+                                "ResultsPanel",    "Menu",           "Prefabs/Flare",
+                                "FloatingText",    "ShopPanel",      "Prefabs/ShopButton",
+                                "Prefabs/MedalRow"};
 
 // The longest texts code writes into a layout's labels.
 const std::map<std::string, std::string> kLongest = {
@@ -49,6 +51,27 @@ const std::map<std::string, std::string> kLongest = {
     {"resultsScore", "9,999,999"},
     {"playerNameInput", "WWWWWWWWWWWWWWWW"},
     {"loadingText", "LOADING DONE!"},
+    // The results, level, unlock, shop, missions and medals screens.
+    {"scoreHeader", "NEW HIGHSCORE!"},
+    {"totalScoreValue", "19,999,998"},
+    {"trafficValue", "9,999,999"},
+    {"destructiblesValue", "9,999,999"},
+    {"buildingsValue", "9,999,999"},
+    {"cashValue", "9,999,999"},
+    {"levelsHeader", "NIVEAU 10 : Terreur de la route"},
+    {"missionNameText", "Ramasse 40 bonus ou pièces / colis cachés / caisses secrètes"},
+    {"itemUnlockedName", "(SINGLE USE) Vierfachschaden-Dauer"},
+    {"itemUnlockedDescription",
+     "Plane au-dessus de la ville et atterrit dans une énorme explosion."},
+    {"itemPreviewName", "Vierfachschaden-Dauer"},
+    {"itemPreviewDescription",
+     "Plane au-dessus de la ville et atterrit dans une énorme explosion."},
+    {"inventoryText", "HAVE: 99 || 2000$"},
+    {"actionButtonText", "MAX LEVEL"},
+    {"lockText", "Niveau 10"},
+    {"mission1Label", "Ramasse 40 bonus ou pièces / colis cachés"},
+    {"mission1StarsText", "123456/250000"},
+    {"MedalValue", "1,234,567"},
 };
 
 // Keys the display looks up in code (bonus and multiplier banners), and the

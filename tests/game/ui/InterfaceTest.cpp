@@ -50,7 +50,8 @@ TEST_F(InterfaceFixture, RetrySkipsTheStartPanelWhileHomeAndContinueShowIt) {
 
     // After the results, continue also comes back to the start panel.
     Interface().Results();
-    ASSERT_TRUE(TapWhenShown("ContinueButton"));
+    // (nothing completed and nothing won: the next button restarts the track)
+    ASSERT_TRUE(TapWhenShown("ResultsNextButton"));
     Frames(3);
     EXPECT_TRUE(Shown("StartPanel"));
     EXPECT_FALSE(Data::skipStart);
@@ -58,7 +59,7 @@ TEST_F(InterfaceFixture, RetrySkipsTheStartPanelWhileHomeAndContinueShowIt) {
     ASSERT_GE(log.size(), 6u);
     EXPECT_EQ(std::vector<std::string>(log.end() - 6, log.end()),
               (std::vector<std::string>{"StartButton", "PauseButton", "RetryButton", "PauseButton",
-                                        "HomeButton", "ContinueButton"}));
+                                        "HomeButton", "ResultsNextButton"}));
 }
 
 TEST_F(InterfaceFixture, PauseInTheAirHidesTheAirTimeNoticeAndResumeBringsItBack) {

@@ -92,7 +92,7 @@ TEST_F(MenuFixture, EachTrackHasATileAndALaterTrackLoadsFromIt) {
     EXPECT_EQ(Data::track, 6);
 }
 
-TEST_F(MenuFixture, MenuStartDriveDetonateRetryByTapsAlone) {
+TEST_F(MenuFixture, MenuStartDriveDetonateAndGoOnByTapsAlone) {
     InputMnager::touchScreen = true;
     engine::Prefs::instance().setString("PlayerName", "Ana");
     LoadMenu();
@@ -110,10 +110,15 @@ TEST_F(MenuFixture, MenuStartDriveDetonateRetryByTapsAlone) {
     ASSERT_TRUE(Tap("Detonate"));
     Input().touchUp(1, gas);
     ASSERT_TRUE(FramesUntil([&] { return Car().IsDestroyed(); }, 60));
-    ASSERT_TRUE(TapWhenShown("RetryButton", 90 * 30));
+    // The results count (a tap hurries it), then on to the next run's start screen.
+    ASSERT_TRUE(
+        FramesUntil([&] { return ui->tapPoint(rt->find("ResultsBlocker")).has_value(); }, 90 * 30));
+    ASSERT_TRUE(Tap("ResultsBlocker"));
+    ASSERT_TRUE(TapWhenShown("ResultsNextButton", 600));
     Frames(3);
     ASSERT_NE(Scripts::trackScript, nullptr);
-    EXPECT_GT(Flow().flow(), TrackScript::SHOW_SHOP) << "the retried run starts at once";
+    ASSERT_TRUE(TapWhenShown("StartButton"));
+    EXPECT_GT(Flow().flow(), TrackScript::SHOW_SHOP) << "the next run starts";
     InputMnager::touchScreen = false;
 }
 
@@ -132,7 +137,11 @@ TEST(GameSprites, OneRunKeysShareTheirPictureAndPlayerIconsAreCountedExactly) {
     EXPECT_FALSE(GameSprites::Has("PlayerIcon3"));
     EXPECT_THROW(GameSprites::getUnlockSprite("PlayerIcon3"), GameError);
     sprites.addSptites(); // a second fill starts from empty
-    EXPECT_EQ(GameSprites::unlockSprites.size(), GameSprites::FixedKeys().size() + 3);
+    int icons = 0;
+    for (const auto& [key, picture] : GameSprites::unlockSprites) {
+        icons += key.rfind("PlayerIcon", 0) == 0 ? 1 : 0;
+    }
+    EXPECT_EQ(icons, 3);
 }
 
 } // namespace

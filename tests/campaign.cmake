@@ -1,0 +1,58 @@
+# A campaign killed in the middle goes on from its save: one run played whole,
+# a second start killed while it plays, a third start plays what is left.
+file(REMOVE_RECURSE ${WORK})
+file(MAKE_DIRECTORY ${WORK}/save)
+set(args --headless --seed 21 --data-dir ${WORK}/save)
+
+string(TIMESTAMP t0 "%s")
+execute_process(COMMAND ${GAME} ${args} --campaign 1 --report ${WORK}/first.json
+  RESULT_VARIABLE rc ERROR_VARIABLE err)
+string(TIMESTAMP t1 "%s")
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "first campaign run failed (${rc}):\n${err}")
+endif()
+file(READ ${WORK}/first.json first)
+string(JSON total1 GET "${first}" 0 progression missionsCompletedTotal)
+
+# Killed about halfway through its first run (the campaign's second).
+math(EXPR run_s "${t1} - ${t0}")
+if(run_s LESS 2)
+  set(run_s 2)
+endif()
+math(EXPR kill_after "${run_s} / 2 + 1")
+execute_process(COMMAND ${GAME} ${args} --campaign 4 --report ${WORK}/killed.json
+  TIMEOUT ${kill_after} RESULT_VARIABLE rc ERROR_VARIABLE err)
+
+execute_process(COMMAND ${GAME} ${args} --campaign 4 --report ${WORK}/rest.json
+  RESULT_VARIABLE rc ERROR_VARIABLE err)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "the campaign did not go on after the kill (${rc}):\n${err}")
+endif()
+file(GLOB bad ${WORK}/save/*.bad-*)
+if(bad)
+  message(FATAL_ERROR "the kill broke the save: ${bad}")
+endif()
+file(READ ${WORK}/rest.json rest)
+string(JSON runs LENGTH "${rest}")
+if(runs LESS 1 OR runs GREATER 3)
+  message(FATAL_ERROR "expected the runs after the first (1 to 3), got ${runs}")
+endif()
+# It goes on where the save stands: the next seeds, the missions already done kept.
+math(EXPR done "4 - ${runs}")
+math(EXPR seed "21 + ${done}")
+string(JSON first_seed GET "${rest}" 0 seed)
+if(NOT first_seed EQUAL seed)
+  message(FATAL_ERROR "the campaign went on with seed ${first_seed}, not ${seed}")
+endif()
+math(EXPR last "${runs} - 1")
+foreach(i RANGE ${last})
+  string(JSON total GET "${rest}" ${i} progression missionsCompletedTotal)
+  if(total LESS total1)
+    message(FATAL_ERROR "run ${i} holds ${total} missions, fewer than the saved ${total1}")
+  endif()
+  string(JSON errors GET "${rest}" ${i} log errors)
+  if(NOT errors EQUAL 0)
+    string(JSON lines GET "${rest}" ${i} log firstErrors)
+    message(FATAL_ERROR "run ${i} logged errors: ${lines}")
+  endif()
+endforeach()
