@@ -14,6 +14,7 @@
 #include "game/core/CarData.h"
 #include "game/core/Data.h"
 #include "game/core/GameError.h"
+#include "game/core/GameSettings.h"
 #include "game/core/StartUpCode.h"
 #include "game/core/UserData.h"
 #include "game/race/Autopilot.h"
@@ -33,11 +34,14 @@
 
 namespace {
 
+int qualityOption = -1; // --quality
+
 // Game options the engine passes through untouched: flags, and options with a value.
 const std::set<std::string> kGameFlags = {"--autopilot", "--unlock-triggers", "--list-resources",
-                                          "--touch"};
-const std::set<std::string> kGameOptions = {"--track",   "--vehicle", "--runs", "--report",
-                                            "--preview", "--view",    "--stage"};
+                                          "--touch", "--no-vsync"};
+const std::set<std::string> kGameOptions = {
+    "--track", "--vehicle",     "--runs",       "--report",  "--preview",     "--view",
+    "--stage", "--window-mode", "--resolution", "--quality", "--render-scale"};
 
 const char* const kGameUsage =
     "game options:\n"
@@ -53,7 +57,13 @@ const char* const kGameUsage =
     "  --touch                play as on a phone: on-screen driving controls, driven by the mouse\n"
     "  --preview TEMPLATE     show one template (a track with what its markers name)\n"
     "  --view DUMMY           ... from the camera dummy of that name (with --screenshot)\n"
-    "  --stage NAME           (with --autopilot) set a screen up: pause, options or banners\n";
+    "  --stage NAME           (with --autopilot) set a screen up: pause, options or banners\n"
+    "display (kept as the player's settings, as the options panel keeps them):\n"
+    "  --window-mode MODE     windowed, borderless or fullscreen\n"
+    "  --resolution WxH       the window's size, or the display mode in fullscreen\n"
+    "  --no-vsync             no vertical sync (--vsync turns it on)\n"
+    "  --quality LEVEL        low, medium or high\n"
+    "  --render-scale PCT     the 3D drawn at 50, 60, 70, 80, 90 or 100 % of the screen\n";
 
 std::optional<int> parseCount(const std::string& aText) {
     int value = 0;
@@ -93,6 +103,63 @@ void printReport(engine::Runtime& rt, const std::string& dataDir) {
               << "  \"warnings\": " << engine::log::warningCount() << ",\n"
               << "  \"errors\": " << engine::log::errorCount() << ",\n"
               << "  \"saveDirectory\": \"" << dataDir << "\"\n}\n";
+}
+
+// The display options of the command line, kept as the player's settings;
+// false with the message when one is wrong. --width / --height only size this
+// run's window or picture.
+bool pDisplayOptions(const engine::App& aParsed, std::string& aWhyNot) {
+    GameSettings::Values& v = GameSettings::values();
+    if (auto mode = aParsed.extraValue("--window-mode")) {
+        if (!engine::App::parseWindowMode(*mode)) {
+            aWhyNot = "--window-mode takes windowed, borderless or fullscreen, not " + *mode;
+            return false;
+        }
+        v.windowMode = *mode;
+    } else if (aParsed.options().fullscreen) {
+        v.windowMode = "borderless";
+    }
+    if (auto res = aParsed.extraValue("--resolution")) {
+        const size_t x = res->find('x');
+        auto w = x == std::string::npos ? std::nullopt : parseCount(res->substr(0, x));
+        auto h = x == std::string::npos ? std::nullopt : parseCount(res->substr(x + 1));
+        if (!w || !h || *w < 320 || *h < 200 || *w > 16384 || *h > 16384) {
+            aWhyNot = "--resolution needs WIDTHxHEIGHT (such as 1920x1080), not " + *res;
+            return false;
+        }
+        v.width = *w;
+        v.height = *h;
+    }
+    if (aParsed.options().vsync) {
+        v.vsync = true;
+    }
+    if (aParsed.hasExtra("--no-vsync")) {
+        if (aParsed.options().vsync) {
+            aWhyNot = "--vsync and --no-vsync cannot go together";
+            return false;
+        }
+        v.vsync = false;
+    }
+    if (auto scale = aParsed.extraValue("--render-scale")) {
+        auto n = parseCount(*scale);
+        if (!n || std::find(std::begin(GameSettings::kRenderScales),
+                            std::end(GameSettings::kRenderScales),
+                            *n) == std::end(GameSettings::kRenderScales)) {
+            aWhyNot = "--render-scale takes 50, 60, 70, 80, 90 or 100, not " + *scale;
+            return false;
+        }
+        v.renderScale = *n;
+    }
+    if (auto quality = aParsed.extraValue("--quality")) {
+        const std::vector<std::string> names = {"low", "medium", "high"};
+        auto it = std::find(names.begin(), names.end(), *quality);
+        if (it == names.end()) {
+            aWhyNot = "--quality takes low, medium or high, not " + *quality;
+            return false;
+        }
+        qualityOption = static_cast<int>(it - names.begin());
+    }
+    return true;
 }
 
 // The player's progress at quit, once the game has started up.
@@ -207,6 +274,24 @@ int main(int argc, char** argv) {
     const std::string logFile = opt.logFile.empty() ? dataDir + "/pileup.log" : opt.logFile;
     engine::log::setFile(logFile);
     engine::Prefs::instance().open(dataDir + "/prefs.json");
+    // Outside the preference store, so a new version's clean start keeps them.
+    GameSettings::Open(dataDir + "/settings.json");
+    {
+        std::string whyNot;
+        if (!pDisplayOptions(parsed, whyNot)) {
+            std::cerr << "pileup: " << whyNot << "\n";
+            return 2;
+        }
+        GameSettings::Commit();
+        // The window opens as the player left it (offscreen pictures keep their size).
+        const GameSettings::Values& v = GameSettings::values();
+        if (opt.mode == engine::AppOptions::Mode::Windowed) {
+            app.setResolution(v.width, v.height);
+            app.setWindowMode(
+                engine::App::parseWindowMode(v.windowMode).value_or(engine::WindowMode::Windowed));
+        }
+        app.setVsync(v.vsync);
+    }
     if (!opt.seed) {
         engine::Random::global().setSeed(
             static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()));
@@ -240,6 +325,14 @@ int main(int argc, char** argv) {
         app.stop(runtime);
         return 1;
     }
+    // Start-up may have started the store anew (a new version): the options come back.
+    GameSettings::RestoreStoreOptions();
+    if (qualityOption >= 0) {
+        engine::Prefs::instance().setInt("QualitySettings", qualityOption);
+    }
+    GameSettings::app = &app;
+    GameSettings::LoadBindings();
+    GameSettings::ApplyAll();
     Autopilot* driver = nullptr;
     if (autopilot) {
         pilot.seed = engine::Random::global().seed();
@@ -281,6 +374,8 @@ int main(int argc, char** argv) {
     int rc = trackSetUpFailure(app.run(runtime));
     saveProgressAtQuit();
     engine::Prefs::instance().save();
+    GameSettings::Save();
+    GameSettings::app = nullptr;
     if (driver != nullptr) {
         driver->Finish();
         if (reportPath.empty()) {

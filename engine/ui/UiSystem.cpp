@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
 
 namespace engine {
 
@@ -738,6 +739,9 @@ void UiSystem::pDispatchKeys() {
     if (!input) {
         return;
     }
+    if (captureKeys) {
+        return; // a panel is waiting for the key to bind
+    }
     if (UiTextInput* field = pEditing.get()) {
         if (!field->isActiveAndEnabled()) {
             field->editing = false;
@@ -767,7 +771,10 @@ void UiSystem::pDispatchKeys() {
             return; // the keys are the field's this frame
         }
     }
-    if (input->keyDown("escape") && onBack) {
+    // The pad's start button is Escape; on screens where nothing drives, B backs out too.
+    const bool back = input->keyDown("escape") || input->keyDown("pad start") ||
+                      (focusNavigation && input->keyDown("pad b"));
+    if (back && onBack) {
         try {
             onBack();
         } catch (const std::exception& e) {
@@ -784,17 +791,23 @@ void UiSystem::pDispatchKeys() {
     if (UiButton* f = pFocus.get(); f && (!f->isActiveAndEnabled() || !tapPoint(&f->object()))) {
         setFocus(nullptr);
     }
-    if (input->keyDown("up")) {
+    auto any = [input](std::initializer_list<const char*> aKeys) {
+        for (const char* k : aKeys) {
+            if (input->keyDown(k)) {
+                return true;
+            }
+        }
+        return false;
+    };
+    if (any({"up", "pad dpad up", "pad left stick up"})) {
         pMoveFocus(Vec2(0, -1));
-    } else if (input->keyDown("down")) {
+    } else if (any({"down", "pad dpad down", "pad left stick down"})) {
         pMoveFocus(Vec2(0, 1));
-    } else if (input->keyDown("left") || input->keyDown("a")) {
+    } else if (any({"left", "a", "pad dpad left", "pad left stick left"})) {
         pMoveFocus(Vec2(-1, 0));
-    } else if (input->keyDown("right") || input->keyDown("d")) {
+    } else if (any({"right", "d", "pad dpad right", "pad left stick right"})) {
         pMoveFocus(Vec2(1, 0));
-    } else if ((input->keyDown("return") || input->keyDown("keypad enter") ||
-                input->keyDown("space")) &&
-               pFocus) {
+    } else if (any({"return", "keypad enter", "space", "pad a"}) && pFocus) {
         pClick(*pFocus);
     }
 }
