@@ -189,7 +189,15 @@ void UiSystem::layout() {
     const Localization* loc = pLocalization.get();
     const Vec2 screen = screenSize();
     for (UiCanvas* canvas : canvases) {
-        const Vec2 ref = canvas->referenceSize;
+        Vec2 ref = canvas->referenceSize;
+        // A screen held the other way round than the layout's reference is
+        // measured against the turned reference: a phone in portrait shows the
+        // interface at the size it has in landscape, not shrunk to the short
+        // side's share of the long reference width. Panels wider than the
+        // screen then shrink to fit, one by one (pLayoutObject).
+        if ((screen.x < screen.y) != (ref.x < ref.y)) {
+            std::swap(ref.x, ref.y);
+        }
         canvas->scale =
             std::min(screen.x / std::max(1.0f, ref.x), screen.y / std::max(1.0f, ref.y));
         Rect full{0, 0, screen.x, screen.y};
@@ -256,6 +264,25 @@ void UiSystem::pLayoutObject(Object& o, const Rect& parent, float parentScale, f
         if (button && button->pressCount > 0 && button->interactable) {
             s *= button->pressedScale;
         }
+        // A box of fixed size larger than the screen (a wide panel on a phone in
+        // portrait) shrinks, with what it holds, to fit inside a small margin.
+        if (r->anchorMin.x == r->anchorMax.x && r->anchorMin.y == r->anchorMax.y) {
+            const float margin = 8 * canvasScale;
+            const Vec2 screen = screenSize();
+            const float fw = r->size.x * parentScale * s.x;
+            const float fh = r->size.y * parentScale * s.y;
+            float fit = 1;
+            // A box many screens wide means to cover the screen (a blocker): left alone.
+            if (fw > 2 * screen.x || fh > 2 * screen.y) {
+                fit = 1;
+            } else if (fw > screen.x - 2 * margin && fw > 0) {
+                fit = std::min(fit, (screen.x - 2 * margin) / fw);
+            }
+            if (fh > screen.y - 2 * margin && fh > 0 && fh <= 2 * screen.y) {
+                fit = std::min(fit, (screen.y - 2 * margin) / fh);
+            }
+            s *= std::max(fit, 0.05f);
+        }
         w *= s.x;
         h *= s.y;
         rect = {px - w * r->pivot.x, py - h * r->pivot.y, w, h};
@@ -290,7 +317,6 @@ void UiSystem::pLayoutObject(Object& o, const Rect& parent, float parentScale, f
     if (button && button->isActiveAndEnabled()) {
         pButtons.emplace_back(button);
     }
-    (void)canvasScale;
     for (size_t i = 0; i < o.childCount(); ++i) {
         pLayoutObject(*o.child(i), rect, scale, alpha, loc, canvasScale);
     }

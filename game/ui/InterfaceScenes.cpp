@@ -17,6 +17,8 @@
 #include "game/core/Data.h"
 #include "game/core/Scripts.h"
 #include "game/race/TrackScript.h"
+#include "game/core/GameSettings.h"
+#include "game/ui/ControlsPanel.h"
 #include "game/ui/GameSprites.h"
 #include "game/ui/InterfacePanel.h"
 #include "game/ui/InterfaceScript.h"
@@ -27,6 +29,7 @@
 #include "game/ui/MenuScript.h"
 #include "game/ui/OpenURL.h"
 #include "game/ui/OptionsPanel.h"
+#include "game/ui/PhotoPanel.h"
 #include "game/ui/StartPanel.h"
 #include "game/ui/TrackProgress.h"
 #include "game/vehicles/InputMnager.h"
@@ -78,6 +81,9 @@ void forEachButton(Object* aRoot, const std::function<void(Object&, engine::UiBu
 bool wireOption(Object& o, engine::UiButton& b, Handle<OptionsPanel> anOptions,
                 Handle<LanguageSelector> aSelector) {
     const std::string& n = o.name();
+    if (OptionsPanel* p = anOptions.get(); p && p->WireButton(o, b)) {
+        return true; // volumes, the display and controls pages
+    }
     if (n == "SFX ON" || n == "SFX OFF" || n == "MUSIC ON" || n == "MUSIC OFF") {
         b.onClick = [anOptions](Object* go) {
             if (OptionsPanel* p = anOptions.get()) {
@@ -195,6 +201,10 @@ Object* BuildTrackInterface(engine::Runtime& rt, InputMnager* anInput) {
     if (Object* pauseButton = display ? ui::Find(display, "PauseButton") : nullptr) {
         pauseButton->add<KeyButton>()->key = "p";
     }
+    if (display) {
+        ControlsPanel::ApplyTouchLayout(display, GameSettings::values().leftHanded);
+    }
+    Object* photo = engine::loadUiLayout(rt, "PhotoPanel", iface);
 
     Handle<InterfaceScript> h(controller);
     Handle<InputMnager> input(anInput);
@@ -221,6 +231,11 @@ Object* BuildTrackInterface(engine::Runtime& rt, InputMnager* anInput) {
             }
         };
     });
+    if (photo) {
+        auto* photoPanel = photo->add<PhotoPanel>();
+        photoPanel->Wire(photo, pause, display);
+        photoPanel->interfaceScript = controller;
+    }
     // Escape / the pad's start button: back out of a screen, or pause the race.
     uiSystem.onBack = [h] {
         InterfaceScript* s = h.get();
@@ -365,7 +380,12 @@ void BuildMenuScene(engine::Runtime& rt) {
     if (Object* field = root ? ui::Find(root, "playerNameInput") : nullptr) {
         if (auto* input = field->get<engine::UiTextInput>()) {
             input->placeholder = "";
-            input->onSubmit = [h](const std::string&) { (void)h; };
+            // Enter in the name field is the OK button.
+            input->onSubmit = [h](const std::string&) {
+                if (MenuScript* m = h.get()) {
+                    m->saveUser();
+                }
+            };
         }
     }
     uiSystem.focusNavigation = true;
