@@ -30,9 +30,16 @@ std::optional<std::string> expand(std::string aValue, const std::string& aHome) 
     if (aValue.empty() || aValue.front() != '/' || aValue.find('$') != std::string::npos) {
         return std::nullopt;
     }
-    // The desktop's own home folder means "not set" (the spec's rule).
+    while (aValue.size() > 1 && aValue.back() == '/') {
+        aValue.pop_back();
+    }
+    // The home folder itself means the desktop has no pictures folder set.
+    std::string home = aHome;
+    while (home.size() > 1 && home.back() == '/') {
+        home.pop_back();
+    }
     if (std::filesystem::path(aValue).lexically_normal() ==
-        std::filesystem::path(aHome).lexically_normal()) {
+        std::filesystem::path(home).lexically_normal()) {
         return std::nullopt;
     }
     return aValue;
@@ -65,8 +72,7 @@ std::string userPicturesDirectory() {
 }
 
 std::string newPictureName(const std::string& aFolder, const std::string& aStem) {
-    const std::time_t now =
-        std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
+    const std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
     std::tm tm{};
     localtime_r(&now, &tm);
     char stamp[32];

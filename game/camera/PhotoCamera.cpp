@@ -120,7 +120,8 @@ void PhotoCamera::update() {
     engine::Vec3 move(held({"d", "pad left stick right"}) - held({"a", "pad left stick left"}),
                       held({"r", "pad dpad up", "pad rs"}) - held({"f", "pad dpad down", "pad ls"}),
                       held({"w", "pad left stick up"}) - held({"s", "pad left stick down"}));
-    engine::Vec2 look(held({"right", "pad right stick right"}) - held({"left", "pad right stick left"}),
+    engine::Vec2 look(held({"right", "pad right stick right"}) -
+                          held({"left", "pad right stick left"}),
                       held({"down", "pad right stick down"}) - held({"up", "pad right stick up"}));
     look *= kLookSpeed * dt;
     if (dragLook) {

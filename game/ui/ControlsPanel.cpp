@@ -237,7 +237,8 @@ void ControlsPanel::Refresh() {
                 const bool waitingHere = pAction == action && pSlot == slot;
                 const std::string& key = keys[static_cast<size_t>(slot)];
                 if (engine::Object* label = button->findInDescendants(name + "Label")) {
-                    ui::SetText(label, waitingHere ? "..." : engine::InputBindings::displayName(key));
+                    ui::SetText(label,
+                                waitingHere ? "..." : engine::InputBindings::displayName(key));
                 }
                 ui::SetImageColor(button, waitingHere ? selectedColor : white);
             }

@@ -5,7 +5,6 @@
 #include "engine/core/Object.h"
 #include "engine/core/Runtime.h"
 #include "engine/input/InputSystem.h"
-#include "engine/ui/UiButton.h"
 #include "game/core/Data.h"
 #include "game/ui/InterfacePanel.h"
 #include "game/ui/InterfaceScript.h"
@@ -39,15 +38,22 @@ void FocusPause::pLost() {
     engine::Object* iface = runtime().find("Interface");
     InterfaceScript* s = iface ? iface->get<InterfaceScript>() : nullptr;
     InterfacePanel* display = s ? s->interfacePanelScript.get() : nullptr;
-    if (s == nullptr || display == nullptr || Data::pause || !ui::Shown(s->interfacePanel) ||
-        !ui::Shown(display->pauseButton)) {
+    if (s == nullptr || display == nullptr || Data::pause || !ui::Shown(s->interfacePanel)) {
         return;
     }
-    engine::Object* button = display->pauseButton.get();
-    auto* b = button ? button->get<engine::UiButton>() : nullptr;
-    if (b != nullptr && b->onClick) {
+    // On the road, in the air or counting down to "Go" (the pause button hides
+    // in the air, yet the pause comes as Escape brings it).
+    if (!Data::raceInProgress && !ui::Shown(display->pauseButton)) {
+        return;
+    }
+    engine::Object* holder = display->pauseButton.get();
+    engine::Object* button = holder ? holder->findInDescendants("PauseButton") : nullptr;
+    if (button == nullptr && holder != nullptr && holder->name() == "PauseButton") {
+        button = holder;
+    }
+    if (button != nullptr) {
         engine::log::info("Paused: the game lost the focus");
-        b->onClick(button);
+        s->OnButton(button);
         pPausedRun = true;
     }
 }

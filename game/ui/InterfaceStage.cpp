@@ -42,8 +42,7 @@ void InterfaceStage::update() {
         return;
     }
     const bool inOptions = stage == "options" || stage == "display" || stage == "controls";
-    if ((stage == "pause" || inOptions || stage == "photo") && pStep == 0 &&
-        pTap("PauseButton")) {
+    if ((stage == "pause" || inOptions || stage == "photo") && pStep == 0 && pTap("PauseButton")) {
         pStep = 1;
     } else if (inOptions && pStep == 1 && pTap("SettingsButton")) {
         pStep = 2;

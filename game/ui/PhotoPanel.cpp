@@ -206,7 +206,8 @@ void PhotoPanel::Exit() {
     ui::Show(display, pDisplayWasShown);
     ui::Show(pausePanel, true);
     if (auto* uiSystem = engine::UiSystem::current()) {
-        if (engine::Object* b = pausePanel ? pausePanel->findInDescendants("PhotoButton") : nullptr) {
+        if (engine::Object* b =
+                pausePanel ? pausePanel->findInDescendants("PhotoButton") : nullptr) {
             uiSystem->setFocus(b->get<engine::UiButton>());
         }
     }
