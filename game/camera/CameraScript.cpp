@@ -271,6 +271,11 @@ void CameraScript::DoNextOutroCamera(int aCameraNumber) {
 
 void CameraScript::AddCameraShake(const CameraShake& aCameraShake) {
     pCameraShakes.push_back(aCameraShake);
+    // Crashes and blasts shake the pad too (where it can, and the player lets it).
+    if (auto* input = runtime().subsystem<engine::InputSystem>()) {
+        input->rumble(std::clamp(aCameraShake.intensity / 5.0f, 0.15f, 1.0f),
+                      std::clamp(aCameraShake.duration, 0.1f, 1.5f));
+    }
 }
 
 void CameraScript::LockCamera() {

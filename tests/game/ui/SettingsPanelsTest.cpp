@@ -8,6 +8,7 @@
 #include "game/core/GameSettings.h"
 #include "game/ui/ControlsPanel.h"
 #include "game/ui/PhotoPanel.h"
+#include "game/vehicles/InputMnager.h"
 #include "tests/game/ui/InterfaceTestSupport.h"
 
 namespace {
@@ -146,11 +147,15 @@ TEST_F(SettingsPanelsFixture, PhotoModeFreesTheCameraAndGivesTheRaceCameraBack) 
 
 TEST_F(SettingsPanelsFixture, TheLeftHandedLayoutPutsThePedalsLeftAndKeepsSteeringInOrder) {
     GameSettings::values().leftHanded = true;
+    InputMnager::touchScreen = true; // the on-screen controls show
     LoadTrack();
     auto x = [&](const char* aName) {
-        const engine::Rect r = rt->find(aName)->get<engine::UiRect>()->rect;
-        return r.x + r.width / 2;
+        engine::Object* o = rt->find(aName);
+        EXPECT_NE(o, nullptr) << aName;
+        return o ? o->get<engine::UiRect>()->rect.x + o->get<engine::UiRect>()->rect.width / 2
+                 : 0.0f;
     };
+    StartByTap();
     Frames(2);
     const float mid = engine::UiSystem::current()->screenSize().x / 2;
     EXPECT_LT(x("Acceleration"), mid);
@@ -162,4 +167,24 @@ TEST_F(SettingsPanelsFixture, TheLeftHandedLayoutPutsThePedalsLeftAndKeepsSteeri
     EXPECT_GT(x("Acceleration"), mid);
     EXPECT_LT(x("Left"), x("Right"));
     EXPECT_LT(x("Right"), mid);
+    InputMnager::touchScreen = false;
+}
+
+TEST_F(SettingsPanelsFixture, CrashesAndBlastsRumbleThePadUnlessItsSwitchIsOff) {
+    LoadTrack();
+    CameraScript* camera = rt->find("Main Camera")->get<CameraScript>();
+    const int before = Input().lastRumble().count;
+    camera->AddCameraShake(CameraShake(1.0f, 8.0f, 0.5f)); // the car blowing up
+    EXPECT_EQ(Input().lastRumble().count, before + 1);
+    EXPECT_FLOAT_EQ(Input().lastRumble().strength, 1.0f);
+    camera->AddCameraShake(CameraShake(0.25f, 0.75f, 0.25f)); // a small bump: light
+    EXPECT_LT(Input().lastRumble().strength, 0.3f);
+
+    ASSERT_TRUE(TapWhenShown("SettingsButton"));
+    ASSERT_TRUE(Tap("ControlsButton"));
+    ASSERT_TRUE(Tap("RUMBLE OFF"));
+    const int off = Input().lastRumble().count;
+    camera->AddCameraShake(CameraShake(1.0f, 8.0f, 0.5f));
+    EXPECT_EQ(Input().lastRumble().count, off);
+    EXPECT_EQ(GameSettings::Store().getInt("Controls.Rumble", 1), 0);
 }
