@@ -24,6 +24,15 @@
 
 namespace engine {
 
+namespace {
+// The box with `by` taken off each side (never below nothing).
+Rect inset(const Rect& r, Vec2 by) {
+    const float w = std::max(0.0f, r.width - 2 * by.x);
+    const float h = std::max(0.0f, r.height - 2 * by.y);
+    return {r.x + (r.width - w) / 2, r.y + (r.height - h) / 2, w, h};
+}
+} // namespace
+
 struct UiSystem::Item {
     Handle<Object> object;
     Rect rect;
@@ -196,7 +205,9 @@ void UiSystem::layout() {
         // side's share of the long reference width. Panels wider than the
         // screen then shrink to fit, one by one (pLayoutObject).
         if ((screen.x < screen.y) != (ref.x < ref.y)) {
-            std::swap(ref.x, ref.y);
+            ref = canvas->turnedReference.x > 0 && canvas->turnedReference.y > 0
+                      ? canvas->turnedReference
+                      : Vec2(ref.y, ref.x);
         }
         canvas->scale =
             std::min(screen.x / std::max(1.0f, ref.x), screen.y / std::max(1.0f, ref.y));
@@ -311,7 +322,7 @@ void UiSystem::pLayoutObject(Object& o, const Rect& parent, float parentScale, f
         }
     }
     if (label) {
-        pLayoutLabel(*label, rect, scale);
+        pLayoutLabel(*label, inset(rect, label->padding * scale), scale);
     }
     pItems.push_back({&o, rect, alpha, scale, image, label, button});
     if (button && button->isActiveAndEnabled()) {
@@ -493,7 +504,7 @@ void UiSystem::pAddLabel(const Item& item, GuiMesh& m) {
         return;
     }
     const int px = label->pixelSize;
-    const Rect& r = item.rect;
+    const Rect r = inset(item.rect, label->padding * item.scale);
     const float pad = label->outline * item.scale;
     const auto& lines = label->lines;
     const float lh = f->lineHeight(px);

@@ -55,7 +55,10 @@ bool isDrivingButton(const std::string& aName) {
 
 Object* canvasObject(engine::Runtime& rt, const std::string& aName) {
     Object* o = rt.createObject(aName);
-    o->add<engine::UiCanvas>()->referenceSize = engine::Vec2(1280, 720);
+    auto* canvas = o->add<engine::UiCanvas>();
+    canvas->referenceSize = engine::Vec2(1280, 720);
+    // In portrait the race display's top row (coins, detonator, pause) needs 860 across.
+    canvas->turnedReference = engine::Vec2(860, 1280);
     auto* r = o->add<engine::UiRect>();
     r->anchorMin = engine::Vec2(0);
     r->anchorMax = engine::Vec2(1);
