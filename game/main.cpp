@@ -338,6 +338,9 @@ int main(int argc, char** argv) {
         if (!stage.empty()) {
             driver->object().add<InterfaceStage>()->stage = stage;
         }
+        if (stage.rfind("replay", 0) == 0) {
+            driver->KeepRunningWhenDone(); // the replay plays on the results screen
+        }
     } else if (auto preview = parsed.extraValue("--preview")) {
         if (!RegisterPreviewScene(runtime, *preview, parsed.extraValue("--view").value_or(""))) {
             std::cerr << "pileup: no template named " << *preview << "\n";
