@@ -34,9 +34,8 @@ void CrashReplay::awake() {
 }
 
 void CrashReplay::onDestroy() {
-    if (pWatching) {
-        Skip();
-    }
+    // The scene is going: nothing to put back (the track flow resets the time scale).
+    pWatching = false;
 }
 
 bool CrashReplay::CanWatch() const {

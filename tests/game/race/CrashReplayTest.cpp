@@ -97,6 +97,10 @@ TEST_F(CrashReplayFixture, AWatchRunsToItsEndByItself) {
     }
     EXPECT_FALSE(replay->watching());
     EXPECT_EQ(rt->timeScale(), 1.0f);
+    // Quitting in the middle of a watch takes the scene down cleanly.
+    replay->Watch(nullptr);
+    rt->frame(kFrame);
+    EXPECT_TRUE(replay->watching());
 }
 
 } // namespace
