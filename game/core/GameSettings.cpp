@@ -30,6 +30,7 @@ engine::Runtime* runtimeIfAny() {
 } // namespace
 
 engine::App* GameSettings::app = nullptr;
+bool GameSettings::commandLineCap = false;
 engine::Prefs GameSettings::pStore;
 GameSettings::Values GameSettings::pValues;
 
@@ -64,9 +65,6 @@ void GameSettings::pRead() {
     if (int cap = s.getInt("Display.FrameCap", v.frameCap); oneOf(cap, kFrameCaps)) {
         v.frameCap = cap;
     }
-    if (int scale = s.getInt("Display.RenderScale", v.renderScale); oneOf(scale, kRenderScales)) {
-        v.renderScale = scale;
-    }
     v.musicVolume = std::clamp(s.getInt("Sound.MusicVolume", v.musicVolume), 0, 100);
     v.effectsVolume = std::clamp(s.getInt("Sound.EffectsVolume", v.effectsVolume), 0, 100);
     v.rumble = s.getInt("Controls.Rumble", v.rumble ? 1 : 0) == 1;
@@ -87,7 +85,6 @@ void GameSettings::Commit() {
     s.setInt("Display.Height", v.height);
     s.setInt("Display.VSync", v.vsync ? 1 : 0);
     s.setInt("Display.FrameCap", v.frameCap);
-    s.setInt("Display.RenderScale", v.renderScale);
     s.setInt("Sound.MusicVolume", v.musicVolume);
     s.setInt("Sound.EffectsVolume", v.effectsVolume);
     s.setInt("Controls.Rumble", v.rumble ? 1 : 0);
@@ -104,6 +101,10 @@ void GameSettings::ApplyDisplay() {
             app->setResolution(v.width, v.height);
         }
         app->setVsync(v.vsync);
+        if (!commandLineCap) {
+            // Pictures a second only: the game's logic keeps its 90 steps.
+            app->setFrameRateCap(v.frameCap);
+        }
     }
     engine::Runtime* rt = runtimeIfAny();
     if (auto* render = rt ? rt->subsystem<engine::RenderSystem>() : nullptr) {

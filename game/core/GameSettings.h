@@ -22,15 +22,13 @@ class GameSettings {
 public:
     // The frame-rate caps the options offer; 0 is no cap.
     static constexpr int kFrameCaps[] = {30, 60, 90, 120, 144, 0};
-    static constexpr int kRenderScales[] = {50, 60, 70, 80, 90, 100}; // % of the screen
 
     struct Values {
         std::string windowMode = "windowed"; // windowed, borderless, fullscreen
         int width = 1280;
         int height = 720;
         bool vsync = false;
-        int frameCap = 90; // 0: none
-        int renderScale = 100;
+        int frameCap = 90;     // 0: none
         int musicVolume = 100; // %
         int effectsVolume = 100;
         bool rumble = true;
@@ -52,6 +50,8 @@ public:
     // The display, sound and controls as stored, applied to what is running.
     // The App is the window's; none in tests.
     static engine::App* app;
+    // --fps caps the pictures for this run, over the stored cap.
+    static bool commandLineCap;
     static void ApplyDisplay();
     static void ApplySound();
     static void ApplyControls();

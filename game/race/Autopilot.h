@@ -75,6 +75,8 @@ public:
     void Finish();
 
     bool done() const { return pDone; }
+    // The program goes on after the last run (a screen set up after it, --frames ends it).
+    void KeepRunningWhenDone() { pOptions.quitWhenDone = false; }
     const RunReport& report() const { return pReport; }
     const Options& options() const { return pOptions; }
 

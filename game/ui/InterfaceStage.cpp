@@ -30,6 +30,20 @@ void InterfaceStage::update() {
         runtime().subsystem<engine::InputSystem>()->touchUp(kTouch, pPoint);
         return;
     }
+    if (stage.rfind("replay", 0) == 0) {
+        // The results screen's replay, then the angle the stage names.
+        if (pStep == 0 && runtime().find("ReplayButton") && pTap("ReplayButton")) {
+            pStep = 1;
+        } else if (pStep == 1 && runtime().find("ReplaySkipButton")) {
+            const char* angle = stage == "replay-side"    ? "ReplaySideButton"
+                                : stage == "replay-above" ? "ReplayOverheadButton"
+                                                          : nullptr;
+            if (angle == nullptr || pTap(angle)) {
+                pStep = 2;
+            }
+        }
+        return;
+    }
     if (!Data::raceInProgress) {
         pGoTime = -1;
         return;

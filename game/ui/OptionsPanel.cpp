@@ -6,6 +6,7 @@
 #include "engine/core/Runtime.h"
 #include "engine/input/InputSystem.h"
 #include "engine/render/RenderSystem.h"
+#include "engine/ui/Localization.h"
 #include "engine/ui/UiButton.h"
 #include "engine/ui/UiLayout.h"
 #include "engine/ui/UiRect.h"
@@ -135,9 +136,9 @@ bool OptionsPanel::WireButton(engine::Object& o, engine::UiButton& b) {
         const bool value = n == "VSYNC ON";
         return on([value](OptionsPanel& p) { p.changeVsync(value); });
     }
-    if (n == "RenderScaleDown" || n == "RenderScaleUp") {
-        const int dir = n == "RenderScaleUp" ? 1 : -1;
-        return on([dir](OptionsPanel& p) { p.stepRenderScale(dir); });
+    if (n == "FrameCapDown" || n == "FrameCapUp") {
+        const int dir = n == "FrameCapUp" ? 1 : -1;
+        return on([dir](OptionsPanel& p) { p.stepFrameCap(dir); });
     }
     return false;
 }
@@ -234,8 +235,14 @@ void OptionsPanel::pRefreshDisplayPage() {
     if (engine::Object* off = page->findInDescendants("VSYNC OFF")) {
         ui::SetImageColor(off, v.vsync ? white : selectedColor);
     }
-    if (engine::Object* label = page->findInDescendants("RenderScaleValueLabel")) {
-        ui::SetText(label, std::to_string(v.renderScale) + " %");
+    if (engine::Object* label = page->findInDescendants("FrameCapValueLabel")) {
+        std::string text = "UI_Unlimited";
+        if (engine::Object* o = engine::Object::find("Localization")) {
+            if (auto* table = o->get<engine::Localization>()) {
+                text = table->Get(text);
+            }
+        }
+        ui::SetText(label, v.frameCap > 0 ? std::to_string(v.frameCap) + " FPS" : text);
     }
 }
 
@@ -342,20 +349,21 @@ void OptionsPanel::changeVsync(bool anOn) {
     updateSettings();
 }
 
-void OptionsPanel::stepRenderScale(int aDirection) {
+void OptionsPanel::stepFrameCap(int aDirection) {
     GameSettings::Values& v = GameSettings::values();
-    const int* first = std::begin(GameSettings::kRenderScales);
-    const int* last = std::end(GameSettings::kRenderScales);
-    const int* it = std::find(first, last, v.renderScale);
+    const int* first = std::begin(GameSettings::kFrameCaps);
+    const int* last = std::end(GameSettings::kFrameCaps);
+    const int* it = std::find(first, last, v.frameCap);
     if (it == last) {
-        it = last - 1;
+        it = first + 2; // 90
     }
     if (aDirection > 0 && it + 1 != last) {
         ++it;
     } else if (aDirection < 0 && it != first) {
         --it;
     }
-    v.renderScale = *it;
+    v.frameCap = *it;
+    GameSettings::commandLineCap = false; // the player's choice from now on
     GameSettings::ApplyDisplay();
     pStore();
     playSfx("Select_SFX");

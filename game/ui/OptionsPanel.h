@@ -1,7 +1,7 @@
 // OptionsPanel: sound effects, music and post-processing on / off with the
 // effects and music volumes beside them, the graphics quality, and (through
 // its LanguageSelector) the language; two pages open from it: the display
-// (window, resolution, vertical sync, render scale) and the controls
+// (window, resolution, vertical sync, frame-rate cap) and the controls
 // (ControlsPanel). Each setting lights its indicator in the selected colour,
 // takes effect at once and is stored at once: the Part's options in the
 // preferences, the rest in the settings file. OptionsPanelV2 is the newer
@@ -48,7 +48,8 @@ public:
     // Steps through the display's resolutions (+1 larger, -1 smaller).
     void stepResolution(int aDirection);
     void changeVsync(bool anOn);
-    void stepRenderScale(int aDirection);
+    // Steps through the frame-rate caps (30 ... 144, then none).
+    void stepFrameCap(int aDirection);
     // "main", "display" or "controls".
     void ShowPage(const std::string& aPage);
     const std::string& page() const { return pPage; }

@@ -2,6 +2,7 @@
 // version's clean start of the preference store leaves them alone.
 #include "game/core/GameSettings.h"
 
+#include "engine/app/App.h"
 #include "engine/core/Log.h"
 #include "engine/core/Prefs.h"
 #include "engine/core/Runtime.h"
@@ -45,7 +46,6 @@ TEST_F(SettingsFixture, SettingsAndBindingsPerDeviceSurviveARestartAndANewVersio
     v.width = 1600;
     v.height = 900;
     v.vsync = true;
-    v.renderScale = 70;
     v.musicVolume = 35;
     v.effectsVolume = 70;
     v.rumble = false;
@@ -72,7 +72,6 @@ TEST_F(SettingsFixture, SettingsAndBindingsPerDeviceSurviveARestartAndANewVersio
     EXPECT_EQ(back.width, 1600);
     EXPECT_EQ(back.height, 900);
     EXPECT_TRUE(back.vsync);
-    EXPECT_EQ(back.renderScale, 70);
     EXPECT_EQ(back.musicVolume, 35);
     EXPECT_EQ(back.effectsVolume, 70);
     EXPECT_FALSE(back.rumble);
@@ -85,6 +84,31 @@ TEST_F(SettingsFixture, SettingsAndBindingsPerDeviceSurviveARestartAndANewVersio
     // The store's own options come back into the cleared store.
     EXPECT_EQ(engine::Prefs::instance().getInt("Data.music", 1), 0);
     EXPECT_EQ(engine::Prefs::instance().getString("Language"), "Deutsch");
+}
+
+TEST_F(SettingsFixture, TheDisplaySettingsApplyAtOnceAndTheCapLeavesTheLogicAlone) {
+    engine::AppOptions options;
+    options.mode = engine::AppOptions::Mode::Headless;
+    engine::App app(options);
+    GameSettings::app = &app;
+    GameSettings::Values& v = GameSettings::values();
+    for (int cap : GameSettings::kFrameCaps) {
+        v.frameCap = cap;
+        v.windowMode = cap == 0 ? "fullscreen" : "windowed";
+        v.vsync = cap == 60;
+        GameSettings::ApplyDisplay();
+        EXPECT_EQ(app.frameRateCap(), cap);
+        EXPECT_EQ(app.vsync(), cap == 60);
+        EXPECT_EQ(app.windowMode(), cap == 0 ? engine::WindowMode::Fullscreen
+                                              : engine::WindowMode::Windowed);
+    }
+    EXPECT_EQ(engine::App::kLogicRate, 90);
+    GameSettings::commandLineCap = true; // --fps for this run wins over the stored cap
+    v.frameCap = 30;
+    GameSettings::ApplyDisplay();
+    EXPECT_EQ(app.frameRateCap(), 0);
+    GameSettings::commandLineCap = false;
+    GameSettings::app = nullptr;
 }
 
 TEST_F(SettingsFixture, ABrokenOrWrongSettingsFileFallsBackToTheDefaults) {
@@ -100,7 +124,7 @@ TEST_F(SettingsFixture, ABrokenOrWrongSettingsFileFallsBackToTheDefaults) {
         {R"({"format": "pileup-prefs", "version": 1, "values": {
             "Display.WindowMode": {"s": "huge"}, "Display.Width": {"i": 5},
             "Display.Height": {"i": 99999}, "Display.FrameCap": {"i": 75},
-            "Display.RenderScale": {"i": 3}, "Sound.MusicVolume": {"i": 500},
+"Sound.MusicVolume": {"i": 500},
             "Sound.EffectsVolume": {"i": -4}, "Controls.Keyboard": {"s": "drift=escape,"}}})",
          false},
     };
@@ -114,7 +138,6 @@ TEST_F(SettingsFixture, ABrokenOrWrongSettingsFileFallsBackToTheDefaults) {
         EXPECT_EQ(v.width, defaults.width);
         EXPECT_EQ(v.height, defaults.height);
         EXPECT_EQ(v.frameCap, defaults.frameCap);
-        EXPECT_EQ(v.renderScale, defaults.renderScale);
         EXPECT_EQ(v.musicVolume, 100);
         EXPECT_EQ(v.effectsVolume, c.movedAside ? 100 : 0); // -4 is held at 0
         EXPECT_TRUE(Bindings().isDefault(engine::BindDevice::Keyboard));
