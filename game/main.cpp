@@ -14,6 +14,7 @@
 #include "game/core/CarData.h"
 #include "game/core/Data.h"
 #include "game/core/GameError.h"
+#include "game/core/GameSettings.h"
 #include "game/core/StartUpCode.h"
 #include "game/core/UserData.h"
 #include "game/race/Autopilot.h"
@@ -22,6 +23,7 @@
 #include "game/ui/InterfaceStage.h"
 #include "game/vehicles/InputMnager.h"
 
+#include <algorithm>
 #include <charconv>
 #include <chrono>
 #include <filesystem>
@@ -34,12 +36,15 @@
 
 namespace {
 
+int qualityOption = -1; // --quality
+
 // Game options the engine passes through untouched: flags, and options with a value.
 const std::set<std::string> kGameFlags = {"--autopilot", "--unlock-triggers", "--list-resources",
-                                          "--touch"};
-const std::set<std::string> kGameOptions = {"--track",  "--vehicle", "--runs",   "--report",
-                                            "--preview", "--view",   "--stage",  "--record",
-                                            "--replay",  "--campaign"};
+                                          "--touch", "--no-vsync"};
+const std::set<std::string> kGameOptions = {
+    "--track",      "--vehicle", "--runs",      "--report",  "--preview",
+    "--view",       "--stage",   "--record",    "--replay",  "--window-mode",
+    "--resolution", "--quality", "--frame-cap", "--campaign"};
 
 const char* const kGameUsage =
     "game options:\n"
@@ -64,7 +69,13 @@ const char* const kGameUsage =
     "                         shop-Upgrades\n"
     "  --record FILE          record the session (seed, set-up, every frame's input) to FILE\n"
     "  --replay FILE          play a recorded session again (its own options and saved game;\n"
-    "                         the player's save is not touched); --report as with --autopilot\n";
+    "                         the player's save is not touched); --report as with --autopilot\n"
+    "display (kept as the player's settings, as the options panel keeps them):\n"
+    "  --window-mode MODE     windowed, borderless or fullscreen\n"
+    "  --resolution WxH       the window's size, or the display mode in fullscreen\n"
+    "  --no-vsync             no vertical sync (--vsync turns it on)\n"
+    "  --frame-cap N          pictures a second at most: 30, 60, 90, 120, 144 or 0 (no cap)\n"
+    "  --quality LEVEL        low, medium or high\n";
 
 std::optional<int> parseCount(const std::string& aText) {
     int value = 0;
@@ -104,6 +115,63 @@ void printReport(engine::Runtime& rt, const std::string& dataDir) {
               << "  \"warnings\": " << engine::log::warningCount() << ",\n"
               << "  \"errors\": " << engine::log::errorCount() << ",\n"
               << "  \"saveDirectory\": \"" << dataDir << "\"\n}\n";
+}
+
+// The display options of the command line, kept as the player's settings;
+// false with the message when one is wrong. --width / --height only size this
+// run's window or picture.
+bool pDisplayOptions(const engine::App& aParsed, std::string& aWhyNot) {
+    GameSettings::Values& v = GameSettings::values();
+    if (auto mode = aParsed.extraValue("--window-mode")) {
+        if (!engine::App::parseWindowMode(*mode)) {
+            aWhyNot = "--window-mode takes windowed, borderless or fullscreen, not " + *mode;
+            return false;
+        }
+        v.windowMode = *mode;
+    } else if (aParsed.options().fullscreen) {
+        v.windowMode = "borderless";
+    }
+    if (auto res = aParsed.extraValue("--resolution")) {
+        const size_t x = res->find('x');
+        auto w = x == std::string::npos ? std::nullopt : parseCount(res->substr(0, x));
+        auto h = x == std::string::npos ? std::nullopt : parseCount(res->substr(x + 1));
+        if (!w || !h || *w < 320 || *h < 200 || *w > 16384 || *h > 16384) {
+            aWhyNot = "--resolution needs WIDTHxHEIGHT (such as 1920x1080), not " + *res;
+            return false;
+        }
+        v.width = *w;
+        v.height = *h;
+    }
+    if (aParsed.options().vsync) {
+        v.vsync = true;
+    }
+    if (aParsed.hasExtra("--no-vsync")) {
+        if (aParsed.options().vsync) {
+            aWhyNot = "--vsync and --no-vsync cannot go together";
+            return false;
+        }
+        v.vsync = false;
+    }
+    if (auto cap = aParsed.extraValue("--frame-cap")) {
+        auto n = parseCount(*cap);
+        if (!n ||
+            std::find(std::begin(GameSettings::kFrameCaps), std::end(GameSettings::kFrameCaps),
+                      *n) == std::end(GameSettings::kFrameCaps)) {
+            aWhyNot = "--frame-cap takes 30, 60, 90, 120, 144 or 0 (no cap), not " + *cap;
+            return false;
+        }
+        v.frameCap = *n;
+    }
+    if (auto quality = aParsed.extraValue("--quality")) {
+        const std::vector<std::string> names = {"low", "medium", "high"};
+        auto it = std::find(names.begin(), names.end(), *quality);
+        if (it == names.end()) {
+            aWhyNot = "--quality takes low, medium or high, not " + *quality;
+            return false;
+        }
+        qualityOption = static_cast<int>(it - names.begin());
+    }
+    return true;
 }
 
 // The player's progress at quit, once the game has started up.
@@ -164,9 +232,9 @@ int main(int argc, char** argv) {
     const std::string replayPath = parsed.extraValue("--replay").value_or("");
     std::optional<engine::ReplayFile> replay;
     if (!replayPath.empty()) {
-        for (const char* clash : {"--autopilot", "--campaign", "--track", "--vehicle", "--runs",
-                                  "--stage",
-                                  "--unlock-triggers", "--touch", "--preview", "--record"}) {
+        for (const char* clash :
+             {"--autopilot", "--campaign", "--track", "--vehicle", "--runs", "--stage",
+              "--unlock-triggers", "--touch", "--preview", "--record"}) {
             if (parsed.hasExtra(clash)) {
                 std::cerr << "pileup: --replay plays the recorded session's own options: it "
                              "cannot take "
@@ -197,8 +265,7 @@ int main(int argc, char** argv) {
     const RunRecorder::Session replayed =
         replay ? RunRecorder::SessionOf(*replay) : RunRecorder::Session();
     const bool campaign = !replay && parsed.extraValue("--campaign").has_value();
-    const bool autopilot =
-        replay ? replayed.autopilot : parsed.hasExtra("--autopilot") || campaign;
+    const bool autopilot = replay ? replayed.autopilot : parsed.hasExtra("--autopilot") || campaign;
     Autopilot::Options pilot;
     if (auto track = parsed.extraValue("--track")) {
         auto n = parseCount(*track);
@@ -295,6 +362,27 @@ int main(int argc, char** argv) {
     } else {
         engine::Prefs::instance().open(dataDir + "/prefs.json");
     }
+    // Outside the preference store, so a new version's clean start keeps them. A
+    // replay plays with them as they are and changes nothing in them.
+    GameSettings::Open(dataDir + "/settings.json");
+    {
+        std::string whyNot;
+        if (!pDisplayOptions(parsed, whyNot)) {
+            std::cerr << "pileup: " << whyNot << "\n";
+            return 2;
+        }
+        if (!replay) {
+            GameSettings::Commit();
+        }
+        // The window opens as the player left it (offscreen pictures keep their size).
+        const GameSettings::Values& v = GameSettings::values();
+        if (opt.mode == engine::AppOptions::Mode::Windowed) {
+            app.setResolution(v.width, v.height);
+            app.setWindowMode(
+                engine::App::parseWindowMode(v.windowMode).value_or(engine::WindowMode::Windowed));
+        }
+        app.setVsync(v.vsync);
+    }
     if (!opt.seed) {
         engine::Random::global().setSeed(
             static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()));
@@ -344,6 +432,16 @@ int main(int argc, char** argv) {
         app.stop(runtime);
         return 1;
     }
+    // Start-up may have started the store anew (a new version): the options come back.
+    GameSettings::RestoreStoreOptions();
+    if (qualityOption >= 0) {
+        engine::Prefs::instance().setInt("QualitySettings", qualityOption);
+    }
+    GameSettings::app = &app;
+    GameSettings::commandLineCap = std::any_of(
+        argv + 1, argv + argc, [](const char* a) { return std::string_view(a) == "--fps"; });
+    GameSettings::LoadBindings();
+    GameSettings::ApplyAll();
     Autopilot* driver = nullptr;
     if (autopilot) {
         pilot.seed = engine::Random::global().seed();
@@ -362,6 +460,9 @@ int main(int argc, char** argv) {
             driver->holdAt = stage; // the campaign stops on that screen
         } else if (!stage.empty()) {
             driver->object().add<InterfaceStage>()->stage = stage;
+        }
+        if (stage.rfind("replay", 0) == 0) {
+            driver->KeepRunningWhenDone(); // the replay plays on the results screen
         }
     } else if (auto preview = parsed.extraValue("--preview")) {
         if (!RegisterPreviewScene(runtime, *preview, parsed.extraValue("--view").value_or(""))) {
@@ -397,6 +498,8 @@ int main(int argc, char** argv) {
     }
     saveProgressAtQuit();
     engine::Prefs::instance().save();
+    GameSettings::Save();
+    GameSettings::app = nullptr;
     if (driver != nullptr) {
         driver->Finish();
         if (reportPath.empty()) {

@@ -8,7 +8,12 @@ set(cases
   "2|cannot keep the saved game|--headless --data-dir /proc/pileup"
   "2|cannot write the report|--headless --autopilot --report /no/such/folder/r.json"
   "2|missing value for --report|--headless --autopilot --report --runs 2"
-  "2|unknown option --frobnicate|--frobnicate")
+  "2|unknown option --frobnicate|--frobnicate"
+  "2|--window-mode takes windowed, borderless or fullscreen|--headless --window-mode huge"
+  "2|--resolution needs WIDTHxHEIGHT|--headless --resolution 1920by1080"
+  "2|--frame-cap takes 30, 60, 90, 120, 144 or 0|--headless --frame-cap 75"
+  "2|--quality takes low, medium or high|--headless --quality ultra"
+  "2|--vsync and --no-vsync cannot go together|--headless --vsync --no-vsync")
 foreach(c ${cases})
   string(REPLACE "|" ";" parts "${c}")
   list(GET parts 0 want)

@@ -7,9 +7,11 @@
 #include "engine/audio/AudioSource.h"
 #include "engine/audio/AudioSystem.h"
 #include "engine/core/Log.h"
+#include "engine/core/Prefs.h"
 #include "engine/core/Random.h"
 #include "engine/core/Runtime.h"
 #include "engine/input/InputSystem.h"
+#include "engine/input/SdlGamepads.h"
 #include "engine/render/Camera.h"
 #include "engine/render/ImmediateGui.h"
 #include "engine/render/Light.h"
@@ -62,6 +64,26 @@ bool haveDisplay() {
     return (x && *x) || (w && *w);
 }
 
+// The display mode nearest to the size asked for (the desktop's when none is near).
+void applyFullscreenMode(SDL_Window* window, int width, int height) {
+    SDL_DisplayMode want{};
+    want.w = width;
+    want.h = height;
+    SDL_DisplayMode got{};
+    const int display = std::max(0, SDL_GetWindowDisplayIndex(window));
+    if (SDL_GetClosestDisplayMode(display, &want, &got) == nullptr) {
+        SDL_GetDesktopDisplayMode(display, &got);
+    }
+    SDL_SetWindowDisplayMode(window, &got);
+}
+
+void applySwapInterval(bool vsync) {
+    // Adaptive sync first (a late frame tears instead of waiting a whole refresh).
+    if (!vsync || SDL_GL_SetSwapInterval(-1) != 0) {
+        SDL_GL_SetSwapInterval(vsync ? 1 : 0);
+    }
+}
+
 } // namespace
 
 // SDL's window, GL context and game controllers, plus the event pump that
@@ -74,19 +96,17 @@ struct App::Platform : InputSource {
     SDL_GLContext context = nullptr;
     bool minimised = false;
     int windowedWidth = 0, windowedHeight = 0; // the size to go back to from fullscreen
-    std::map<SDL_JoystickID, SDL_GameController*> pads;
+    SdlGamepads pads;
     std::map<SDL_FingerID, int> fingers;
     int nextFinger = 0;
-    // Pad sticks and triggers held past their threshold, as virtual keys.
-    std::map<std::string, bool> padAxisKeys;
 
     ~Platform() override { close(); }
 
+    bool rumble(float strength, float seconds) override { return pads.rumble(strength, seconds); }
+    std::vector<std::string> gamepads() const override { return pads.names(); }
+
     void close() {
-        for (auto& [id, pad] : pads) {
-            SDL_GameControllerClose(pad);
-        }
-        pads.clear();
+        pads.close();
         if (context) {
             SDL_GL_DeleteContext(context);
             context = nullptr;
@@ -124,75 +144,41 @@ struct App::Platform : InputSource {
         out.push_back(e);
     }
 
-    // Pad controls drive the same keys the keyboard does.
-    static const char* padButtonKey(int button) {
-        switch (button) {
-        case SDL_CONTROLLER_BUTTON_A:
-            return "w";
-        case SDL_CONTROLLER_BUTTON_B:
-            return "s";
-        case SDL_CONTROLLER_BUTTON_X:
-            return "space";
-        case SDL_CONTROLLER_BUTTON_Y:
-            return "x";
-        case SDL_CONTROLLER_BUTTON_RIGHTSHOULDER:
-            return "right shift";
-        case SDL_CONTROLLER_BUTTON_LEFTSHOULDER:
-            return "c";
-        case SDL_CONTROLLER_BUTTON_DPAD_LEFT:
-            return "a";
-        case SDL_CONTROLLER_BUTTON_DPAD_RIGHT:
-            return "d";
-        case SDL_CONTROLLER_BUTTON_DPAD_UP:
-            return "up";
-        case SDL_CONTROLLER_BUTTON_DPAD_DOWN:
-            return "down";
-        case SDL_CONTROLLER_BUTTON_START:
-            return "escape";
-        case SDL_CONTROLLER_BUTTON_BACK:
-            return "return";
-        default:
-            return nullptr;
-        }
-    }
-
-    void padAxis(std::vector<InputEvent>& out, const char* name, bool held) {
-        bool& was = padAxisKeys[name];
-        if (held != was) {
-            was = held;
-            key(out, held, name, InputDevice::Gamepad);
-        }
-    }
-
     void poll(std::vector<InputEvent>& out) override {
         SDL_Event ev;
         while (SDL_PollEvent(&ev)) {
+            if (pads.handle(ev, out)) {
+                continue;
+            }
+            auto focus = [&out](bool gained) {
+                InputEvent e;
+                e.type = gained ? InputEvent::Type::FocusGained : InputEvent::Type::FocusLost;
+                out.push_back(e);
+            };
             switch (ev.type) {
             case SDL_QUIT:
                 if (runtime) {
                     runtime->requestQuit();
                 }
                 break;
-            case SDL_APP_WILLENTERBACKGROUND: {
-                InputEvent e;
-                e.type = InputEvent::Type::FocusLost;
-                out.push_back(e);
+            case SDL_APP_WILLENTERBACKGROUND:
+                focus(false);
                 break;
-            }
+            case SDL_APP_DIDENTERFOREGROUND:
+                focus(true);
+                break;
             case SDL_WINDOWEVENT:
                 if (ev.window.event == SDL_WINDOWEVENT_MINIMIZED) {
                     minimised = true;
-                    InputEvent e;
-                    e.type = InputEvent::Type::FocusLost;
-                    out.push_back(e);
+                    focus(false);
                 } else if (ev.window.event == SDL_WINDOWEVENT_RESTORED ||
                            ev.window.event == SDL_WINDOWEVENT_SHOWN ||
                            ev.window.event == SDL_WINDOWEVENT_MAXIMIZED) {
                     minimised = false;
                 } else if (ev.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
-                    InputEvent e;
-                    e.type = InputEvent::Type::FocusLost;
-                    out.push_back(e);
+                    focus(false);
+                } else if (ev.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) {
+                    focus(true);
                 }
                 break;
             case SDL_KEYDOWN:
@@ -293,49 +279,6 @@ struct App::Platform : InputSource {
                 out.push_back(t);
                 break;
             }
-            case SDL_CONTROLLERDEVICEADDED:
-                if (SDL_GameController* pad = SDL_GameControllerOpen(ev.cdevice.which)) {
-                    pads[SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(pad))] = pad;
-                    log::info(std::string("gamepad connected: ") + SDL_GameControllerName(pad));
-                }
-                break;
-            case SDL_CONTROLLERDEVICEREMOVED: {
-                auto it = pads.find(ev.cdevice.which);
-                if (it != pads.end()) {
-                    SDL_GameControllerClose(it->second);
-                    pads.erase(it);
-                    InputEvent e;
-                    e.type = InputEvent::Type::FocusLost; // release whatever it held
-                    out.push_back(e);
-                    padAxisKeys.clear();
-                }
-                break;
-            }
-            case SDL_CONTROLLERBUTTONDOWN:
-            case SDL_CONTROLLERBUTTONUP:
-                if (const char* k = padButtonKey(ev.cbutton.button)) {
-                    key(out, ev.type == SDL_CONTROLLERBUTTONDOWN, k, InputDevice::Gamepad);
-                }
-                break;
-            case SDL_CONTROLLERAXISMOTION: {
-                const int threshold = 12000; // of 32767
-                int v = ev.caxis.value;
-                switch (ev.caxis.axis) {
-                case SDL_CONTROLLER_AXIS_LEFTX:
-                    padAxis(out, "a", v < -threshold);
-                    padAxis(out, "d", v > threshold);
-                    break;
-                case SDL_CONTROLLER_AXIS_TRIGGERRIGHT:
-                    padAxis(out, "w", v > threshold);
-                    break;
-                case SDL_CONTROLLER_AXIS_TRIGGERLEFT:
-                    padAxis(out, "s", v > threshold);
-                    break;
-                default:
-                    break;
-                }
-                break;
-            }
             default:
                 break;
             }
@@ -382,6 +325,7 @@ App::App(int argc, char** argv) {
             offscreen = true;
         } else if (a == "--fullscreen") {
             o.fullscreen = true;
+            o.windowMode = WindowMode::Borderless;
         } else if (a == "--vsync") {
             o.vsync = true;
         } else if (a == "--dev") {
@@ -593,8 +537,10 @@ void App::start(Runtime& runtime) {
         SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
         Uint32 flags = SDL_WINDOW_OPENGL;
         if (!offscreen) {
+            SdlGamepads::addMappingsFromFile(Prefs::defaultDirectory(pOptions.dataDir) +
+                                             "/gamecontrollerdb.txt");
             flags |= SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
-            if (pOptions.fullscreen) {
+            if (pOptions.windowMode == WindowMode::Borderless) {
                 flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
             }
         }
@@ -606,6 +552,10 @@ void App::start(Runtime& runtime) {
         } else {
             platform->windowedWidth = pOptions.width;
             platform->windowedHeight = pOptions.height;
+            if (!offscreen && pOptions.windowMode == WindowMode::Fullscreen) {
+                applyFullscreenMode(platform->window, pOptions.width, pOptions.height);
+                SDL_SetWindowFullscreen(platform->window, SDL_WINDOW_FULLSCREEN);
+            }
             platform->context = SDL_GL_CreateContext(platform->window);
             if (!platform->context) {
                 failure = std::string("cannot create an OpenGL ES 3.0 context: ") + SDL_GetError();
@@ -624,7 +574,7 @@ void App::start(Runtime& runtime) {
         return;
     }
     // The frame limiter paces the game; vsync only when asked for.
-    SDL_GL_SetSwapInterval(pOptions.vsync ? 1 : 0);
+    applySwapInterval(pOptions.vsync);
     int w = 0, h = 0;
     platform->drawableSize(w, h);
     log::info(std::string("video: ") + SDL_GetCurrentVideoDriver() + ", " +
@@ -649,29 +599,135 @@ void App::setFrameRateCap(int fps) {
 }
 
 bool App::fullscreen() const {
-    return pPlatform && pPlatform->window &&
-           (SDL_GetWindowFlags(pPlatform->window) & SDL_WINDOW_FULLSCREEN_DESKTOP);
+    return windowMode() != WindowMode::Windowed;
 }
 
 void App::setFullscreen(bool on) {
+    // F11 and Alt+Enter: between the window and a borderless fullscreen.
+    setWindowMode(on ? WindowMode::Borderless : WindowMode::Windowed);
+}
+
+const char* App::windowModeName(WindowMode mode) {
+    switch (mode) {
+    case WindowMode::Borderless:
+        return "borderless";
+    case WindowMode::Fullscreen:
+        return "fullscreen";
+    default:
+        return "windowed";
+    }
+}
+
+std::optional<WindowMode> App::parseWindowMode(const std::string& name) {
+    for (WindowMode m : {WindowMode::Windowed, WindowMode::Borderless, WindowMode::Fullscreen}) {
+        if (name == windowModeName(m)) {
+            return m;
+        }
+    }
+    return std::nullopt;
+}
+
+WindowMode App::windowMode() const {
+    if (!pPlatform || !pPlatform->window || pOptions.mode != AppOptions::Mode::Windowed) {
+        return pOptions.windowMode;
+    }
+    const Uint32 flags = SDL_GetWindowFlags(pPlatform->window);
+    if ((flags & SDL_WINDOW_FULLSCREEN_DESKTOP) == SDL_WINDOW_FULLSCREEN_DESKTOP) {
+        return WindowMode::Borderless;
+    }
+    return (flags & SDL_WINDOW_FULLSCREEN) ? WindowMode::Fullscreen : WindowMode::Windowed;
+}
+
+void App::setWindowMode(WindowMode mode) {
+    const WindowMode was = windowMode();
+    pOptions.windowMode = mode;
+    pOptions.fullscreen = mode != WindowMode::Windowed;
     if (!pPlatform || !pPlatform->window || pOptions.mode != AppOptions::Mode::Windowed ||
-        on == fullscreen()) {
+        mode == was) {
         return;
     }
     SDL_Window* window = pPlatform->window;
-    if (on) {
+    if (was == WindowMode::Windowed) {
         SDL_GetWindowSize(window, &pPlatform->windowedWidth, &pPlatform->windowedHeight);
     }
-    if (SDL_SetWindowFullscreen(window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) {
-        log::warning(std::string("cannot switch fullscreen: ") + SDL_GetError());
+    Uint32 flag = 0;
+    if (mode == WindowMode::Borderless) {
+        flag = SDL_WINDOW_FULLSCREEN_DESKTOP;
+    } else if (mode == WindowMode::Fullscreen) {
+        flag = SDL_WINDOW_FULLSCREEN;
+        applyFullscreenMode(pPlatform->window, pOptions.width, pOptions.height);
+    }
+    if (SDL_SetWindowFullscreen(window, flag) != 0) {
+        log::warning(std::string("cannot switch to ") + windowModeName(mode) + ": " +
+                     SDL_GetError());
+        pOptions.windowMode = was;
+        pOptions.fullscreen = was != WindowMode::Windowed;
         return;
     }
     // Without a window manager the window keeps the screen's size: give it its own back.
     int w = 0, h = 0;
     SDL_GetWindowSize(window, &w, &h);
-    if (!on && pPlatform->windowedWidth > 0 &&
+    if (mode == WindowMode::Windowed && pPlatform->windowedWidth > 0 &&
         (w != pPlatform->windowedWidth || h != pPlatform->windowedHeight)) {
         SDL_SetWindowSize(window, pPlatform->windowedWidth, pPlatform->windowedHeight);
+    }
+    log::info(std::string("display: ") + windowModeName(mode));
+}
+
+void App::setResolution(int width, int height) {
+    width = std::clamp(width, 320, 16384);
+    height = std::clamp(height, 200, 16384);
+    pOptions.width = width;
+    pOptions.height = height;
+    if (!pPlatform || !pPlatform->window || pOptions.mode != AppOptions::Mode::Windowed) {
+        return;
+    }
+    switch (windowMode()) {
+    case WindowMode::Windowed:
+        pPlatform->windowedWidth = width;
+        pPlatform->windowedHeight = height;
+        SDL_SetWindowSize(pPlatform->window, width, height);
+        SDL_SetWindowPosition(pPlatform->window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+        break;
+    case WindowMode::Fullscreen:
+        applyFullscreenMode(pPlatform->window, pOptions.width, pOptions.height);
+        break;
+    case WindowMode::Borderless:
+        // Covers the desktop; the size is kept for the window and for fullscreen.
+        pPlatform->windowedWidth = width;
+        pPlatform->windowedHeight = height;
+        break;
+    }
+}
+
+std::pair<int, int> App::resolution() const {
+    return {pOptions.width, pOptions.height};
+}
+
+std::vector<std::pair<int, int>> App::resolutions() const {
+    std::vector<std::pair<int, int>> out;
+    if (pPlatform && pPlatform->window && pOptions.mode == AppOptions::Mode::Windowed) {
+        const int display = std::max(0, SDL_GetWindowDisplayIndex(pPlatform->window));
+        for (int i = 0, n = SDL_GetNumDisplayModes(display); i < n; ++i) {
+            SDL_DisplayMode m{};
+            if (SDL_GetDisplayMode(display, i, &m) == 0 && m.w >= 640 && m.h >= 360) {
+                out.emplace_back(m.w, m.h);
+            }
+        }
+    }
+    if (out.empty()) {
+        out = {{3840, 2160}, {2560, 1440}, {1920, 1080}, {1600, 900},
+               {1366, 768},  {1280, 720},  {1024, 768}};
+    }
+    std::sort(out.begin(), out.end(), std::greater<>());
+    out.erase(std::unique(out.begin(), out.end()), out.end());
+    return out;
+}
+
+void App::setVsync(bool on) {
+    pOptions.vsync = on;
+    if (pPlatform && pPlatform->context) {
+        applySwapInterval(on);
     }
 }
 

@@ -15,12 +15,17 @@ namespace engine {
 
 class Runtime;
 
+// Windowed; borderless: a window covering the desktop at its own resolution;
+// fullscreen: the display switched to the chosen resolution.
+enum class WindowMode { Windowed, Borderless, Fullscreen };
+
 struct AppOptions {
     enum class Mode { Windowed, Offscreen, Headless };
     Mode mode = Mode::Windowed;
     int width = 1280; // pixels (window or offscreen surface)
     int height = 720;
-    bool fullscreen = false;
+    bool fullscreen = false; // --fullscreen: borderless, as F11 toggles it
+    WindowMode windowMode = WindowMode::Windowed;
     bool vsync = false;
     bool dev = false;
     int frames = -1; // stop after this many frames; -1 runs until quit
@@ -85,6 +90,20 @@ public:
     static constexpr int kMaxCatchUp = 8;
     bool fullscreen() const;
     void setFullscreen(bool on);
+
+    // ---- the display, changed at once (windowed mode only; offscreen and
+    // headless runs keep their surface and only remember the choice)
+    WindowMode windowMode() const;
+    void setWindowMode(WindowMode mode);
+    // The window's size when windowed, the display mode when fullscreen.
+    void setResolution(int width, int height);
+    std::pair<int, int> resolution() const;
+    // The sizes the display offers (largest first), or common sizes without a display.
+    std::vector<std::pair<int, int>> resolutions() const;
+    bool vsync() const { return pOptions.vsync; }
+    void setVsync(bool on);
+    static const char* windowModeName(WindowMode mode);
+    static std::optional<WindowMode> parseWindowMode(const std::string& name);
     // Writes the current frame as PNG; false when there is no picture (headless).
     bool saveScreenshot(Runtime& runtime, const std::string& path);
 

@@ -57,6 +57,13 @@ void AudioSource::setMute(bool mute) {
     }
 }
 
+void AudioSource::setBus(AudioBus bus) {
+    pBus = bus;
+    if (pVoice >= 0) {
+        pSystem()->pApply(pVoice, *this);
+    }
+}
+
 void AudioSource::setPriority(int p) {
     pPriority = std::clamp(p, 0, 256);
     if (pVoice >= 0) {

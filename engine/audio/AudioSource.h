@@ -13,6 +13,9 @@ namespace engine {
 
 class AudioSystem;
 
+// The mix a source belongs to; each has the player's volume.
+enum class AudioBus { Effects = 0, Music = 1 };
+
 class AudioSource : public Component {
     ENGINE_COMPONENT(AudioSource)
 public:
@@ -33,6 +36,8 @@ public:
     void setLoop(bool loop);
     bool mute() const { return pMute; }
     void setMute(bool mute);
+    AudioBus bus() const { return pBus; }
+    void setBus(AudioBus bus);
     // 0 highest ... 256 lowest.
     int priority() const { return pPriority; }
     void setPriority(int p);
@@ -61,6 +66,7 @@ private:
     float pPitch = 1;
     bool pLoop = false;
     bool pMute = false;
+    AudioBus pBus = AudioBus::Effects;
     int pPriority = 128;
     float pMinDistance = 1;
     float pDoppler = 1;

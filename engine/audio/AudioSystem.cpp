@@ -36,6 +36,7 @@ struct Voice {
     // The silent back-end keeps time itself (seconds into the clip).
     double position = 0;
     bool simPlaying = false;
+    bool heldByPause = false; // paused by the game's pause of all sound
     bool simLoop = false;
     float simPitch = 1;
 };
@@ -277,6 +278,46 @@ void AudioSystem::setMasterVolume(float v) {
     }
 }
 
+float AudioSystem::busVolume(AudioBus bus) const {
+    return pBusVolume[bus == AudioBus::Music ? 1 : 0];
+}
+
+void AudioSystem::setBusVolume(AudioBus bus, float v) {
+    pBusVolume[bus == AudioBus::Music ? 1 : 0] = std::clamp(v, 0.0f, 1.0f);
+    for (int i = 0; i < static_cast<int>(pImpl->voices.size()); ++i) {
+        if (const AudioSource* owner = pImpl->voices[i].owner; owner && owner->bus() == bus) {
+            pApply(i, *owner);
+        }
+    }
+}
+
+void AudioSystem::setPaused(bool paused) {
+    if (paused == pPaused) {
+        return;
+    }
+    pPaused = paused;
+    Impl& im = *pImpl;
+    if (!im.hasAl()) {
+        return; // the silent mixer's clock stops in endFrame
+    }
+    for (Voice& v : im.voices) {
+        if (!v.owner) {
+            continue;
+        }
+        ALint state = AL_STOPPED;
+        alGetSourcei(v.source, AL_SOURCE_STATE, &state);
+        if (paused && state == AL_PLAYING) {
+            alSourcePause(v.source);
+            v.heldByPause = true;
+        } else if (!paused && v.heldByPause) {
+            if (state == AL_PAUSED) {
+                alSourcePlay(v.source);
+            }
+            v.heldByPause = false;
+        }
+    }
+}
+
 int AudioSystem::activeVoices() const {
     int n = 0;
     for (int i = 0; i < static_cast<int>(pImpl->voices.size()); ++i) {
@@ -425,6 +466,7 @@ int AudioSystem::pStart(AudioSource& source) {
     v.loudness = loudness;
     v.position = 0;
     v.simPlaying = true;
+    v.heldByPause = false;
     pApply(chosen, source);
     if (im.hasAl()) {
         ALuint buffer = im.bufferFor(v.clip);
@@ -441,6 +483,11 @@ int AudioSystem::pStart(AudioSource& source) {
             alSourcei(v.source, AL_DIRECT_CHANNELS_SOFT, AL_TRUE);
         }
         alSourcePlay(v.source);
+        if (pPaused) {
+            // Started while everything is held: it waits with the rest.
+            alSourcePause(v.source);
+            v.heldByPause = true;
+        }
     }
     if (im.wav.isOpen() && v.clip) {
         CapturedClip& entry = im.clipEntry(v.clip->name);
@@ -465,7 +512,7 @@ void AudioSystem::pApply(int voice, const AudioSource& source) {
     if (!pImpl->hasAl()) {
         return;
     }
-    float gain = source.mute() ? 0.0f : source.volume();
+    float gain = source.mute() ? 0.0f : source.volume() * busVolume(source.bus());
     alSourcef(v.source, AL_GAIN, gain);
     alSourcef(v.source, AL_PITCH, source.pitch());
     alSourcei(v.source, AL_LOOPING, source.loop() ? AL_TRUE : AL_FALSE);
@@ -502,7 +549,7 @@ void AudioSystem::endFrame() {
         if (!v.owner) {
             continue;
         }
-        if (!im.hasAl() && v.simPlaying && v.clip) {
+        if (!im.hasAl() && v.simPlaying && v.clip && !pPaused) {
             // Real time: slow motion and pause do not touch sound.
             v.position += dt * v.simPitch;
             double len = v.clip->length();
@@ -584,7 +631,8 @@ void AudioSystem::pCaptureFrame(double dt) {
         if (!v.owner || !v.clip || !pIsPlaying(i)) {
             continue;
         }
-        const float gain = v.owner->mute() ? 0.0f : v.owner->volume() * pMasterVolume;
+        const float gain =
+            v.owner->mute() ? 0.0f : v.owner->volume() * busVolume(v.owner->bus()) * pMasterVolume;
         CapturedClip& entry = im.clipEntry(v.clip->name);
         entry.peakGain = std::max(entry.peakGain, gain);
         if (gain > 0.01f) {

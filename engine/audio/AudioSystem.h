@@ -16,6 +16,7 @@
 namespace engine {
 
 class AudioSource;
+enum class AudioBus;
 struct AudioClip;
 class Resources;
 
@@ -43,6 +44,14 @@ public:
     Backend backend() const { return pBackend; }
     float masterVolume() const { return pMasterVolume; }
     void setMasterVolume(float v);
+    // The player's volume of the effects and of the music (0..1), on top of each
+    // source's own volume; changes what is playing at once.
+    float busVolume(AudioBus bus) const;
+    void setBusVolume(AudioBus bus, float v);
+    // Holds every playing sound where it is (the window lost the focus, the app
+    // went to the background) and lets them go on from there.
+    void setPaused(bool paused);
+    bool paused() const { return pPaused; }
 
     // Voices in use (playing or paused).
     int activeVoices() const;
@@ -96,6 +105,8 @@ private:
 
     Backend pBackend;
     float pMasterVolume = 1;
+    float pBusVolume[2] = {1, 1};
+    bool pPaused = false;
     double pClock = 0;
     std::unique_ptr<Impl> pImpl;
 };

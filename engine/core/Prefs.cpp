@@ -192,7 +192,9 @@ void Prefs::open(const std::string& file) {
         if (whyNot.empty()) {
             return; // first start: an empty store
         }
-        std::string aside = (fs::path(file).parent_path() / ("prefs.bad-" + timeStamp())).string();
+        std::string aside = (fs::path(file).parent_path() /
+                             (fs::path(file).stem().string() + ".bad-" + timeStamp()))
+                                .string();
         std::error_code ec;
         fs::rename(file, aside, ec);
         log::warning("Preference store " + file + " refused (" + whyNot + "); " +
@@ -202,7 +204,9 @@ void Prefs::open(const std::string& file) {
     }
     std::string whyNotRead;
     if (!readText(text, &whyNotRead)) {
-        std::string aside = (fs::path(file).parent_path() / ("prefs.bad-" + timeStamp())).string();
+        std::string aside = (fs::path(file).parent_path() /
+                             (fs::path(file).stem().string() + ".bad-" + timeStamp()))
+                                .string();
         std::error_code ec;
         fs::rename(file, aside, ec);
         log::warning("Preference store " + file + " could not be read (" + whyNotRead +

@@ -16,7 +16,7 @@ public:
 
     // Reads the store from FILE; a file that cannot be read, that is not a
     // regular file or that is larger than kMaxFileBytes is moved aside
-    // ("prefs.bad-<time>"), logged as a warning, and the store starts empty.
+    // ("<name>.bad-<time>": "prefs.bad-..." for prefs.json), logged as a warning, and the store starts empty.
     // A number that does not fit its type is refused for its key alone. A
     // leftover FILE.tmp of an interrupted save is removed.
     void open(const std::string& file);

@@ -18,6 +18,7 @@ void InputSystem::beginFrame() {
     pUp.clear();
     pText.clear();
     pFocusLost = false;
+    pFocusGained = false;
     // Ended touches are reported for one frame only; the rest become stationary.
     std::erase_if(pTouches, [](const Touch& t) { return t.phase == Touch::Phase::Ended; });
     for (Touch& t : pTouches) {
@@ -97,8 +98,13 @@ void InputSystem::pApply(const InputEvent& e) {
             }
         }
         break;
+    case InputEvent::Type::FocusGained:
+        pFocusGained = true;
+        pHasFocus = true;
+        break;
     case InputEvent::Type::FocusLost: {
         pFocusLost = true;
+        pHasFocus = false;
         // Keys released while the window had no focus never send their release.
         std::set<std::string> names;
         for (const auto& [k, d] : pHeld) {
@@ -183,6 +189,29 @@ void InputSystem::touchUp(int id, Vec2 position) {
     e.touchId = id;
     e.position = position;
     inject(e);
+}
+
+void InputSystem::rumble(float strength, float seconds) {
+    if (!rumbleEnabled || strength <= 0 || seconds <= 0) {
+        return;
+    }
+    strength = std::min(strength, 1.0f);
+    pRumble.strength = strength;
+    pRumble.seconds = seconds;
+    ++pRumble.count;
+    for (const auto& s : pSources) {
+        s->rumble(strength, seconds);
+    }
+}
+
+std::vector<std::string> InputSystem::gamepads() const {
+    std::vector<std::string> out;
+    for (const auto& s : pSources) {
+        for (std::string& n : s->gamepads()) {
+            out.push_back(std::move(n));
+        }
+    }
+    return out;
 }
 
 void InputSystem::addSource(std::shared_ptr<InputSource> source) {

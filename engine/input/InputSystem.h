@@ -1,12 +1,15 @@
 // Keyboard, touch, pointer and gamepad state for one frame. Sources feed it
 // events (the window's event pump, tests, the autopilot); beginFrame applies
 // them at the input step of the frame, so everything reads one frame's state.
-// Not a rebinding system: keys are read by their names ("w", "space",
-// "right shift", "return", "`", "up", "f11", "mouse 0").
+// Keys are read by their names ("w", "space", "right shift", "return", "`",
+// "up", "f11", "mouse 0"; a gamepad's controls are "pad a", "pad rt",
+// "pad dpad left", "pad left stick left"); the driving actions go through
+// the bindings, which the player can change.
 #pragma once
 
 #include "engine/core/Math.h"
 #include "engine/core/Subsystem.h"
+#include "engine/input/InputBindings.h"
 
 #include <functional>
 #include <memory>
@@ -21,7 +24,7 @@ namespace engine {
 enum class InputDevice { Keyboard, Mouse, Gamepad, Injected };
 
 struct InputEvent {
-    enum class Type { KeyDown, KeyUp, Text, TouchDown, TouchMove, TouchUp, FocusLost };
+    enum class Type { KeyDown, KeyUp, Text, TouchDown, TouchMove, TouchUp, FocusLost, FocusGained };
     Type type = Type::KeyDown;
     InputDevice device = InputDevice::Injected;
     std::string key;  // KeyDown, KeyUp: lower-case key name
@@ -43,6 +46,10 @@ class InputSource {
 public:
     virtual ~InputSource() = default;
     virtual void poll(std::vector<InputEvent>& out) = 0;
+    // Shakes the pads that can (strength 0..1); false when none can.
+    virtual bool rumble(float /*strength*/, float /*seconds*/) { return false; }
+    // Names of the gamepads connected now.
+    virtual std::vector<std::string> gamepads() const { return {}; }
 };
 
 class InputSystem : public Subsystem {
@@ -74,6 +81,27 @@ public:
     Vec2 pointerPosition() const { return pPointer; }
     // The window lost focus or the app went to the background this frame.
     bool focusLost() const { return pFocusLost; }
+    // The window got the focus back or the app came back to the front this frame.
+    bool focusGained() const { return pFocusGained; }
+    // The window has the focus (the last of lost / gained).
+    bool hasFocus() const { return pHasFocus; }
+
+    // Which keys drive which action; the game defines the actions.
+    InputBindings& bindings() { return pBindings; }
+    const InputBindings& bindings() const { return pBindings; }
+
+    // Gamepad rumble (the player's switch: off shakes nothing). A stronger shake
+    // replaces a weaker one still running on the pad.
+    bool rumbleEnabled = true;
+    void rumble(float strength, float seconds);
+    // The last shake asked for while enabled (what a test or a report sees).
+    struct Rumble {
+        float strength = 0;
+        float seconds = 0;
+        int count = 0;
+    };
+    const Rumble& lastRumble() const { return pRumble; }
+    std::vector<std::string> gamepads() const;
 
     // Queued for the next beginFrame.
     void inject(InputEvent event);
@@ -113,6 +141,10 @@ private:
     std::vector<Touch> pTouches;
     Vec2 pPointer{0};
     bool pFocusLost = false;
+    bool pFocusGained = false;
+    bool pHasFocus = true;
+    InputBindings pBindings;
+    Rumble pRumble;
 };
 
 } // namespace engine

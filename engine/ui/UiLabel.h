@@ -31,7 +31,8 @@ public:
     // The outline is dark behind light text and light behind dark text
     // (banners whose text colour changes).
     bool contrastOutline = false;
-    Vec2 shadow{0}; // reference px offset of a drop shadow (0: none)
+    Vec2 shadow{0};  // reference px offset of a drop shadow (0: none)
+    Vec2 padding{0}; // reference px kept free inside the box, each side (x: left and right)
     Color shadowColor{0, 0, 0, 0.6f};
 
     bool isUnique() const override { return true; }

@@ -187,6 +187,9 @@ Object* build(Runtime& rt, const json& j, Object* parent) {
             l->outlineColor = color(lj.value("outlineColor", json()), l->outlineColor);
             l->contrastOutline = lj.value("contrast", false);
             l->shadow = vec2(lj.value("shadow", json()), l->shadow);
+            // A text field's text keeps off its frame unless the layout says otherwise.
+            l->padding =
+                vec2(lj.value("padding", json()), j.contains("input") ? Vec2(18, 0) : l->padding);
             l->shadowColor = color(lj.value("shadowColor", json()), l->shadowColor);
             if (lj.contains("key")) {
                 auto* ll = o->add<UiLocalizedLabel>();

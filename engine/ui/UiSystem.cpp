@@ -20,8 +20,18 @@
 
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
 
 namespace engine {
+
+namespace {
+// The box with `by` taken off each side (never below nothing).
+Rect inset(const Rect& r, Vec2 by) {
+    const float w = std::max(0.0f, r.width - 2 * by.x);
+    const float h = std::max(0.0f, r.height - 2 * by.y);
+    return {r.x + (r.width - w) / 2, r.y + (r.height - h) / 2, w, h};
+}
+} // namespace
 
 struct UiSystem::Item {
     Handle<Object> object;
@@ -188,7 +198,17 @@ void UiSystem::layout() {
     const Localization* loc = pLocalization.get();
     const Vec2 screen = screenSize();
     for (UiCanvas* canvas : canvases) {
-        const Vec2 ref = canvas->referenceSize;
+        Vec2 ref = canvas->referenceSize;
+        // A screen held the other way round than the layout's reference is
+        // measured against the turned reference: a phone in portrait shows the
+        // interface at the size it has in landscape, not shrunk to the short
+        // side's share of the long reference width. Panels wider than the
+        // screen then shrink to fit, one by one (pLayoutObject).
+        if ((screen.x < screen.y) != (ref.x < ref.y)) {
+            ref = canvas->turnedReference.x > 0 && canvas->turnedReference.y > 0
+                      ? canvas->turnedReference
+                      : Vec2(ref.y, ref.x);
+        }
         canvas->scale =
             std::min(screen.x / std::max(1.0f, ref.x), screen.y / std::max(1.0f, ref.y));
         Rect full{0, 0, screen.x, screen.y};
@@ -255,6 +275,25 @@ void UiSystem::pLayoutObject(Object& o, const Rect& parent, float parentScale, f
         if (button && button->pressCount > 0 && button->interactable) {
             s *= button->pressedScale;
         }
+        // A box of fixed size larger than the screen (a wide panel on a phone in
+        // portrait) shrinks, with what it holds, to fit inside a small margin.
+        if (r->anchorMin.x == r->anchorMax.x && r->anchorMin.y == r->anchorMax.y) {
+            const float margin = 8 * canvasScale;
+            const Vec2 screen = screenSize();
+            const float fw = r->size.x * parentScale * s.x;
+            const float fh = r->size.y * parentScale * s.y;
+            float fit = 1;
+            // A box many screens wide means to cover the screen (a blocker): left alone.
+            if (fw > 2 * screen.x || fh > 2 * screen.y) {
+                fit = 1;
+            } else if (fw > screen.x - 2 * margin && fw > 0) {
+                fit = std::min(fit, (screen.x - 2 * margin) / fw);
+            }
+            if (fh > screen.y - 2 * margin && fh > 0 && fh <= 2 * screen.y) {
+                fit = std::min(fit, (screen.y - 2 * margin) / fh);
+            }
+            s *= std::max(fit, 0.05f);
+        }
         w *= s.x;
         h *= s.y;
         rect = {px - w * r->pivot.x, py - h * r->pivot.y, w, h};
@@ -283,13 +322,12 @@ void UiSystem::pLayoutObject(Object& o, const Rect& parent, float parentScale, f
         }
     }
     if (label) {
-        pLayoutLabel(*label, rect, scale);
+        pLayoutLabel(*label, inset(rect, label->padding * scale), scale);
     }
     pItems.push_back({&o, rect, alpha, scale, image, label, button});
     if (button && button->isActiveAndEnabled()) {
         pButtons.emplace_back(button);
     }
-    (void)canvasScale;
     for (size_t i = 0; i < o.childCount(); ++i) {
         pLayoutObject(*o.child(i), rect, scale, alpha, loc, canvasScale);
     }
@@ -466,7 +504,7 @@ void UiSystem::pAddLabel(const Item& item, GuiMesh& m) {
         return;
     }
     const int px = label->pixelSize;
-    const Rect& r = item.rect;
+    const Rect r = inset(item.rect, label->padding * item.scale);
     const float pad = label->outline * item.scale;
     const auto& lines = label->lines;
     const float lh = f->lineHeight(px);
@@ -738,6 +776,9 @@ void UiSystem::pDispatchKeys() {
     if (!input) {
         return;
     }
+    if (captureKeys) {
+        return; // a panel is waiting for the key to bind
+    }
     if (UiTextInput* field = pEditing.get()) {
         if (!field->isActiveAndEnabled()) {
             field->editing = false;
@@ -767,7 +808,10 @@ void UiSystem::pDispatchKeys() {
             return; // the keys are the field's this frame
         }
     }
-    if (input->keyDown("escape") && onBack) {
+    // The pad's start button is Escape; on screens where nothing drives, B backs out too.
+    const bool back = input->keyDown("escape") || input->keyDown("pad start") ||
+                      (focusNavigation && input->keyDown("pad b"));
+    if (back && onBack) {
         try {
             onBack();
         } catch (const std::exception& e) {
@@ -784,17 +828,23 @@ void UiSystem::pDispatchKeys() {
     if (UiButton* f = pFocus.get(); f && (!f->isActiveAndEnabled() || !tapPoint(&f->object()))) {
         setFocus(nullptr);
     }
-    if (input->keyDown("up")) {
+    auto any = [input](std::initializer_list<const char*> aKeys) {
+        for (const char* k : aKeys) {
+            if (input->keyDown(k)) {
+                return true;
+            }
+        }
+        return false;
+    };
+    if (any({"up", "pad dpad up", "pad left stick up"})) {
         pMoveFocus(Vec2(0, -1));
-    } else if (input->keyDown("down")) {
+    } else if (any({"down", "pad dpad down", "pad left stick down"})) {
         pMoveFocus(Vec2(0, 1));
-    } else if (input->keyDown("left") || input->keyDown("a")) {
+    } else if (any({"left", "a", "pad dpad left", "pad left stick left"})) {
         pMoveFocus(Vec2(-1, 0));
-    } else if (input->keyDown("right") || input->keyDown("d")) {
+    } else if (any({"right", "d", "pad dpad right", "pad left stick right"})) {
         pMoveFocus(Vec2(1, 0));
-    } else if ((input->keyDown("return") || input->keyDown("keypad enter") ||
-                input->keyDown("space")) &&
-               pFocus) {
+    } else if (any({"return", "keypad enter", "space", "pad a"}) && pFocus) {
         pClick(*pFocus);
     }
 }

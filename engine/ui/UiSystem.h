@@ -75,6 +75,8 @@ public:
     // ---- input
     // Arrow keys / d-pad move focus between buttons (screens where nothing drives).
     bool focusNavigation = false;
+    // A panel takes every key and pad control (waiting for one to bind).
+    bool captureKeys = false;
     // Escape / the pad's start button: back, or pause in a race.
     std::function<void()> onBack;
     UiButton* focusedButton() const;

@@ -74,6 +74,7 @@ AudioSource* GlobalAudio::pPlay(const std::string& aName, float aVolume, int aLo
     }
     auto* source = target->add<AudioSource>();
     source->setPriority(aMusic ? kMusicPriority : kSFXPriority);
+    source->setBus(aMusic ? engine::AudioBus::Music : engine::AudioBus::Effects);
     source->clip = clip;
     source->setVolume(aVolume);
     bool on = aMusic ? Data::music : Data::sfx;

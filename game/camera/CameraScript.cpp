@@ -28,6 +28,8 @@ namespace {
 
 const Vec3 kParkedPosition(-3000.0f, 0.0f, 3000.0f);
 const Vec3 kWorldUp(0.0f, 1.0f, 0.0f);
+// The player's look-back keys ("c" and the pad's LB until rebound).
+const char* const kLookBackAction = "lookback";
 const char* const kLookBackKey = "c";
 
 // Two digits "00".."09" at aPos of aName, else -1.
@@ -269,6 +271,11 @@ void CameraScript::DoNextOutroCamera(int aCameraNumber) {
 
 void CameraScript::AddCameraShake(const CameraShake& aCameraShake) {
     pCameraShakes.push_back(aCameraShake);
+    // Crashes and blasts shake the pad too (where it can, and the player lets it).
+    if (auto* input = runtime().subsystem<engine::InputSystem>()) {
+        input->rumble(std::clamp(aCameraShake.intensity / 5.0f, 0.15f, 1.0f),
+                      std::clamp(aCameraShake.duration, 0.1f, 1.5f));
+    }
 }
 
 void CameraScript::LockCamera() {
@@ -554,11 +561,18 @@ float CameraScript::pRealDelta() const {
 
 bool CameraScript::pLookBackHeld() const {
     const auto* input = runtime().subsystem<engine::InputSystem>();
+    if (input != nullptr && input->bindings().has(kLookBackAction)) {
+        return input->bindings().held(*input, kLookBackAction);
+    }
     return input != nullptr && input->key(kLookBackKey);
 }
 
 bool CameraScript::pLookBackChanged() const {
     const auto* input = runtime().subsystem<engine::InputSystem>();
+    if (input != nullptr && input->bindings().has(kLookBackAction)) {
+        return input->bindings().pressed(*input, kLookBackAction) ||
+               input->bindings().released(*input, kLookBackAction);
+    }
     return input != nullptr && (input->keyDown(kLookBackKey) || input->keyUp(kLookBackKey));
 }
 

@@ -7,6 +7,7 @@
 #include "engine/core/Runtime.h"
 #include "engine/input/InputSystem.h"
 #include "engine/ui/Localization.h"
+#include "game/ui/FocusPause.h"
 #include "game/audio/GlobalAudio.h"
 #include "game/core/CarData.h"
 #include "game/core/Data.h"
@@ -44,6 +45,7 @@ void StartUpCode::pRun() {
     Scripts::audioManager = audio->add<GlobalAudio>();
     runtime().keepAcrossScenes(audio);
     runtime().keepAcrossScenes(&object());
+    object().add<FocusPause>();
 
     CarData::Create(Data::playerCarName, "Mustang");
 

@@ -85,6 +85,8 @@ public:
     // Development (--stage with --campaign): the screen the campaign stops on, to be
     // looked at: "results", "levelup", "unlocked", "missions" or "shop-<category>".
     std::string holdAt;
+    // The program goes on after the last run (a screen set up after it, --frames ends it).
+    void KeepRunningWhenDone() { pOptions.quitWhenDone = false; }
     const RunReport& report() const { return pReport; }
     const Options& options() const { return pOptions; }
 

@@ -10,6 +10,7 @@
 #include "engine/render/Renderer.h"
 #include "engine/ui/Localization.h"
 #include "game/core/Data.h"
+#include "game/race/CrashReplay.h"
 #include "game/race/TrackScript.h"
 #include "game/ui/InterfaceScenes.h"
 #include "game/vehicles/InputMnager.h"
@@ -46,6 +47,9 @@ void buildTrack(engine::Runtime& rt) {
     light->type = engine::Light::Type::Directional;
     // Light adds up in linear values: 1.8 lights the street as brightly as it was tuned.
     light->intensity = 1.8f;
+
+    // Keeps the crash for the results screen's replay.
+    rt.createObject("CrashReplay")->add<CrashReplay>();
 
     // Last: its set-up finds everything above.
     engine::Object* flowObject = rt.createObject("TrackScript");

@@ -15,9 +15,11 @@
 #include "engine/ui/UiTextInput.h"
 #include "game/audio/GlobalAudio.h"
 #include "game/core/Data.h"
+#include "game/core/GameSettings.h"
 #include "game/core/Scripts.h"
 #include "game/progression/Unlocks.h"
 #include "game/race/TrackScript.h"
+#include "game/ui/ControlsPanel.h"
 #include "game/ui/GameSprites.h"
 #include "game/ui/InterfacePanel.h"
 #include "game/ui/InterfaceScript.h"
@@ -32,6 +34,7 @@
 #include "game/ui/MissionsPanel.h"
 #include "game/ui/OpenURL.h"
 #include "game/ui/OptionsPanel.h"
+#include "game/ui/PhotoPanel.h"
 #include "game/ui/Results.h"
 #include "game/ui/ResultsPanel.h"
 #include "game/ui/ShopPanel.h"
@@ -60,7 +63,10 @@ bool isDrivingButton(const std::string& aName) {
 
 Object* canvasObject(engine::Runtime& rt, const std::string& aName) {
     Object* o = rt.createObject(aName);
-    o->add<engine::UiCanvas>()->referenceSize = engine::Vec2(1280, 720);
+    auto* canvas = o->add<engine::UiCanvas>();
+    canvas->referenceSize = engine::Vec2(1280, 720);
+    // In portrait the race display's top row (coins, detonator, pause) needs 860 across.
+    canvas->turnedReference = engine::Vec2(860, 1280);
     auto* r = o->add<engine::UiRect>();
     r->anchorMin = engine::Vec2(0);
     r->anchorMax = engine::Vec2(1);
@@ -86,6 +92,9 @@ void forEachButton(Object* aRoot, const std::function<void(Object&, engine::UiBu
 bool wireOption(Object& o, engine::UiButton& b, Handle<OptionsPanel> anOptions,
                 Handle<LanguageSelector> aSelector) {
     const std::string& n = o.name();
+    if (OptionsPanel* p = anOptions.get(); p && p->WireButton(o, b)) {
+        return true; // volumes, the display and controls pages
+    }
     if (n == "SFX ON" || n == "SFX OFF" || n == "MUSIC ON" || n == "MUSIC OFF") {
         b.onClick = [anOptions](Object* go) {
             if (OptionsPanel* p = anOptions.get()) {
@@ -324,6 +333,10 @@ Object* BuildTrackInterface(engine::Runtime& rt, InputMnager* anInput) {
     if (Object* pauseButton = display ? ui::Find(display, "PauseButton") : nullptr) {
         pauseButton->add<KeyButton>()->key = "p";
     }
+    if (display) {
+        ControlsPanel::ApplyTouchLayout(display, GameSettings::values().leftHanded);
+    }
+    Object* photo = engine::loadUiLayout(rt, "PhotoPanel", iface);
 
     Handle<InterfaceScript> h(controller);
     Handle<InputMnager> input(anInput);
@@ -350,6 +363,11 @@ Object* BuildTrackInterface(engine::Runtime& rt, InputMnager* anInput) {
             }
         };
     });
+    if (photo) {
+        auto* photoPanel = photo->add<PhotoPanel>();
+        photoPanel->Wire(photo, pause, display);
+        photoPanel->interfaceScript = controller;
+    }
     // Escape / the pad's start button: back out of a screen, or pause the race.
     uiSystem.onBack = [h] {
         InterfaceScript* s = h.get();
@@ -498,7 +516,12 @@ void BuildMenuScene(engine::Runtime& rt) {
     if (Object* field = root ? ui::Find(root, "playerNameInput") : nullptr) {
         if (auto* input = field->get<engine::UiTextInput>()) {
             input->placeholder = "";
-            input->onSubmit = [h](const std::string&) { (void)h; };
+            // Enter in the name field is the OK button.
+            input->onSubmit = [h](const std::string&) {
+                if (MenuScript* m = h.get()) {
+                    m->saveUser();
+                }
+            };
         }
     }
     uiSystem.focusNavigation = true;

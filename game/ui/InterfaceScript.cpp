@@ -13,6 +13,7 @@
 #include "game/core/Data.h"
 #include "game/core/Scripts.h"
 #include "game/core/UserData.h"
+#include "game/race/CrashReplay.h"
 #include "game/race/TrackManager.h"
 #include "game/race/TrackScript.h"
 #include "game/ui/GenericFunctionsScript.h"
@@ -280,6 +281,11 @@ void InterfaceScript::OnButton(engine::Object* go) {
         playSfx("Select_SFX");
         fadeAllSoundOut();
         GenericFunctionsScript::Fade("ToBlackAndRestart");
+    } else if (name == "ReplayButton") {
+        if (CrashReplay* replay = CrashReplay::Current(); replay && replay->CanWatch()) {
+            playSfx("Select_SFX");
+            replay->Watch(resultsPanel.get());
+        }
     } else if (name == "ItemUnlockedNextButton") {
         if (engine::Object* o =
                 resultsPanel ? ui::Find(resultsPanel.get(), "ItemUnlocked") : nullptr) {
@@ -303,6 +309,11 @@ void InterfaceScript::OnButton(engine::Object* go) {
 void InterfaceScript::Results() {
     ui::Show(interfacePanel, false);
     ui::Show(resultsPanel, true);
+    if (engine::Object* replay =
+            resultsPanel ? resultsPanel->findInDescendants("ReplayButton", true) : nullptr) {
+        CrashReplay* crash = CrashReplay::Current();
+        ui::Show(replay, crash != nullptr && crash->CanWatch());
+    }
     if (ResultsPanel* results = pComponent<ResultsPanel>(resultsPanel)) {
         results->OnResultsPanel();
     }

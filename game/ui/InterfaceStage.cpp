@@ -30,6 +30,20 @@ void InterfaceStage::update() {
         runtime().subsystem<engine::InputSystem>()->touchUp(kTouch, pPoint);
         return;
     }
+    if (stage.rfind("replay", 0) == 0) {
+        // The results screen's replay, then the angle the stage names.
+        if (pStep == 0 && runtime().find("ReplayButton") && pTap("ReplayButton")) {
+            pStep = 1;
+        } else if (pStep == 1 && runtime().find("ReplaySkipButton")) {
+            const char* angle = stage == "replay-side"    ? "ReplaySideButton"
+                                : stage == "replay-above" ? "ReplayOverheadButton"
+                                                          : nullptr;
+            if (angle == nullptr || pTap(angle)) {
+                pStep = 2;
+            }
+        }
+        return;
+    }
     if (!Data::raceInProgress) {
         pGoTime = -1;
         return;
@@ -41,10 +55,17 @@ void InterfaceStage::update() {
     if (now - pGoTime < 1.0) {
         return;
     }
-    if ((stage == "pause" || stage == "options") && pStep == 0 && pTap("PauseButton")) {
+    const bool inOptions = stage == "options" || stage == "display" || stage == "controls";
+    if ((stage == "pause" || inOptions || stage == "photo") && pStep == 0 && pTap("PauseButton")) {
         pStep = 1;
-    } else if (stage == "options" && pStep == 1 && pTap("SettingsButton")) {
+    } else if (inOptions && pStep == 1 && pTap("SettingsButton")) {
         pStep = 2;
+    } else if (stage == "photo" && pStep == 1 && pTap("PhotoButton")) {
+        pStep = 2;
+    } else if (stage == "display" && pStep == 2 && pTap("DisplayButton")) {
+        pStep = 3;
+    } else if (stage == "controls" && pStep == 2 && pTap("ControlsButton")) {
+        pStep = 3;
     } else if (stage == "banners" && pStep == 0) {
         if (InterfacePanel* d = InterfacePanel::Current()) {
             d->PickUp("CashBonusBig");

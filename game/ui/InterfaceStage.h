@@ -1,7 +1,9 @@
 // InterfaceStage (development, --stage NAME with --autopilot): sets a screen
 // up during an autopilot run so it can be looked at or photographed:
 // "pause" taps the pause button a second after "Go", "options" then opens the
-// options, "banners" shows a pick-up banner, a bonus and a chain counter.
+// options, "banners" shows a pick-up banner, a bonus and a chain counter;
+// "replay", "replay-side" and "replay-above" watch the crash again on the
+// results screen from that angle (the run stays on the screen until --frames).
 #pragma once
 
 #include "engine/core/Component.h"

@@ -1,14 +1,22 @@
-// OptionsPanel: sound effects, music and post-processing on / off, the
-// graphics quality, and (through its LanguageSelector) the language. Each
-// setting lights its indicator in the selected colour and is stored in the
-// preferences at once. OptionsPanelV2 is the newer panel's placeholder and
-// does nothing.
+// OptionsPanel: sound effects, music and post-processing on / off with the
+// effects and music volumes beside them, the graphics quality, and (through
+// its LanguageSelector) the language; two pages open from it: the display
+// (window, resolution, vertical sync, frame-rate cap) and the controls
+// (ControlsPanel). Each setting lights its indicator in the selected colour,
+// takes effect at once and is stored at once: the Part's options in the
+// preferences, the rest in the settings file. OptionsPanelV2 is the newer
+// panel's placeholder and does nothing.
 #pragma once
 
 #include "engine/core/Component.h"
 #include "game/ui/UiElements.h"
 
+#include <string>
 #include <vector>
+
+namespace engine {
+class UiButton;
+}
 
 class OptionsPanel : public engine::Behaviour {
     ENGINE_COMPONENT(OptionsPanel)
@@ -19,15 +27,45 @@ public:
     // One per quality level.
     std::vector<ui::Element> graphicsIndicators;
     ui::Element PostFXVolume;
+    // The volume bars (their fill and their "80 %" label).
+    ui::Element sfxVolumeBar, sfxVolumeFill, sfxVolumeValue;
+    ui::Element musicVolumeBar, musicVolumeFill, musicVolumeValue;
+    // The pages: the display and the controls.
+    ui::Element displayPage, controlsPage;
+    static constexpr int kVolumeStep = 5; // % per press of - or +
 
     void Wire(engine::Object* aRoot);
+    // Takes the panel's own buttons beyond the Part's (volumes, pages, display);
+    // true when the button was one of them.
+    bool WireButton(engine::Object& anObject, engine::UiButton& aButton);
     void updateSettings();
     void changeGraphics(int index);
     void changeSound(engine::Object* go);
     void changePostProcessing(engine::Object* go);
+    // Effects or music volume, 0..100 (stored, heard at once).
+    void changeVolume(bool aMusic, int aPercent);
+    void changeWindowMode(const std::string& aMode);
+    // Steps through the display's resolutions (+1 larger, -1 smaller).
+    void stepResolution(int aDirection);
+    void changeVsync(bool anOn);
+    // Steps through the frame-rate caps (30 ... 144, then none).
+    void stepFrameCap(int aDirection);
+    // "main", "display" or "controls".
+    void ShowPage(const std::string& aPage);
+    const std::string& page() const { return pPage; }
+    // Closes a page back to the main one, or the panel itself.
     void exitSettings();
     void start() override { updateSettings(); }
     void onEnable() override;
+    void update() override;
+
+private:
+    void pRefreshDisplayPage();
+    void pStore();
+    std::string pPage = "main";
+    ui::Element pDraggedBar;
+    std::vector<ui::Element> pMainElements; // shown on the main page only
+    bool pLanguagesWereShown = false;
 };
 
 class OptionsPanelV2 : public engine::Behaviour {

@@ -1,5 +1,7 @@
 #include "game/vehicles/CarScript.h"
 
+#include "engine/input/InputSystem.h"
+
 #include "game/world/DestructibleScript.h"
 
 #include "engine/render/Light.h"
@@ -972,6 +974,10 @@ void CarScript::pUpdateAirTimeAndBonuses(float aDeltaTime) {
                 }
                 if (pTrackManager) {
                     pTrackManager->NotifyAirTimeEnd();
+                }
+                // The landing in the hands: the longer the flight, the harder.
+                if (auto* input = runtime().subsystem<engine::InputSystem>()) {
+                    input->rumble(std::min(0.3f + 0.1f * pAirTime, 0.8f), 0.3f);
                 }
             }
             pAirTime = -1;

@@ -5,6 +5,7 @@
 #include "engine/input/InputSystem.h"
 #include "game/core/CarData.h"
 #include "game/core/Data.h"
+#include "game/core/GameSettings.h"
 #include "game/vehicles/CarScript.h"
 
 void InputMnager::awake() {
@@ -69,13 +70,19 @@ void InputMnager::update() {
     if (!input) {
         return;
     }
-    // The arrow keys drive too (they move between buttons only where nothing drives).
-    accelerate = input->key("w") || input->key("up");
-    decelerate = input->key("s") || input->key("down");
-    left = input->key("a") || input->key("left");
-    right = input->key("d") || input->key("right");
-    handBrake = input->key("space");
-    powerUp = input->key("x");
-    detonate = input->key("right shift");
+    // The player's keys and pad controls (W A S D and the arrows, Space, X and
+    // right Shift until rebound); the arrows move between buttons only where
+    // nothing drives.
+    engine::InputBindings& b = input->bindings();
+    if (b.actions().empty()) {
+        GameSettings::DefineActions(b);
+    }
+    accelerate = b.held(*input, "accelerate");
+    decelerate = b.held(*input, "brake");
+    left = b.held(*input, "left");
+    right = b.held(*input, "right");
+    handBrake = b.held(*input, "drift");
+    powerUp = b.held(*input, "action");
+    detonate = b.held(*input, "detonate");
     updateKeys();
 }

@@ -1,5 +1,5 @@
-// InputMnager: turns the on-screen driving buttons, or the keyboard (and a
-// gamepad, which the engine maps onto the same key names), into the key flags
+// InputMnager: turns the on-screen driving buttons, or the keyboard and a
+// gamepad (through the player's bindings), into the key flags
 // of the player's vehicle (its CarData), which the driving model reads. The
 // track flow switches it on and off through acceptUserInput. Not the
 // interface buttons (KeyButton) and not the autopilot, which writes the same

@@ -340,3 +340,25 @@ TEST(AudioSystemTest, DestroyedSourceFreesItsVoice) {
     EXPECT_EQ(audio->activeVoices(), 0);
     EXPECT_LT(rmsLeft(audio->renderLoopback(4410)), 1e-4f);
 }
+
+TEST_F(LoopbackFixture, ThePlayersVolumesScaleTheirBusAndThePauseHoldsEverySound) {
+    auto* effect = source(sine("Tone", 2.0f, 0.5f, 441, 2));
+    auto* music = source(sine("Tune", 2.0f, 0.5f, 441, 2));
+    music->setBus(AudioBus::Music);
+    effect->play();
+    audio->setBusVolume(AudioBus::Effects, 0.5f);
+    audio->setBusVolume(AudioBus::Music, 0.0f);
+    music->play(); // started after the change: it gets its bus's volume too
+    EXPECT_NEAR(rmsLeft(audio->renderLoopback(4410), 2205), 0.25f / std::sqrt(2.0f), 0.01f);
+    audio->setBusVolume(AudioBus::Music, 1.0f);
+    EXPECT_NEAR(rmsLeft(audio->renderLoopback(4410), 2205), 0.75f / std::sqrt(2.0f), 0.02f);
+
+    const float before = effect->time();
+    audio->setPaused(true);
+    EXPECT_LT(rmsLeft(audio->renderLoopback(4410), 3000), 1e-4f);
+    EXPECT_TRUE(effect->isPlaying()) << "held, not stopped";
+    EXPECT_NEAR(effect->time(), before, 0.01f);
+    audio->setPaused(false);
+    EXPECT_GT(rmsLeft(audio->renderLoopback(4410), 2205), 0.4f);
+    EXPECT_GT(effect->time(), before);
+}

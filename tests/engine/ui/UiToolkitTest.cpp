@@ -73,11 +73,12 @@ TEST_F(UiFixture, AnchorsHoldTheCornersAtEveryScreenShape) {
         Vec2 screen;
         Rect a, b;
     };
-    // The reference box always fits: portrait gets more height, wide screens more width.
+    // The reference box always fits: wide screens get more width; a portrait screen is
+    // measured against the turned reference, so it shows the landscape sizes, not 0.56 of them.
     const Case cases[] = {
         {{1280, 720}, {20, 600, 200, 100}, {1060, 600, 200, 100}},
         {{1920, 1080}, {30, 900, 300, 150}, {1590, 900, 300, 150}},
-        {{720, 1280}, {11.25f, 1212.5f, 112.5f, 56.25f}, {596.25f, 1212.5f, 112.5f, 56.25f}},
+        {{720, 1280}, {20, 1160, 200, 100}, {500, 1160, 200, 100}},
     };
     for (const Case& c : cases) {
         ui->setScreenSize(c.screen);
