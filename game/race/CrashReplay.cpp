@@ -208,8 +208,8 @@ void CrashReplay::pPlaceCamera(engine::Vec3 aCar, engine::Vec3 aHeading) {
         break;
     case Angle::SIDE:
         // Beside the path, level with the car: the crash seen across.
-        eye = engine::Vec3(aCar.x, pPathMiddle.y, aCar.z) + pSide * 26.0f +
-              engine::Vec3(0, 5.0f, 0) - dir * 6.0f;
+        eye = engine::Vec3(aCar.x, pPathMiddle.y, aCar.z) + pSide * 24.0f +
+              engine::Vec3(0, 9.0f, 0) - dir * 6.0f;
         break;
     case Angle::OVERHEAD:
         eye = aCar + engine::Vec3(0, 38.0f, 0) - dir * 4.0f;
