@@ -136,6 +136,12 @@ void CrashReplay::Watch(engine::Object* aScreen) {
             const auto hit = engine::PhysicsWorld::of(runtime()).raycast(
                 from, engine::normalize(to - from), engine::length(to - from));
             total += hit ? hit->distance : engine::length(to - from);
+            // Not from over a bridge or a roof: the ground under the eye is the path's.
+            const auto ground = engine::PhysicsWorld::of(runtime()).raycast(
+                to + engine::Vec3(0, 30.0f, 0), engine::Vec3(0, -1, 0), 60.0f);
+            if (ground && ground->point.y > pPathMiddle.y + 2.0f) {
+                total -= kSideDistance;
+            }
         }
         return total;
     };
