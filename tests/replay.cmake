@@ -1,5 +1,5 @@
 # Plays the same two-run autopilot series in two fresh processes and compares
-# what each run did (not its timings).
+# what each run did (not its timings), down to the world-state hashes.
 file(REMOVE_RECURSE ${WORK})
 foreach(i 1 2)
   file(MAKE_DIRECTORY ${WORK}/save${i})
@@ -12,11 +12,16 @@ foreach(i 1 2)
   file(READ ${WORK}/report${i}.json report${i})
 endforeach()
 string(JSON runs LENGTH "${report1}")
+string(JSON hash GET "${report1}" 0 stateHash end)
+if(hash STREQUAL "")
+  message(FATAL_ERROR "the report has no world-state hash")
+endif()
 if(NOT runs EQUAL 2)
   message(FATAL_ERROR "expected 2 runs, got ${runs}")
 endif()
 foreach(run 0 1)
-  foreach(field seed frames maxSpeed coins timeToRamp end wrecked score jumps longestChain pickups)
+  foreach(field seed frames maxSpeed coins timeToRamp end wrecked score jumps longestChain pickups
+                scoreLists stateHash)
     string(JSON a GET "${report1}" ${run} ${field})
     string(JSON b GET "${report2}" ${run} ${field})
     if(NOT a STREQUAL b)

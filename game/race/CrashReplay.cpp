@@ -3,6 +3,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/Object.h"
 #include "engine/core/Runtime.h"
+#include "engine/physics/PhysicsWorld.h"
 #include "engine/physics/RigidBody.h"
 #include "engine/render/Camera.h"
 #include "engine/ui/UiButton.h"
@@ -19,6 +20,10 @@
 
 namespace {
 engine::Handle<CrashReplay> sCurrent;
+
+// The side view stands this far beside the car's path and this high above it, m.
+constexpr float kSideDistance = 20.0f;
+constexpr float kSideHeight = 8.0f;
 
 engine::Vec3 pFlat(engine::Vec3 v) {
     return engine::Vec3(v.x, 0.0f, v.z);
@@ -121,6 +126,28 @@ void CrashReplay::Watch(engine::Object* aScreen) {
         engine::sqrLength(travel) > 1.0f ? engine::normalize(travel) : engine::Vec3(0, 0, 1);
     pSide = engine::Vec3(dir.z, 0.0f, -dir.x);
     pPathMiddle = (pCarPath.front() + pCarPath.back()) * 0.5f;
+    // The side with the clearer view across the path (not from up on a bridge or into a wall).
+    auto clearance = [&](engine::Vec3 aSide) {
+        float total = 0;
+        for (const engine::Vec3& at : {pCarPath.front(), pPathMiddle, pCarPath.back()}) {
+            const engine::Vec3 from = at + engine::Vec3(0, 1.5f, 0);
+            const engine::Vec3 to = engine::Vec3(at.x, pPathMiddle.y, at.z) +
+                                    aSide * kSideDistance + engine::Vec3(0, kSideHeight, 0);
+            const auto hit = engine::PhysicsWorld::of(runtime()).raycast(
+                from, engine::normalize(to - from), engine::length(to - from));
+            total += hit ? hit->distance : engine::length(to - from);
+            // Not from over a bridge or a roof: the ground under the eye is the path's.
+            const auto ground = engine::PhysicsWorld::of(runtime()).raycast(
+                to + engine::Vec3(0, 30.0f, 0), engine::Vec3(0, -1, 0), 60.0f);
+            if (ground && ground->point.y > pPathMiddle.y + 2.0f) {
+                total -= kSideDistance;
+            }
+        }
+        return total;
+    };
+    if (clearance(-pSide) > clearance(pSide) + 0.5f) {
+        pSide = -pSide;
+    }
     if (TrackScript* flow = Scripts::trackScript; flow && flow->trackManager) {
         if (engine::Object* cam = flow->trackManager->camera.get()) {
             pCameraParent = cam->parent();
@@ -208,8 +235,8 @@ void CrashReplay::pPlaceCamera(engine::Vec3 aCar, engine::Vec3 aHeading) {
         break;
     case Angle::SIDE:
         // Beside the path, level with the car: the crash seen across.
-        eye = engine::Vec3(aCar.x, pPathMiddle.y, aCar.z) + pSide * 26.0f +
-              engine::Vec3(0, 5.0f, 0) - dir * 6.0f;
+        eye = engine::Vec3(aCar.x, pPathMiddle.y, aCar.z) + pSide * kSideDistance +
+              engine::Vec3(0, kSideHeight, 0) - dir * 6.0f;
         break;
     case Angle::OVERHEAD:
         eye = aCar + engine::Vec3(0, 38.0f, 0) - dir * 4.0f;
