@@ -645,9 +645,10 @@ engine::Vec3 Autopilot::pRampTarget(engine::Vec3 aCarPosition) {
         std::max(std::clamp(reach + 1.5f, kTriggerClearance, kTriggerClearanceMax), reach + 1.0f);
     for (const auto& handle : manager.activePickUps()) {
         engine::Object* p = handle.get();
-        // A locked trigger stays where it is when driven through.
+        // A locked trigger stays where it is when driven through. Only the plane,
+        // which cannot pass every one beyond its reach, lets locked ones be.
         if (p == nullptr || p->name().find("Trigger") == std::string::npos ||
-            !Data::TriggerUnlocked(pTriggerBuilding(p->name()))) {
+            (wide && !Data::TriggerUnlocked(pTriggerBuilding(p->name())))) {
             continue;
         }
         const engine::Vec3 at = pFlat(p->transform().position());
