@@ -4,6 +4,7 @@
 #include "game/world/DestructibleScript.h"
 #include "game/world/TrafficScript.h"
 
+#include "engine/core/CpuClock.h"
 #include "engine/core/Log.h"
 #include "engine/core/Object.h"
 #include "engine/core/Random.h"
@@ -23,11 +24,10 @@
 #include "game/race/FrameProfiler.h"
 #include "game/race/TrackManager.h"
 #include "game/race/TrackScript.h"
+#include "game/race/WorldStateHash.h"
 #include "game/vehicles/CarScript.h"
 #include "game/vehicles/InputMnager.h"
 #include "game/vehicles/MonsterTruckScript.h"
-
-#include <sys/resource.h>
 
 #include <algorithm>
 #include <cctype>
@@ -108,14 +108,6 @@ uint64_t pMix(uint64_t x) {
 // The k-th number of a seed in [0, 1).
 float pUnit(uint64_t aSeed, uint64_t k) {
     return static_cast<float>(pMix(aSeed * 8 + k) >> 40) / static_cast<float>(1ull << 24);
-}
-
-double pPeakRssMb() {
-    rusage usage{};
-    if (getrusage(RUSAGE_SELF, &usage) != 0) {
-        return 0;
-    }
-    return static_cast<double>(usage.ru_maxrss) / 1024.0; // kilobytes on Linux
 }
 
 long long pFileSize(const std::string& aPath) {
@@ -380,6 +372,9 @@ void Autopilot::pWatch() {
     TrackScript* flow = Scripts::trackScript;
     TrackManager& manager = *flow->trackManager;
     ++pRecord.frames;
+    if (pRecord.frames % RunRecord::kStateHashEvery == 0) {
+        pRecord.stateHashes.push_back({pRecord.frames, WorldStateHash::Of(runtime())});
+    }
     if (flow->flow() != pLastFlow) {
         pLastFlow = flow->flow();
         pRecord.timeline.push_back({pRunTime(), "flow", TrackScript::FlowName(pLastFlow)});
@@ -426,6 +421,7 @@ void Autopilot::pEndRun(bool aFinished) {
         pRecord.facts = manager.facts();
         pRecord.endPhase = TrackManager::StateName(manager.state());
         pRecord.endFlow = TrackScript::FlowName(flow->flow());
+        pRecord.endStateHash = WorldStateHash::Of(runtime());
     }
     pRecord.finished = aFinished;
     pRecord.endClock = Data::time;
@@ -450,7 +446,7 @@ void Autopilot::pEndRun(bool aFinished) {
     pRecord.cpuMedianMs = FrameProfiler::Percentile(frames, 0.5);
     pRecord.cpuP99Ms = FrameProfiler::Percentile(frames, 0.99);
     pRecord.physicsMedianMs = FrameProfiler::Percentile(pProfiler->physicsMs(), 0.5);
-    pRecord.peakRssMb = pPeakRssMb();
+    pRecord.peakRssMb = engine::CpuClock::peakMemoryMb();
     if (!pDrawCalls.empty()) {
         pRecord.drawCallsMedian = FrameProfiler::Percentile(pDrawCalls, 0.5);
     }
