@@ -42,27 +42,26 @@
 
 namespace {
 
-constexpr double kIntroWatch = 2.0;           // s of the fly-over before the driver presses start
-constexpr float kLookAhead = 25.0f;           // m ahead on the line to the ramp
-constexpr float kSteerDeadband = 2.0f;        // degrees of heading error left alone
-constexpr float kNitroReach = 70.0f;          // m ahead within which a nitro is worth a detour
-constexpr float kNitroSideReach = 4.5f;       // m off the line
-constexpr float kTriggerClearance = 4.0f;     // m kept from an explosion trigger
-constexpr float kTriggerClearanceMax = 6.0f;  // ... at most: further out are the crate stacks
-constexpr float kTrafficClearance = 3.0f;     // m kept from traffic on the way to the ramp
-constexpr float kRoadReach = 12.0f;           // m off the line to the ramp the avenue allows
-constexpr float kWideVehicle = 4.0f;          // m of half width beyond which it keeps the middle
-constexpr float kWideSteerLead = 0.4f;        // s of its turn a wide vehicle steers ahead of
-constexpr float kRampFlightReach = 40.0f;     // m before the ramp a flight may begin
-constexpr float kTruckJumpSpeed = 25.0f;      // m/s the truck's jump throws it up
-constexpr float kTruckArcGravity = 14.0f;     // m/s^2 its arc comes down with (measured ~3.5 s)
-constexpr float kTruckPoundReach = 6.0f;      // m from the landing point a car must stand
-constexpr int kTruckJumpCrowd = 2;            // whole cars there worth the jump
-constexpr double kTruckRollingJumpTime = 3.0; // s after landing it looks for a flying jump only
-constexpr float kStuckSpeed = 1.5f;           // m/s
-constexpr float kStuckTime = 2.0f;            // s
-constexpr float kLastSeconds = 0.8f;          // s on the clock when the driver detonates
-constexpr float kReachableHeight = 3.0f;      // m above or below the car
+constexpr double kIntroWatch = 2.0;          // s of the fly-over before the driver presses start
+constexpr float kLookAhead = 25.0f;          // m ahead on the line to the ramp
+constexpr float kSteerDeadband = 2.0f;       // degrees of heading error left alone
+constexpr float kNitroReach = 70.0f;         // m ahead within which a nitro is worth a detour
+constexpr float kNitroSideReach = 4.5f;      // m off the line
+constexpr float kTriggerClearance = 4.0f;    // m kept from an explosion trigger
+constexpr float kTriggerClearanceMax = 6.0f; // ... at most: further out are the crate stacks
+constexpr float kTrafficClearance = 3.0f;    // m kept from traffic on the way to the ramp
+constexpr float kRoadReach = 12.0f;          // m off the line to the ramp the avenue allows
+constexpr float kWideVehicle = 4.0f;         // m of half width beyond which it keeps the middle
+constexpr float kWideSteerLead = 0.4f;       // s of its turn a wide vehicle steers ahead of
+constexpr float kRampFlightReach = 40.0f;    // m before the ramp a flight may begin
+constexpr float kTruckJumpSpeed = 25.0f;     // m/s the truck's jump throws it up
+constexpr float kTruckArcGravity = 14.0f;    // m/s^2 its arc comes down with (measured ~3.5 s)
+constexpr float kTruckPoundReach = 6.0f;     // m from the landing point a car must stand
+constexpr int kTruckJumpCrowd = 2;           // whole cars there worth the jump
+constexpr float kStuckSpeed = 1.5f;          // m/s
+constexpr float kStuckTime = 2.0f;           // s
+constexpr float kLastSeconds = 0.8f;         // s on the clock when the driver detonates
+constexpr float kReachableHeight = 3.0f;     // m above or below the car
 // A trigger is worth the route when it lies this far ahead for each metre off the line.
 constexpr float kTriggerAheadPerSide = 4.0f;
 constexpr float kTriggerBeforeRamp = 40.0f; // m before the ramp's start the trigger must lie
@@ -907,9 +906,10 @@ engine::Vec3 Autopilot::pRampTarget(engine::Vec3 aCarPosition) {
         std::max(std::clamp(reach + 1.5f, kTriggerClearance, kTriggerClearanceMax), reach + 1.0f);
     for (const auto& handle : manager.activePickUps()) {
         engine::Object* p = handle.get();
-        // A locked trigger stays where it is when driven through.
+        // A locked trigger stays where it is when driven through. Only the plane,
+        // which cannot pass every one beyond its reach, lets locked ones be.
         if (p == nullptr || p->name().find("Trigger") == std::string::npos ||
-            !Data::TriggerUnlocked(pTriggerBuilding(p->name()))) {
+            (wide && !Data::TriggerUnlocked(pTriggerBuilding(p->name())))) {
             continue;
         }
         const engine::Vec3 at = pFlat(p->transform().position());
@@ -1217,7 +1217,6 @@ void Autopilot::pUseAction(CarScript& aCar, const TrackManager& aManager,
             pTrafficUnderJump(aCar, aManager) >= kTruckJumpCrowd) {
             use = true;
         } else if (pLeg == Leg::TRAFFIC && grounded &&
-                   runtime().time().time - pLandTime > kTruckRollingJumpTime &&
                    pTargetNear(aManager, at + forward * 6.0f, 14.0f, false) != nullptr) {
             const float speed = std::abs(aCar.GetSpeed());
             // Not under the elevated road: the jump would land the truck on it.

@@ -9,12 +9,19 @@
 
 #include <algorithm>
 
-void FadeCarScript::awake() {
+void FadeCarScript::start() {
+    if (fadeDelay <= 0) {
+        pTakeFadeMaterial();
+    }
+}
+
+void FadeCarScript::pTakeFadeMaterial() {
     auto shared = runtime().resources().load<engine::Material>("TrafficFade_Material");
     if (!shared) {
         throw GameError("Resource not found: TrafficFade_Material");
     }
     pMaterial = std::make_shared<engine::Material>(*shared);
+    pMaterial->setMainColor(engine::Color(0.59f, 0.59f, 0.59f, std::max(pFade, 0.0f)));
     engine::Object& shell = object();
     if (auto* r = shell.get<engine::Renderer>()) {
         r->setSharedMaterial(pMaterial);
@@ -27,10 +34,15 @@ void FadeCarScript::awake() {
 }
 
 void FadeCarScript::update() {
-    pFade -= runtime().deltaTime();
-    if (pMaterial) {
-        pMaterial->setMainColor(engine::Color(0.59f, 0.59f, 0.59f, std::max(pFade, 0.0f)));
+    if (!pMaterial) {
+        fadeDelay -= runtime().deltaTime();
+        if (fadeDelay > 0) {
+            return;
+        }
+        pTakeFadeMaterial();
     }
+    pFade -= runtime().deltaTime();
+    pMaterial->setMainColor(engine::Color(0.59f, 0.59f, 0.59f, std::max(pFade, 0.0f)));
     if (pFade <= 0) {
         runtime().destroy(&object());
     }

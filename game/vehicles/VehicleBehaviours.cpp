@@ -47,7 +47,9 @@ void RegisterVehicleBehaviours() {
     r.add<BoeingEngineScript>("BoeingEngineScript");
     r.add<BulletScript>("BulletScript").field("pLifeTime", &BulletScript::pLifeTime);
     r.add<NukeScript>("NukeScript").field("tPassedTime", &NukeScript::tPassedTime);
-    r.add<FadeCarScript>("FadeCarScript").field("pFade", &FadeCarScript::pFade);
+    r.add<FadeCarScript>("FadeCarScript")
+        .field("pFade", &FadeCarScript::pFade)
+        .field("fadeDelay", &FadeCarScript::fadeDelay);
 
     r.add<InputMnager>("InputMnager")
         .field("acceptUserInput", &InputMnager::acceptUserInput)

@@ -26,6 +26,7 @@
 #include "game/race/TrackManager.h"
 #include "game/race/TrackScript.h"
 #include "game/vehicles/CarScript.h"
+#include "game/vehicles/FadeCarScript.h"
 #include "game/world/ExplosionManager.h"
 #include "game/world/TrafficFireScript.h"
 
@@ -553,6 +554,8 @@ void TrafficScript::BreakUpInParts(engine::Vec3 aVelocity) {
         if (i % 2 == 0) {
             part->add<engine::BoxCollider>()->material = material;
         }
+        // It fades out over its last second instead of vanishing.
+        part->add<FadeCarScript>()->fadeDelay = kPartLife - 1.0f;
         runtime().destroy(part, kPartLife);
         part->setLayer(engine::layers::Traffic);
     }

@@ -364,10 +364,11 @@ TEST_F(VehicleActions, AFadingShellSharesOneSeeThroughMaterialAndGoesAfterASecon
     door->setParent(shell, false);
     auto* doorRenderer = door->add<engine::MeshRenderer>();
     shell->add<FadeCarScript>();
+    Step(1);
     EXPECT_EQ(body->sharedMaterial(), doorRenderer->sharedMaterial());
     EXPECT_NE(body->sharedMaterial(),
               rt.resources().load<engine::Material>("TrafficFade_Material"));
-    Step(25); // half a second
+    Step(24); // half a second
     EXPECT_NEAR(body->sharedMaterial()->mainColor().a, 0.5f, 0.03f);
     EXPECT_NEAR(body->sharedMaterial()->mainColor().r, 0.59f, 1e-4f);
     engine::Handle<engine::Object> handle(shell);

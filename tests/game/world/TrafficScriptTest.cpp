@@ -121,8 +121,16 @@ TEST_F(TrafficScriptTest, AWreckShedsItsPartsBurnsScoresAndSetsOffOneBlast) {
     EXPECT_NE(door->get<engine::RigidBody>(), nullptr);
     EXPECT_EQ(rt.find("Glass"), nullptr);
     EXPECT_EQ(rt.find("Shadow"), nullptr);
-    // Parts are gone after 5 s, the fire too; the hulk stays.
-    Step(260);
+    // Parts keep the wreck look for 4 s, fade out over the last second and are
+    // gone after 5 s, the fire too; the hulk stays.
+    Step(195);
+    ASSERT_NE(rt.find("DoorRight"), nullptr);
+    EXPECT_EQ(door->get<engine::Renderer>()->sharedMaterial(), TrafficScript::DestroyedMaterial());
+    Step(30);
+    const auto faded = door->get<engine::Renderer>()->sharedMaterial();
+    EXPECT_EQ(faded->name, "TrafficFade_Material");
+    EXPECT_NEAR(faded->mainColor().a, 0.5f, 0.05f);
+    Step(35);
     EXPECT_EQ(rt.find("DoorRight"), nullptr);
     EXPECT_EQ(rt.find("CarFire_PS(Clone)"), nullptr);
     EXPECT_EQ(o.get<TrafficFireScript>(), nullptr);

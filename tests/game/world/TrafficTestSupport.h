@@ -96,6 +96,8 @@ protected:
         }
         rt.resources().add<engine::Material>(
             "Materials/Traffic_Material", std::make_shared<engine::Material>("Traffic_Material"));
+        rt.resources().add<engine::Material>(
+            "TrafficFade_Material", std::make_shared<engine::Material>("TrafficFade_Material"));
         auto physics = std::make_shared<engine::PhysicsMaterial>();
         physics->name = "Traffic_PhysicsMaterial";
         rt.resources().add<engine::PhysicsMaterial>("Physic/Traffic_PhysicsMaterial", physics);
