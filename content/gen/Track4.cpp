@@ -153,6 +153,50 @@ float ridgeHeight(float z) {
     return 0;
 }
 
+// The far peaks and the plain are drawn unlit, with the pass's moonlight baked
+// into their colours: they cover half the view, and lit they would pay for
+// every lamp near the camera on every pixel.
+int unlitCopy(TrackDoc& t, int material, const std::string& name) {
+    GltfMaterial m = t.doc.materials[static_cast<size_t>(material)];
+    m.name = name;
+    m.extras["shader"] = "Unlit";
+    return t.doc.addMaterial(m);
+}
+
+// The display colour a face of normal n shows under the moon and the night's
+// ambient light (the track's "AL", "SC" and "SI").
+vec4 moonlit(vec3 n) {
+    const vec3 toMoon = glm::normalize(vec3(0.32f, 0.77f, -0.56f));
+    const vec3 ambient(0.073f, 0.095f, 0.195f), moon(0.24f, 0.335f, 0.7f);
+    const vec3 lin = ambient + moon * std::max(glm::dot(glm::normalize(n), toMoon), 0.0f);
+    auto display = [](float c) { return std::pow(std::min(c, 1.0f), 1 / 2.2f); };
+    return vec4(display(lin.x), display(lin.y), display(lin.z), 1);
+}
+
+// A faceted cone frustum standing on `foot`, each face in its own moonlit shade.
+void litFrustum(MeshBuilder& b, vec3 foot, float r0, float r1, float h, int sides, UvRect uv) {
+    const float twoPi = 6.28318530718f;
+    for (int i = 0; i < sides; ++i) {
+        const float a0 = twoPi * i / sides, a1 = twoPi * (i + 1) / sides;
+        const vec3 d0(std::cos(a0), 0, std::sin(a0)), d1(std::cos(a1), 0, std::sin(a1));
+        const vec3 p0 = foot + d0 * r0, p1 = foot + d1 * r0;
+        const vec3 q0 = foot + vec3(0, h, 0) + d0 * r1, q1 = foot + vec3(0, h, 0) + d1 * r1;
+        const vec3 n = glm::cross(p1 - p0, q0 - p0);
+        b.color = moonlit(glm::dot(n, d0 + d1) < 0 ? -n : n);
+        UvRect r = uv;
+        r.u0 = uv.u0 + (uv.u1 - uv.u0) * i / sides;
+        r.u1 = uv.u0 + (uv.u1 - uv.u0) * (i + 1) / sides;
+        // Seen from outside, clockwise: top left, top right, bottom right, bottom left.
+        const bool outward = glm::dot(glm::cross(q1 - q0, p0 - q0), d0 + d1) > 0;
+        if (outward) {
+            b.quad(q0, q1, p1, p0, r);
+        } else {
+            b.quad(q1, q0, p0, p1, r);
+        }
+    }
+    b.color = vec4(1);
+}
+
 bool inSpur(float z, float margin = 0) {
     return z > kSpurSouth - margin && z < kSpurNorth + margin;
 }
@@ -181,7 +225,8 @@ void snowfields(Scenery& s) {
     slab(g, -e, e, L.southEnd - 40, L.southEnd, L.streetY - 1, top, 12);
     t.meshNode("Buildings_Snowfield", g);
     // The snow plain out to the peaks: no collider, just below the streets.
-    MeshBuilder d = partBuilder(vec3(0), s.snowMat);
+    MeshBuilder d = partBuilder(vec3(0), unlitCopy(t, s.snowMat, "FarSnow_Material"));
+    d.color = moonlit(vec3(0, 1, 0));
     kit::ground(d, -1700, 1700, -1700, 1700, L.streetY - 0.4f, 24);
     t.meshNode("Far_Snowfield", d);
 
@@ -338,13 +383,17 @@ void streetLamps(Scenery& s) {
     MeshBuilder poles = partBuilder(vec3(0), t.world);
     MeshBuilder heads = partBuilder(vec3(0), s.lampMat);
     const vec3 sodium(1.0f, 0.7f, 0.38f);
-    auto post = [&](vec3 foot, vec3 out) {
+    // Only the crossroads' lamps (and the tunnel's) cast light: the nearest
+    // eight are all the renderer takes, and each costs every lit pixel.
+    auto post = [&](vec3 foot, vec3 out, bool casts = false) {
         // `out` points from the pole over the road.
         poles.box(foot + vec3(0, 4.5f, 0), vec3(0.25f, 9, 0.25f), world(wSteelGrey));
         poles.box(foot + vec3(0, 9, 0) + out * 1.0f, vec3(0.2f, 0.2f, 0.2f) + glm::abs(out) * 1.8f,
                   world(wSteelGrey));
         heads.box(foot + vec3(0, 8.8f, 0) + out * 1.9f, vec3(0.7f, 0.25f, 0.7f), UvRect{});
-        lamp(t, foot + vec3(0, 8.4f, 0) + out * 1.9f, sodium, 4.0f, 30);
+        if (casts) {
+            lamp(t, foot + vec3(0, 8.4f, 0) + out * 1.9f, sodium, 4.0f, 30);
+        }
     };
     int n = 0;
     for (float z = 110; z < L.northEnd - 10; z += 42, ++n) {
@@ -356,7 +405,8 @@ void streetLamps(Scenery& s) {
     }
     for (float sx : {-1.0f, 1.0f}) {
         for (float sz : {-1.0f, 1.0f}) {
-            post(vec3(sx * (e - 0.9f), top, sz * (e - 0.9f)), glm::normalize(vec3(-sx, 0, -sz)));
+            post(vec3(sx * (e - 0.9f), top, sz * (e - 0.9f)), glm::normalize(vec3(-sx, 0, -sz)),
+                 true);
         }
         for (float x = 80; x < kBoulevardHalf; x += 60) {
             post(vec3(sx * x, top, (x / 60 > 2 ? 1 : -1) * (e - 0.9f)),
@@ -406,15 +456,14 @@ void mountains(Scenery& s) {
     t.meshNode("Scenery_PineSnow", caps);
 
     // The range: granite peaks with snow caps, rings of them at two distances.
-    MeshBuilder rock = partBuilder(vec3(0), s.rockMat);
-    MeshBuilder white = partBuilder(vec3(0), s.snowMat);
+    MeshBuilder rock = partBuilder(vec3(0), unlitCopy(t, s.rockMat, "FarRock_Material"));
+    MeshBuilder white = partBuilder(vec3(0), unlitCopy(t, s.snowMat, "FarPeakSnow_Material"));
     auto peak = [&](vec3 c, float r, float h) {
         const float snowLine = 0.5f;
-        rock.cylinder(c + vec3(0, h * snowLine * 0.5f, 0), 1, r, h * snowLine, 7,
-                      UvRect{0, 0, r / 40, h / 60}, UvRect{}, r * (1 - snowLine));
-        white.cylinder(c + vec3(0, h * (0.5f + snowLine * 0.5f) - 0.5f, 0), 1,
-                       r * (1 - snowLine) + 0.5f, h * (1 - snowLine) + 1, 7,
-                       UvRect{0, 0, r / 24, h / 24}, UvRect{}, r * 0.02f);
+        litFrustum(rock, c, r, r * (1 - snowLine), h * snowLine + 0.5f, 7,
+                   UvRect{0, 0, r / 40, h / 60});
+        litFrustum(white, c + vec3(0, h * snowLine, 0), r * (1 - snowLine) + 0.5f, r * 0.02f,
+                   h * (1 - snowLine), 7, UvRect{0, 0, r / 24, h / 24});
     };
     for (int ring = 0; ring < 2; ++ring) {
         const int count = ring == 0 ? 30 : 24;
@@ -442,11 +491,11 @@ void snowfall(Scenery& s) {
     p.duration = 5;
     p.startLifetime = 5;
     p.startSpeed = 1.8f;
-    p.startSize = 0.16f;
+    p.startSize = 0.2f;
     p.startVariation = 0.4f;
     p.startColor = {0.9f, 0.93f, 1.0f, 0.85f};
-    p.maxParticles = 500;
-    p.rateOverTime = 90;
+    p.maxParticles = 300;
+    p.rateOverTime = 50;
     p.shape = "Box";
     p.boxSize = {64, 64, 22}; // x, z across the road; 22 m deep along the fall
     p.material = "Materials/Particles/Dust_Material";
