@@ -83,8 +83,10 @@ Image granite() {
         for (int x = 0; x < 128; ++x) {
             float n = fractalNoise(x / 12.0f, y / 8.0f, 10, 3, 406);
             Rgba c = mixColor(rgb(70, 72, 82), rgb(118, 120, 130), n);
-            float ledge = std::sin(y * 0.31f + n * 3) > 0.82f ? 1.0f : 0.0f;
-            img.set(x, y, mixColor(c, rgb(220, 228, 240), ledge * 0.8f));
+            // Snow lodges on the odd ledge, broken up by the rock's grain.
+            float m = fractalNoise(x / 6.0f, y / 20.0f, 20, 2, 409);
+            float ledge = std::sin(y * 0.19f + n * 5) > 0.9f && m > 0.45f ? 1.0f : 0.0f;
+            img.set(x, y, mixColor(c, rgb(220, 228, 240), ledge * 0.7f));
         }
     }
     img.grain(0.06f, 407, 1);
@@ -118,6 +120,7 @@ struct Scenery {
     Output& out;
     Rng rng{4401};
     int snowMat = 0;
+    int rockMat = 0;
     int lampMat = 0; // the glowing lamp heads, unlit: they shine at night
 };
 
@@ -131,6 +134,69 @@ void lamp(TrackDoc& t, vec3 p, vec3 colour, float intensity, float range) {
                         {"range", range}});
 }
 
+// The spur's cross-section, highest above the tunnel's middle (m above the kerbs).
+const std::vector<vec2>& ridgeProfile() {
+    static const std::vector<vec2> ridge = {{kSpurNorth, 0}, {350, 18}, {318, 38},      {296, 46},
+                                            {272, 34},       {246, 18}, {kSpurSouth, 0}};
+    return ridge;
+}
+
+// The ridge's height above the kerbs at z.
+float ridgeHeight(float z) {
+    const std::vector<vec2>& r = ridgeProfile();
+    for (size_t i = 0; i + 1 < r.size(); ++i) {
+        if (z <= r[i].x && z >= r[i + 1].x) {
+            const float f = (r[i].x - z) / (r[i].x - r[i + 1].x);
+            return r[i].y + (r[i + 1].y - r[i].y) * f;
+        }
+    }
+    return 0;
+}
+
+// The far peaks and the plain are drawn unlit, with the pass's moonlight baked
+// into their colours: they cover half the view, and lit they would pay for
+// every lamp near the camera on every pixel.
+int unlitCopy(TrackDoc& t, int material, const std::string& name) {
+    GltfMaterial m = t.doc.materials[static_cast<size_t>(material)];
+    m.name = name;
+    m.extras["shader"] = "Unlit";
+    return t.doc.addMaterial(m);
+}
+
+// The display colour a face of normal n shows under the moon and the night's
+// ambient light (the track's "AL", "SC" and "SI").
+vec4 moonlit(vec3 n) {
+    const vec3 toMoon = glm::normalize(vec3(0.32f, 0.77f, -0.56f));
+    const vec3 ambient(0.073f, 0.095f, 0.195f), moon(0.24f, 0.335f, 0.7f);
+    const vec3 lin = ambient + moon * std::max(glm::dot(glm::normalize(n), toMoon), 0.0f);
+    auto display = [](float c) { return std::pow(std::min(c, 1.0f), 1 / 2.2f); };
+    return vec4(display(lin.x), display(lin.y), display(lin.z), 1);
+}
+
+// A faceted cone frustum standing on `foot`, each face in its own moonlit shade.
+void litFrustum(MeshBuilder& b, vec3 foot, float r0, float r1, float h, int sides, UvRect uv) {
+    const float twoPi = 6.28318530718f;
+    for (int i = 0; i < sides; ++i) {
+        const float a0 = twoPi * i / sides, a1 = twoPi * (i + 1) / sides;
+        const vec3 d0(std::cos(a0), 0, std::sin(a0)), d1(std::cos(a1), 0, std::sin(a1));
+        const vec3 p0 = foot + d0 * r0, p1 = foot + d1 * r0;
+        const vec3 q0 = foot + vec3(0, h, 0) + d0 * r1, q1 = foot + vec3(0, h, 0) + d1 * r1;
+        const vec3 n = glm::cross(p1 - p0, q0 - p0);
+        b.color = moonlit(glm::dot(n, d0 + d1) < 0 ? -n : n);
+        UvRect r = uv;
+        r.u0 = uv.u0 + (uv.u1 - uv.u0) * i / sides;
+        r.u1 = uv.u0 + (uv.u1 - uv.u0) * (i + 1) / sides;
+        // Seen from outside, clockwise: top left, top right, bottom right, bottom left.
+        const bool outward = glm::dot(glm::cross(q1 - q0, p0 - q0), d0 + d1) > 0;
+        if (outward) {
+            b.quad(q0, q1, p1, p0, r);
+        } else {
+            b.quad(q1, q0, p0, p1, r);
+        }
+    }
+    b.color = vec4(1);
+}
+
 bool inSpur(float z, float margin = 0) {
     return z > kSpurSouth - margin && z < kSpurNorth + margin;
 }
@@ -139,6 +205,7 @@ void snowfields(Scenery& s) {
     TrackDoc& t = s.t;
     const Layout& L = t.layout;
     s.snowMat = t.picture(s.out, "Snow_Material", "Textures/Snow_Texture", snow());
+    s.rockMat = t.picture(s.out, "Granite_Material", "Textures/Granite_Texture", granite());
     s.lampMat = t.flat("LampGlow_Material", vec4(1.0f, 0.82f, 0.5f, 1), true);
     int road = t.picture(s.out, "WinterRoad_Material", "Textures/WinterRoad_Texture", winterRoad());
     int lines = t.flat("RoadLines_Material", vec4(0.92f, 0.86f, 0.55f, 1));
@@ -158,7 +225,8 @@ void snowfields(Scenery& s) {
     slab(g, -e, e, L.southEnd - 40, L.southEnd, L.streetY - 1, top, 12);
     t.meshNode("Buildings_Snowfield", g);
     // The snow plain out to the peaks: no collider, just below the streets.
-    MeshBuilder d = partBuilder(vec3(0), s.snowMat);
+    MeshBuilder d = partBuilder(vec3(0), unlitCopy(t, s.snowMat, "FarSnow_Material"));
+    d.color = moonlit(vec3(0, 1, 0));
     kit::ground(d, -1700, 1700, -1700, 1700, L.streetY - 0.4f, 24);
     t.meshNode("Far_Snowfield", d);
 
@@ -192,17 +260,18 @@ void spurAndTunnel(Scenery& s) {
     TrackDoc& t = s.t;
     const Layout& L = t.layout;
     const float top = L.top(), ceiling = top + kTunnelHeight;
-    // The ridge's cross-section, highest above the tunnel's middle.
-    const std::vector<vec2> ridge = {{kSpurNorth, top}, {350, top + 18}, {318, top + 38},
-                                     {296, top + 46},   {272, top + 34}, {246, top + 18},
-                                     {kSpurSouth, top}};
+    std::vector<vec2> ridge = ridgeProfile();
+    for (vec2& p : ridge) {
+        p.y += top;
+    }
     std::vector<UvRect> cells;
     for (size_t i = 0; i < ridge.size(); ++i) {
         cells.push_back(UvRect{0, 0, 24, 2});
     }
     MeshBuilder spur = partBuilder(vec3(0), s.snowMat);
-    spur.prism(ridge, -460, -(kTunnelHalf + 2.6f), cells, UvRect{0, 0, 6, 2});
-    spur.prism(ridge, kTunnelHalf + 2.6f, 460, cells, UvRect{0, 0, 6, 2});
+    const float inner = kTunnelHalf + 2.6f, outer = 150;
+    spur.prism(ridge, -outer, -inner, cells, UvRect{0, 0, 6, 2});
+    spur.prism(ridge, inner, outer, cells, UvRect{0, 0, 6, 2});
     const std::vector<vec2> over = {{kTunnelNorth, ceiling + 2},
                                     {kTunnelNorth, top + 24.2f},
                                     {318, top + 38},
@@ -210,22 +279,28 @@ void spurAndTunnel(Scenery& s) {
                                     {272, top + 34},
                                     {kTunnelSouth, top + 20.5f},
                                     {kTunnelSouth, ceiling + 2}};
-    spur.prism(over, -(kTunnelHalf + 2.6f), kTunnelHalf + 2.6f,
-               std::vector<UvRect>(over.size(), UvRect{0, 0, 4, 2}), UvRect{0, 0, 4, 2});
+    spur.prism(over, -inner, inner, std::vector<UvRect>(over.size(), UvRect{0, 0, 4, 2}),
+               UvRect{0, 0, 4, 2});
+    // The ridge ends in snowy summits either side, so it reads as a shoulder of the range.
+    for (float sx : {-1.0f, 1.0f}) {
+        spur.cylinder(vec3(sx * (outer + 30), top + 34, 300), 1, 95, 68, 8, UvRect{0, 0, 8, 2},
+                      UvRect{}, 6);
+        spur.cylinder(vec3(sx * (outer + 130), top + 28, 310), 1, 110, 56, 8, UvRect{0, 0, 8, 2},
+                      UvRect{}, 8);
+    }
     t.meshNode("Scenery_Spur", spur);
 
-    // Rock faces of the cuttings either side of the road, in front of each portal.
-    int rockMat = t.picture(s.out, "Granite_Material", "Textures/Granite_Texture", granite());
-    MeshBuilder cut = partBuilder(vec3(0), rockMat);
+    // Rock where the road cuts into the spur: its faces beside the road, and
+    // the headwalls over the tunnel's mouths.
+    MeshBuilder cut = partBuilder(vec3(0), s.rockMat);
     for (float sx : {-1.0f, 1.0f}) {
-        for (auto [z0, z1] :
-             {std::pair{kSpurSouth, kTunnelSouth}, std::pair{kTunnelNorth, kSpurNorth}}) {
-            const float h = 16;
-            cut.taperedBox(vec3(sx * (kTunnelHalf + 5), top + h * 0.5f, (z0 + z1) * 0.5f),
-                           vec3(8, h, z1 - z0), vec2(3, z1 - z0), vec2(sx * 2.5f, 0),
-                           B::all(UvRect{0, 0, (z1 - z0) / 8, h / 8}));
-        }
+        const float x0 = sx > 0 ? inner - 0.3f : -inner, x1 = sx > 0 ? inner : -inner + 0.3f;
+        cut.prism(ridge, x0, x1, cells, UvRect{0, 0, 12, 4});
     }
+    cut.box(vec3(0, (ceiling + 2 + top + 20.5f) * 0.5f, kTunnelSouth - 0.15f),
+            vec3(2 * inner, top + 20.5f - ceiling - 2, 0.3f), UvRect{0, 0, 4, 1});
+    cut.box(vec3(0, (ceiling + 2 + top + 24.2f) * 0.5f, kTunnelNorth + 0.15f),
+            vec3(2 * inner, top + 24.2f - ceiling - 2, 0.3f), UvRect{0, 0, 4, 1.4f});
     t.meshNode("Scenery_Cuttings", cut);
 
     // The bore: tiled walls, the vault and the concrete portals.
@@ -308,13 +383,17 @@ void streetLamps(Scenery& s) {
     MeshBuilder poles = partBuilder(vec3(0), t.world);
     MeshBuilder heads = partBuilder(vec3(0), s.lampMat);
     const vec3 sodium(1.0f, 0.7f, 0.38f);
-    auto post = [&](vec3 foot, vec3 out) {
+    // Only the crossroads' lamps (and the tunnel's) cast light: the nearest
+    // eight are all the renderer takes, and each costs every lit pixel.
+    auto post = [&](vec3 foot, vec3 out, bool casts = false) {
         // `out` points from the pole over the road.
         poles.box(foot + vec3(0, 4.5f, 0), vec3(0.25f, 9, 0.25f), world(wSteelGrey));
         poles.box(foot + vec3(0, 9, 0) + out * 1.0f, vec3(0.2f, 0.2f, 0.2f) + glm::abs(out) * 1.8f,
                   world(wSteelGrey));
         heads.box(foot + vec3(0, 8.8f, 0) + out * 1.9f, vec3(0.7f, 0.25f, 0.7f), UvRect{});
-        lamp(t, foot + vec3(0, 8.4f, 0) + out * 1.9f, sodium, 4.0f, 30);
+        if (casts) {
+            lamp(t, foot + vec3(0, 8.4f, 0) + out * 1.9f, sodium, 4.0f, 30);
+        }
     };
     int n = 0;
     for (float z = 110; z < L.northEnd - 10; z += 42, ++n) {
@@ -326,7 +405,8 @@ void streetLamps(Scenery& s) {
     }
     for (float sx : {-1.0f, 1.0f}) {
         for (float sz : {-1.0f, 1.0f}) {
-            post(vec3(sx * (e - 0.9f), top, sz * (e - 0.9f)), glm::normalize(vec3(-sx, 0, -sz)));
+            post(vec3(sx * (e - 0.9f), top, sz * (e - 0.9f)), glm::normalize(vec3(-sx, 0, -sz)),
+                 true);
         }
         for (float x = 80; x < kBoulevardHalf; x += 60) {
             post(vec3(sx * x, top, (x / 60 > 2 ? 1 : -1) * (e - 0.9f)),
@@ -360,7 +440,8 @@ void mountains(Scenery& s) {
         const float x = sx * s.rng.uniform(e + 10, 420), z = s.rng.uniform(-420, 720);
         const bool nearCrossroads = std::fabs(x) < 90 && z < 140 && z > -110;
         const bool onRoad = std::fabs(z) < e + 10 && std::fabs(x) < kBoulevardHalf + 10;
-        if (nearCrossroads || onRoad || inSpur(z, 10)) {
+        const bool underSpur = inSpur(z, 10) && std::fabs(x) < 300;
+        if (nearCrossroads || onRoad || underSpur) {
             continue;
         }
         pine(vec3(x, top, z), s.rng.uniform(7, 15));
@@ -368,32 +449,29 @@ void mountains(Scenery& s) {
     // On the spur's flanks, above the cuttings.
     for (int k = 0; k < 60; ++k) {
         const float sx = s.rng.chance(0.5) ? 1.0f : -1.0f;
-        const float x = sx * s.rng.uniform(40, 400), z = s.rng.uniform(256, 338);
-        const float rise = 46 - std::fabs(z - 296) * 0.75f;
-        pine(vec3(x, top + rise - 3, z), s.rng.uniform(7, 13));
+        const float x = sx * s.rng.uniform(40, 140), z = s.rng.uniform(256, 338);
+        pine(vec3(x, top + ridgeHeight(z) - 0.6f, z), s.rng.uniform(7, 13));
     }
     t.meshNode("Scenery_Pines", pines);
     t.meshNode("Scenery_PineSnow", caps);
 
     // The range: granite peaks with snow caps, rings of them at two distances.
-    int rockMat = t.picture(s.out, "Peak_Material", "Textures/Granite_Texture", granite());
-    MeshBuilder rock = partBuilder(vec3(0), rockMat);
-    MeshBuilder white = partBuilder(vec3(0), s.snowMat);
+    MeshBuilder rock = partBuilder(vec3(0), unlitCopy(t, s.rockMat, "FarRock_Material"));
+    MeshBuilder white = partBuilder(vec3(0), unlitCopy(t, s.snowMat, "FarPeakSnow_Material"));
     auto peak = [&](vec3 c, float r, float h) {
         const float snowLine = 0.5f;
-        rock.cylinder(c + vec3(0, h * snowLine * 0.5f, 0), 1, r, h * snowLine, 7,
-                      UvRect{0, 0, r / 12, h / 24}, UvRect{}, r * (1 - snowLine));
-        white.cylinder(c + vec3(0, h * (0.5f + snowLine * 0.5f) - 0.5f, 0), 1,
-                       r * (1 - snowLine) + 0.5f, h * (1 - snowLine) + 1, 7,
-                       UvRect{0, 0, r / 24, h / 24}, UvRect{}, r * 0.02f);
+        litFrustum(rock, c, r, r * (1 - snowLine), h * snowLine + 0.5f, 7,
+                   UvRect{0, 0, r / 40, h / 60});
+        litFrustum(white, c + vec3(0, h * snowLine, 0), r * (1 - snowLine) + 0.5f, r * 0.02f,
+                   h * (1 - snowLine), 7, UvRect{0, 0, r / 24, h / 24});
     };
     for (int ring = 0; ring < 2; ++ring) {
         const int count = ring == 0 ? 30 : 24;
         for (int k = 0; k < count; ++k) {
             const float a = k * 6.2832f / count + s.rng.uniform(-0.06f, 0.06f) + ring * 0.1f;
             // The near ring stands clear of the fog; the far one is a faint silhouette.
-            const float d = ring == 0 ? s.rng.uniform(480, 640) : s.rng.uniform(720, 900);
-            const vec3 c(std::sin(a) * d, top - 2, std::cos(a) * d + 100);
+            const float d = ring == 0 ? s.rng.uniform(560, 720) : s.rng.uniform(780, 920);
+            const vec3 c(std::sin(a) * d, top - 2, std::cos(a) * d + 80);
             const float h = ring == 0 ? s.rng.uniform(90, 170) : s.rng.uniform(200, 320);
             peak(c, s.rng.uniform(130, 210) * (ring ? 1.3f : 1.0f), h);
         }
@@ -413,11 +491,11 @@ void snowfall(Scenery& s) {
     p.duration = 5;
     p.startLifetime = 5;
     p.startSpeed = 1.8f;
-    p.startSize = 0.16f;
+    p.startSize = 0.2f;
     p.startVariation = 0.4f;
     p.startColor = {0.9f, 0.93f, 1.0f, 0.85f};
-    p.maxParticles = 500;
-    p.rateOverTime = 90;
+    p.maxParticles = 300;
+    p.rateOverTime = 50;
     p.shape = "Box";
     p.boxSize = {64, 64, 22}; // x, z across the road; 22 m deep along the fall
     p.material = "Materials/Particles/Dust_Material";
