@@ -5,10 +5,10 @@
 #include "engine/core/Resources.h"
 #include "engine/core/Runtime.h"
 #include "engine/physics/BoxCollider.h"
-#include "engine/physics/BulletWorld.h"
 #include "engine/physics/CapsuleCollider.h"
 #include "engine/physics/MeshCollider.h"
 #include "engine/physics/SphereCollider.h"
+#include "engine/physics/internal/BulletWorld.h"
 
 #include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
 
