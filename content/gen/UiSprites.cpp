@@ -387,7 +387,7 @@ void trackTile(Image& img, int w, int h, int n) {
         return;
     }
     const Rgba sky[] = {rgb(120, 170, 220), rgb(240, 150, 90),  rgb(235, 200, 140),
-                        rgb(150, 200, 170), rgb(200, 120, 160), rgb(90, 130, 180)};
+                        rgb(40, 52, 92),    rgb(200, 120, 160), rgb(90, 130, 180)};
     const Rgba top = sky[(n - 1) % 6];
     for (int y = 0; y < h; ++y) {
         img.fillRect(0, y, w, y + 1, mixColor(top, shade(top, 0.5f), static_cast<float>(y) / h));
@@ -400,7 +400,21 @@ void trackTile(Image& img, int w, int h, int n) {
             {{x0, h - 22.0f}, {x0 + w * 0.05f, top}, {x1 - w * 0.05f, top}, {x1, h - 22.0f}},
             rgb(170 - 15 * i, 95, 55));
     }
-    for (int i = 0; n != 3 && i < 9; ++i) {
+    // The mountain pass: moonlit snowy peaks under the night sky.
+    if (n == 4) {
+        img.fillCircle(w * 0.8f, h * 0.22f, h * 0.09f, rgb(235, 238, 220));
+        for (int i = 0; i < 4; ++i) {
+            const float cx = w * (0.12f + 0.26f * i), half = w * (0.2f + 0.03f * (i % 2));
+            const float peak = h * (0.2f + 0.14f * (i % 2)), foot = h - 22.0f;
+            img.polygon({{cx - half, foot}, {cx, peak}, {cx + half, foot}}, rgb(70, 78, 104));
+            const float f = 0.3f; // the snow cap's share of the slope
+            img.polygon({{cx - half * f, peak + (foot - peak) * f},
+                         {cx, peak},
+                         {cx + half * f, peak + (foot - peak) * f}},
+                        rgb(225, 232, 245));
+        }
+    }
+    for (int i = 0; n != 3 && n != 4 && i < 9; ++i) {
         const float bx = static_cast<float>(i) * w / 9.0f;
         const float bh =
             static_cast<float>(h) *

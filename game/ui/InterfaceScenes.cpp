@@ -16,6 +16,7 @@
 #include "game/audio/GlobalAudio.h"
 #include "game/core/Data.h"
 #include "game/core/Scripts.h"
+#include "game/progression/Unlocks.h"
 #include "game/race/TrackScript.h"
 #include "game/ui/GameSprites.h"
 #include "game/ui/InterfacePanel.h"
@@ -294,8 +295,10 @@ void BuildMenuScene(engine::Runtime& rt) {
                 auto* tile = progress->add<TrackProgress>();
                 tile->Wire(progress);
                 tile->track = track;
+                // Playable once the game has the track and the player has unlocked it.
                 tile->trackUnlocked = Data::Shared.contains("TrackSettings") &&
-                                      Data::Shared.at("TrackSettings")->d().contains(track);
+                                      Data::Shared.at("TrackSettings")->d().contains(track) &&
+                                      Unlocks::IsTrackUnlocked(n);
             }
         }
         if (Object* version = ui::Find(root, "menuVersionText")) {

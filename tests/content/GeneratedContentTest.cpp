@@ -51,6 +51,7 @@ std::vector<std::string> requiredResources() {
         "Track1_Prefab",
         "Track2_Prefab",
         "Track3_Prefab",
+        "Track4_Prefab",
         "Track5_Prefab",
         "Track6_Prefab",
         "Prefabs/Destructibles/Destructible_C4",
@@ -454,6 +455,7 @@ const std::vector<TrackCase>& trackCases() {
         {1, kBuildings, true},
         {2, {"Warehouse", "Crane", "Kiosk", "PoliceHangar", "Parking"}, false},
         {3, {"CarDealer", "Kiosk", "Warehouse", "PoliceHangar", "Parking", "Bridge"}, true},
+        {4, {"OfficeBuilding", "Kiosk", "Warehouse", "PoliceHangar", "Parking"}, false},
         {5, {"OfficeBuilding", "CarDealer", "Crane", "PoliceHangar", "Parking"}, false},
         {6,
          {"OfficeBuilding", "CarDealer", "Warehouse", "Kiosk", "PoliceHangar", "Parking"},
@@ -695,7 +697,7 @@ TEST(GeneratedContent, BuildingsBreakIntoPiecesOfChunks) {
 TEST(GeneratedContent, TrianglesFaceTheirNormalsInTheFile) {
     for (const char* res :
          {"Mustang_Prefab", "Prefabs/Traffic/Traffic_Taxi", "Track1_Prefab", "Track2_Prefab",
-          "Track3_Prefab", "Track5_Prefab", "Track6_Prefab", "OfficeBuilding_Prefab", "PickUp_Coin",
+          "Track3_Prefab", "Track4_Prefab", "Track5_Prefab", "Track6_Prefab", "OfficeBuilding_Prefab", "PickUp_Coin",
           "Prefabs/Destructibles/Destructible_Crate"}) {
         Glb g = readGlb(res);
         int checked = 0, wrong = 0;

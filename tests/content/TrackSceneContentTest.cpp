@@ -40,7 +40,7 @@ protected:
 // deck below it, never hanging in the air over it, on every track, with the
 // layouts a few seeds draw.
 TEST_F(TrackSceneContentTest, TrafficIsHeldOnTheSurfaceBelowIt) {
-    for (int track : {1, 2, 3, 5, 6}) {
+    for (int track : {1, 2, 3, 4, 5, 6}) {
         for (uint64_t seed : {1u, 2u, 3u, 4u}) {
             SCOPED_TRACE("Track " + std::to_string(track) + ", seed " + std::to_string(seed));
             Data::track = track;
@@ -134,7 +134,7 @@ TEST_F(TrackSceneContentTest, TyreSmokeAtALaunchStaysSmall) {
 // No camera view of the track starts or ends inside a building: from above,
 // nothing stands over any camera dummy at any point of its flight.
 TEST_F(TrackSceneContentTest, CameraDummiesStayOutOfBuildings) {
-    for (int number : {1, 2, 3, 5, 6}) {
+    for (int number : {1, 2, 3, 4, 5, 6}) {
         SCOPED_TRACE("Track " + std::to_string(number));
         Data::track = number;
         LoadTrack();
