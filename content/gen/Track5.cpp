@@ -370,7 +370,8 @@ void railLine(Scenery& s) {
 }
 
 // Rain over the route: a few emitters falling over the avenue and the
-// junction, each a box of streaks high above the street.
+// junction, each a box of streaks; it falls from just above what the chase
+// view sees, so few drops are alive at once.
 void rain(Scenery& s) {
     TrackDoc& t = s.t;
     const Layout& L = t.layout;
@@ -385,18 +386,18 @@ void rain(Scenery& s) {
     d.looping = true;
     d.duration = 5;
     d.shape = "Box";
-    d.boxSize = vec3(46, 60, 1);
+    d.boxSize = vec3(40, 60, 1);
     d.startSpeed = 24;
-    d.startLifetime = 1.4f;
-    d.startVariation = 0.2f;
-    d.startSize = 1.3f;
+    d.startLifetime = 0.72f;
+    d.startVariation = 0.1f;
+    d.startSize = 1.5f;
     d.startColor = vec4(0.85f, 0.88f, 0.95f, 0.6f);
-    d.rateOverTime = 650;
-    d.maxParticles = 900;
+    d.rateOverTime = 450;
+    d.maxParticles = 420;
     int k = 0;
     for (float z : {395.0f, 335.0f, 275.0f, 215.0f, 155.0f, 95.0f, 35.0f, -25.0f, -85.0f}) {
         // +z of the box points down: the streaks fall straight.
-        int n = t.doc.addNode("Rain" + serial3(++k) + "_PS", t.root, vec3(0, L.streetY + 28, z),
+        int n = t.doc.addNode("Rain" + serial3(++k) + "_PS", t.root, vec3(0, L.streetY + 17, z),
                               euler(90, 0, 0));
         t.doc.addComponent(n, "ParticleSystem", particleFields(d));
     }

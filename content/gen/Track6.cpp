@@ -218,7 +218,8 @@ void town(Scenery& s) {
     TrackDoc& t = s.t;
     const Layout& L = t.layout;
     const float e = L.blockEdge(), top = L.top();
-    // Pastel hotels along the avenue and the boulevard's town side.
+    // Pastel hotels along the avenue and the boulevard's town side, set back
+    // behind the palms of their front gardens.
     const char* facadeTex[] = {"Textures/Facade2_Texture", "Textures/Facade4_Texture",
                                "Textures/Facade1_Texture"};
     const vec4 tints[] = {{1.0f, 0.8f, 0.78f, 1}, {1.0f, 0.92f, 0.8f, 1}, {0.92f, 0.86f, 0.95f, 1}};
@@ -245,15 +246,15 @@ void town(Scenery& s) {
             float len = s.rng.uniform(16, 26);
             // A side street opens by the start, where the start views swing round.
             if (z + len < 392 || z > 440) {
-                hotel(vec3(sx * (e + 12), 0, z + len * 0.5f), 20, len - 2, s.rng.uniform(10, 26));
+                hotel(vec3(sx * (e + 18), 0, z + len * 0.5f), 20, len - 2, s.rng.uniform(10, 26));
             }
-            hotel(vec3(sx * (e + 38), 0, z + len * 0.5f), 24, len - 2, s.rng.uniform(16, 36));
+            hotel(vec3(sx * (e + 44), 0, z + len * 0.5f), 24, len - 2, s.rng.uniform(16, 36));
             z += len;
         }
         for (float x = 88; x < kBoulevardHalf + 20;) {
             float len = s.rng.uniform(18, 28);
-            hotel(vec3(sx * (x + len * 0.5f), 0, e + 12), len - 2, 20, s.rng.uniform(10, 28));
-            hotel(vec3(sx * (x + len * 0.5f), 0, e + 40), len - 2, 24, s.rng.uniform(16, 38));
+            hotel(vec3(sx * (x + len * 0.5f), 0, e + 18), len - 2, 20, s.rng.uniform(10, 28));
+            hotel(vec3(sx * (x + len * 0.5f), 0, e + 44), len - 2, 24, s.rng.uniform(16, 38));
             x += len;
         }
     }
@@ -380,7 +381,7 @@ void town(Scenery& s) {
 // The low sun over the sea ahead, and its glitter on the water.
 void sunset(Scenery& s) {
     TrackDoc& t = s.t;
-    int sunMat = t.flat("Sun_Material", vec4(1.0f, 0.9f, 0.62f, 1), true);
+    int sunMat = t.flat("Sun_Material", vec4(1.0f, 0.96f, 0.78f, 1), true);
     int glowMat = t.flat("SunGlow_Material", vec4(1.0f, 0.72f, 0.42f, 1), true);
     MeshBuilder sun = partBuilder(vec3(0), sunMat);
     MeshBuilder glow = partBuilder(vec3(0), glowMat);
