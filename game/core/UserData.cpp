@@ -241,16 +241,22 @@ void UserData::Load() {
         engine::log::warning("Loading: the save held values the game cannot use; " +
                              pKeepCopy(text) + "; the rest of the progress is kept");
     }
+    // A key the save lacks (one a newer version added, say) starts from its value
+    // in the Globals file; the rest of the player's progress is kept.
+    bool lacking = false;
     for (const std::string& name : Data::saveList) {
         DicEntryPtr stored = loaded.get(name);
         if (!stored) {
             engine::log::warning("Loading: Property " + name + " not found in loaded text");
-            pStartAnew();
-            return;
+            lacking = true;
+            continue;
         }
         Data::Globals.set(name, std::move(stored));
     }
     Data::CopyFromGlobalsToData();
+    if (lacking) {
+        Save();
+    }
 }
 
 bool UserData::SaveProgress(const char* aWhen) {

@@ -146,18 +146,23 @@ TEST_F(UserDataTest, VersionChangeDiscardsEverything) {
     EXPECT_NE(prefs().getString("Save").find("VersionNumber 1.0.1\r\n"), std::string::npos);
 }
 
-TEST_F(UserDataTest, MissingKeyDiscardsTheSave) {
+// A save from before a key existed keeps the player's progress; the new key
+// starts from the Globals file's value.
+TEST_F(UserDataTest, MissingKeyStartsFromItsDefaultAndKeepsTheRest) {
     StartUp();
     Data::coins = 55;
+    Data::highScore = 900;
     UserData::Save();
     std::string text = prefs().getString("Save");
     prefs().setString("Save", ReplaceLine("\n" + text, "HighScore", "").substr(1));
     prefs().setString("Language", "Deutsch");
     StartUp();
     EXPECT_TRUE(log.contains("Loading: Property HighScore not found in loaded text"));
-    EXPECT_EQ(Data::coins, 0);
-    EXPECT_FALSE(prefs().hasKey("Language"));
+    EXPECT_EQ(Data::coins, 55);
+    EXPECT_EQ(Data::highScore, 0);
+    EXPECT_EQ(prefs().getString("Language"), "Deutsch");
     EXPECT_NE(prefs().getString("Save").find("HighScore 0\r\n"), std::string::npos);
+    EXPECT_NE(prefs().getString("Save").find("Coins 55\r\n"), std::string::npos);
 }
 
 TEST_F(UserDataTest, UnusableSavesAreCopiedAsideAndDoNotStopStartUp) {
