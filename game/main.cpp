@@ -55,7 +55,8 @@ const char* const kGameUsage =
     "  --touch                play as on a phone: on-screen driving controls, driven by the mouse\n"
     "  --preview TEMPLATE     show one template (a track with what its markers name)\n"
     "  --view DUMMY           ... from the camera dummy of that name (with --screenshot)\n"
-    "  --stage NAME           (with --autopilot) set a screen up: pause, options or banners\n"
+    "  --stage NAME           (with --autopilot) set a screen up: pause, options, banners,\n"
+    "                         results, or replay / replay-side / replay-above (the crash again)\n"
     "  --record FILE          record the session (seed, set-up, every frame's input) to FILE\n"
     "  --replay FILE          play a recorded session again (its own options and saved game;\n"
     "                         the player's save is not touched); --report as with --autopilot\n";
@@ -338,7 +339,7 @@ int main(int argc, char** argv) {
         if (!stage.empty()) {
             driver->object().add<InterfaceStage>()->stage = stage;
         }
-        if (stage.rfind("replay", 0) == 0) {
+        if (stage == "results" || stage.rfind("replay", 0) == 0) {
             driver->KeepRunningWhenDone(); // the replay plays on the results screen
         }
     } else if (auto preview = parsed.extraValue("--preview")) {
