@@ -225,6 +225,11 @@ int main(int argc, char** argv) {
         std::cerr << "pileup: cannot write the report to " << reportPath << "\n";
         return 2;
     }
+    if (replay && !autopilot && !reportPath.empty()) {
+        std::cerr << "pileup: " << replayPath
+                  << " records a session without the autopilot: it has no report to write\n";
+        return 2;
+    }
     pilot.unlockTriggers = replay ? replayed.unlockTriggers : parsed.hasExtra("--unlock-triggers");
     if (!autopilot && !replay &&
         (pilot.runs != 1 || !pilot.vehicle.empty() || !reportPath.empty() ||
