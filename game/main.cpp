@@ -63,7 +63,8 @@ const char* const kGameUsage =
     "  --touch                play as on a phone: on-screen driving controls, driven by the mouse\n"
     "  --preview TEMPLATE     show one template (a track with what its markers name)\n"
     "  --view DUMMY           ... from the camera dummy of that name (with --screenshot)\n"
-    "  --stage NAME           (with --autopilot) set a screen up: pause, options or banners;\n"
+    "  --stage NAME           (with --autopilot) set a screen up: pause, options, banners,\n"
+    "                         results, or replay / replay-side / replay-above (the crash again);\n"
     "                         (with --campaign) stop on one: results, results-count, levelup,\n"
     "                         unlocked, missions, shop-Vehicles, shop-Pimps, shop-Gadgets or\n"
     "                         shop-Upgrades\n"
@@ -314,6 +315,11 @@ int main(int argc, char** argv) {
         std::cerr << "pileup: cannot write the report to " << reportPath << "\n";
         return 2;
     }
+    if (replay && !autopilot && !reportPath.empty()) {
+        std::cerr << "pileup: " << replayPath
+                  << " records a session without the autopilot: it has no report to write\n";
+        return 2;
+    }
     pilot.unlockTriggers = replay ? replayed.unlockTriggers : parsed.hasExtra("--unlock-triggers");
     if (!autopilot && !replay &&
         (pilot.runs != 1 || !pilot.vehicle.empty() || !reportPath.empty() ||
@@ -461,7 +467,7 @@ int main(int argc, char** argv) {
         } else if (!stage.empty()) {
             driver->object().add<InterfaceStage>()->stage = stage;
         }
-        if (stage.rfind("replay", 0) == 0) {
+        if (stage == "results" || stage.rfind("replay", 0) == 0) {
             driver->KeepRunningWhenDone(); // the replay plays on the results screen
         }
     } else if (auto preview = parsed.extraValue("--preview")) {

@@ -86,3 +86,18 @@ execute_process(COMMAND ${GAME} --headless --replay ${WORK}/run1.rpl --seed 4 --
 if(NOT rc EQUAL 2)
   message(FATAL_ERROR "--replay with --seed should be refused:\n${err}")
 endif()
+# A session without the autopilot replays too, and has no report to write.
+execute_process(COMMAND ${GAME} --headless --frames 60 --seed 9 --data-dir ${WORK}/save1
+                        --record ${WORK}/player.rpl OUTPUT_VARIABLE played RESULT_VARIABLE rc)
+execute_process(COMMAND ${GAME} --headless --replay ${WORK}/player.rpl --data-dir ${WORK}/other1
+                OUTPUT_VARIABLE replayed RESULT_VARIABLE rc2)
+string(REGEX REPLACE "\"saveDirectory\"[^\n]*" "" played "${played}")
+string(REGEX REPLACE "\"saveDirectory\"[^\n]*" "" replayed "${replayed}")
+if(NOT rc EQUAL 0 OR NOT rc2 EQUAL 0 OR NOT played STREQUAL replayed)
+  message(FATAL_ERROR "a session without the autopilot replays differently:\n${played}\n${replayed}")
+endif()
+execute_process(COMMAND ${GAME} --headless --replay ${WORK}/player.rpl --data-dir ${WORK}/other1
+                        --report ${WORK}/none.json RESULT_VARIABLE rc ERROR_VARIABLE err)
+if(NOT rc EQUAL 2 OR NOT err MATCHES "no report")
+  message(FATAL_ERROR "--report with a replay without the autopilot should be refused:\n${err}")
+endif()

@@ -57,12 +57,25 @@ void CrashReplay::lateUpdate() {
         return;
     }
     const TrackManager::State phase = flow->trackManager->state();
+    if (!pCar && Data::playerCarScript) {
+        pCar = &Data::playerCarScript->object();
+    }
     if (!pRecording &&
         (phase == TrackManager::State::AIRTIME || phase == TrackManager::State::CRASHTIME)) {
         pRecording = true;
-        pCar = Data::playerCarScript ? &Data::playerCarScript->object() : nullptr;
     }
     if (!pRecording) {
+        // Driving: only the last moments, for the take-off.
+        if (Data::raceInProgress && phase == TrackManager::State::DRIVING) {
+            pRecordFrame();
+            while (pFrames.size() > kLeadIn) {
+                pFrames.pop_front();
+                pCarPath.pop_front();
+                for (Body& b : pBodies) {
+                    b.firstFrame = b.firstFrame > 0 ? b.firstFrame - 1 : 0;
+                }
+            }
+        }
         return;
     }
     if (phase == TrackManager::State::RESULT || pFrames.size() >= kMaxFrames) {
@@ -100,6 +113,10 @@ void CrashReplay::pRecordFrame() {
 
 CrashReplay::Pose CrashReplay::pPoseAt(size_t aBody, size_t aFrame) const {
     aFrame = std::clamp(aFrame, pBodies[aBody].firstFrame, pFrames.size() - 1);
+    // A body first seen after the oldest frame kept has no pose before it.
+    while (aFrame + 1 < pFrames.size() && pFrames[aFrame].size() <= aBody) {
+        ++aFrame;
+    }
     return pFrames[aFrame][aBody];
 }
 

@@ -1,6 +1,6 @@
-// CrashReplay: the crash watched again on the results screen. From the start of
-// the air time (or from the wreck, when the car never flew) to the end of the
-// run it keeps, every logic frame, where each physics body of the track stood;
+// CrashReplay: the crash watched again on the results screen. From the take-off
+// into the air time (or from just before the wreck, when the car never flew) to
+// the end of the run it keeps, every logic frame, where each physics body of the track stood;
 // Watch() then puts them back frame by frame over the frozen scene and films the
 // player's car from one of three angles (behind it, from the side of its path,
 // from above), at normal speed or slowed to a third, until the end or a skip.
@@ -12,6 +12,7 @@
 #include "engine/core/Handle.h"
 #include "engine/core/Math.h"
 
+#include <deque>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -27,6 +28,9 @@ public:
     // Frames kept at most (a minute of logic frames) and bodies followed at most.
     static constexpr size_t kMaxFrames = 90 * 60;
     static constexpr size_t kMaxBodies = 600;
+    // Frames kept from before the air time: it begins a second after take-off, the
+    // replay a little before take-off.
+    static constexpr size_t kLeadIn = 110;
     // Logic frames shown for each one recorded when slowed.
     static constexpr int kSlowFactor = 3;
 
@@ -68,8 +72,8 @@ private:
     std::vector<Body> pBodies;
     std::unordered_map<const engine::Object*, size_t> pIndex;
     // Per frame, the poses of the bodies known by then (in pBodies' order).
-    std::vector<std::vector<Pose>> pFrames;
-    std::vector<engine::Vec3> pCarPath; // the player's car, per frame
+    std::deque<std::vector<Pose>> pFrames;
+    std::deque<engine::Vec3> pCarPath; // the player's car, per frame
     engine::Handle<engine::Object> pCar;
     bool pRecording = false;
     bool pRecorded = false; // the run has ended: the recording is complete

@@ -2,8 +2,9 @@
 // up during an autopilot run so it can be looked at or photographed:
 // "pause" taps the pause button a second after "Go", "options" then opens the
 // options, "banners" shows a pick-up banner, a bonus and a chain counter;
-// "replay", "replay-side" and "replay-above" watch the crash again on the
-// results screen from that angle (the run stays on the screen until --frames).
+// "results" stays on the results screen after the run, and "replay",
+// "replay-side" and "replay-above" watch the crash again there from that angle
+// (the program goes on until --frames).
 #pragma once
 
 #include "engine/core/Component.h"
