@@ -31,6 +31,7 @@ int main(int argc, char** argv) {
             {"effects", gen::generateEffects},     {"buildings", gen::generateBuildings},
             {"track", gen::generateTrack},         {"track 2", gen::generateTrack2},
             {"track 3", gen::generateTrack3},      {"track 4", gen::generateTrack4},
+            {"track 5", gen::generateTrack5},      {"track 6", gen::generateTrack6},
             {"interface", gen::generateUiSprites},
         };
         for (const auto& [name, step] : steps) {

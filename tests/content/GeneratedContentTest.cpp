@@ -52,6 +52,8 @@ std::vector<std::string> requiredResources() {
         "Track2_Prefab",
         "Track3_Prefab",
         "Track4_Prefab",
+        "Track5_Prefab",
+        "Track6_Prefab",
         "Prefabs/Destructibles/Destructible_C4",
         "Prefabs/Destructibles/Destructible_Crate",
         "Prefabs/Destructibles/Destructible_Pallet",
@@ -454,6 +456,10 @@ const std::vector<TrackCase>& trackCases() {
         {2, {"Warehouse", "Crane", "Kiosk", "PoliceHangar", "Parking"}, false},
         {3, {"CarDealer", "Kiosk", "Warehouse", "PoliceHangar", "Parking", "Bridge"}, true},
         {4, {"OfficeBuilding", "Kiosk", "Warehouse", "PoliceHangar", "Parking"}, false},
+        {5, {"OfficeBuilding", "CarDealer", "Crane", "PoliceHangar", "Parking"}, false},
+        {6,
+         {"OfficeBuilding", "CarDealer", "Warehouse", "Kiosk", "PoliceHangar", "Parking"},
+         false},
     };
     return cases;
 }
@@ -691,7 +697,7 @@ TEST(GeneratedContent, BuildingsBreakIntoPiecesOfChunks) {
 TEST(GeneratedContent, TrianglesFaceTheirNormalsInTheFile) {
     for (const char* res :
          {"Mustang_Prefab", "Prefabs/Traffic/Traffic_Taxi", "Track1_Prefab", "Track2_Prefab",
-          "Track3_Prefab", "Track4_Prefab", "OfficeBuilding_Prefab", "PickUp_Coin",
+          "Track3_Prefab", "Track4_Prefab", "Track5_Prefab", "Track6_Prefab", "OfficeBuilding_Prefab", "PickUp_Coin",
           "Prefabs/Destructibles/Destructible_Crate"}) {
         Glb g = readGlb(res);
         int checked = 0, wrong = 0;
