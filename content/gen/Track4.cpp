@@ -39,6 +39,9 @@ Layout passLayout() {
     L.rampLip = 46;
     L.rampHeight = 6.5f;
     L.rampHalfWidth = 7.0f;
+    // The south queues start nearer the junction: down the pass the cars come in
+    // fast and flat, and a short leap must still land in traffic.
+    L.southLaneZ = -118;
     return L;
 }
 
