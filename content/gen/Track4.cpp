@@ -39,6 +39,9 @@ Layout passLayout() {
     L.rampLip = 46;
     L.rampHeight = 6.5f;
     L.rampHalfWidth = 7.0f;
+    // The south queues start nearer the junction: down the pass the cars come in
+    // fast and flat, and a short leap must still land in traffic.
+    L.southLaneZ = -118;
     return L;
 }
 
@@ -341,8 +344,8 @@ void spurAndTunnel(Scenery& s) {
         }
     }
     t.meshNode("TunnelLamps", strips);
-    for (float z = kTunnelSouth + 12; z < kTunnelNorth; z += 22) {
-        lamp(t, vec3(0, ceiling - 1, z), vec3(1.0f, 0.62f, 0.3f), 3.2f, 26);
+    for (float z : {kTunnelSouth + 24, kTunnelNorth - 24}) {
+        lamp(t, vec3(0, ceiling - 1, z), vec3(1.0f, 0.62f, 0.3f), 3.6f, 32);
     }
 }
 
@@ -494,27 +497,24 @@ void snowfall(Scenery& s) {
     p.startSize = 0.2f;
     p.startVariation = 0.4f;
     p.startColor = {0.9f, 0.93f, 1.0f, 0.85f};
-    p.maxParticles = 300;
-    p.rateOverTime = 50;
     p.shape = "Box";
-    p.boxSize = {64, 64, 22}; // x, z across the road; 22 m deep along the fall
     p.material = "Materials/Particles/Dust_Material";
     p.colorOverLifetime = {
         {0.0f, {1, 1, 1, 0}}, {0.15f, {1, 1, 1, 1}}, {0.85f, {1, 1, 1, 1}}, {1.0f, {1, 1, 1, 0}}};
-    auto fall = [&](vec3 c) {
+    // One fall per stretch of the route, each its own draw: as few as cover it.
+    auto fall = [&](vec3 c, float wx, float wz) {
+        p.boxSize = {wx, wz, 22}; // across the ground; 22 m deep along the fall
+        p.rateOverTime = wx * wz * 0.012f;
+        p.maxParticles = static_cast<int>(p.rateOverTime * p.startLifetime * 1.2f);
         int n = t.doc.addNode("Snowfall_PS" + t.serial("Snowfall_PS"), t.root,
                               c + vec3(0, L.top() + 12, 0), euler(90, 0, 0));
         t.doc.addComponent(n, "ParticleSystem", particleFields(p));
     };
-    for (float z = L.northEnd - 30; z > -200; z -= 62) {
-        if (z > kTunnelSouth - 20 && z < kTunnelNorth + 20) {
-            continue;
-        }
-        fall(vec3(0, 0, z));
-    }
-    for (float x : {-90.0f, 90.0f}) {
-        fall(vec3(x, 0, 0));
-    }
+    fall(vec3(0, 0, 440), 96, 96);
+    fall(vec3(0, 0, 180), 96, 96);
+    fall(vec3(0, 0, 84), 96, 96);
+    fall(vec3(0, 0, -30), 180, 132);
+    fall(vec3(0, 0, -150), 96, 108);
 }
 
 // The hotel and the kiosk keep their city corners; the road depot, the
