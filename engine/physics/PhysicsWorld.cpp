@@ -400,8 +400,14 @@ struct OverlapCallback : btCollisionWorld::ContactResultCallback {
         return tag && tag->world == &pWorld;
     }
 
-    btScalar addSingleResult(btManifoldPoint&, const btCollisionObjectWrapper* w0, int, int index0,
-                             const btCollisionObjectWrapper* w1, int, int index1) override {
+    btScalar addSingleResult(btManifoldPoint& point, const btCollisionObjectWrapper* w0, int,
+                             int index0, const btCollisionObjectWrapper* w1, int,
+                             int index1) override {
+        // Bullet also reports shapes that are merely close (within the contact
+        // breaking distance): only a real touch counts as inside the sphere.
+        if (point.getDistance() > 0) {
+            return 0;
+        }
         bool firstIsProbe = w0->getCollisionObject() == pProbe;
         const btCollisionObjectWrapper* other = firstIsProbe ? w1 : w0;
         physics::ColliderProxy* c =

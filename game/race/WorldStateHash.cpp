@@ -5,6 +5,7 @@
 #include "engine/core/Runtime.h"
 #include "engine/physics/RigidBody.h"
 #include "game/core/Data.h"
+#include "game/progression/ScoreEntry.h"
 
 #include <cstring>
 #include <string>

@@ -17,6 +17,8 @@
 #include "game/GameBehaviours.h"
 #include "game/core/Data.h"
 #include "game/core/Scripts.h"
+#include "game/progression/ScoreEntry.h"
+#include "game/progression/ScoreManager.h"
 #include "game/world/BuildingDestructionScript.h"
 #include "game/world/WorldPropBehaviours.h"
 #include "support/TestFiles.h"
