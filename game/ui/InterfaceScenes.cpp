@@ -65,8 +65,8 @@ Object* canvasObject(engine::Runtime& rt, const std::string& aName) {
     Object* o = rt.createObject(aName);
     auto* canvas = o->add<engine::UiCanvas>();
     canvas->referenceSize = engine::Vec2(1280, 720);
-    // In portrait the race display's top row (coins, detonator, pause) needs 860 across.
-    canvas->turnedReference = engine::Vec2(860, 1280);
+    // In portrait the start screen's bottom row (menu buttons beside Start) needs 960 across.
+    canvas->turnedReference = engine::Vec2(960, 1280);
     auto* r = o->add<engine::UiRect>();
     r->anchorMin = engine::Vec2(0);
     r->anchorMax = engine::Vec2(1);
