@@ -36,6 +36,7 @@
 #include "game/progression/ScoreManager.h"
 #include "game/world/ExplosionManager.h"
 #include "game/world/TrafficScript.h"
+#include "support/TestFiles.h"
 
 #include <algorithm>
 #include <chrono>
@@ -67,13 +68,6 @@ public:
     int steps = 0;
     void fixedUpdate() override { ++steps; }
 };
-
-std::string ReadFile(const std::string& aPath) {
-    std::ifstream in(aPath, std::ios::binary);
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
 
 double CpuSeconds() {
     timespec t{};
@@ -145,8 +139,7 @@ Trace Run(int aVehicles, bool aMirror, int aControlAt = -1, int aControlSteps = 
     engine::PhysicsWorld& physics = engine::PhysicsWorld::of(rt);
     TrafficScript::ResetShared();
     Data::ResetToStartValues();
-    Data::Init(ReadFile(PILEUP_SOURCE_DIR "/content/data/Globals.txt"),
-               ReadFile(PILEUP_SOURCE_DIR "/content/data/Shared.txt"));
+    Data::Init(testsupport::ShippedGlobals(), testsupport::ShippedShared());
     Scripts::scoreManager = std::make_unique<ScoreManager>();
     StartUpCode::_trafficPath = "Prefabs/Traffic/";
 

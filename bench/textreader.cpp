@@ -3,6 +3,7 @@
 // one run (7 repetitions each; medians). Prints both throughputs (MB/s of
 // each parser's own input) and, as the last line, "ratio R" with R = ours / nlohmann's.
 #include "game/core/TextLoader.h"
+#include "support/TestFiles.h"
 
 #include <benchmark/benchmark.h>
 #include <nlohmann/json.hpp>
@@ -18,10 +19,7 @@
 namespace {
 
 std::string ReadShared() {
-    std::ifstream in(PILEUP_SOURCE_DIR "/content/data/Shared.txt", std::ios::binary);
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
+    return testsupport::ShippedShared();
 }
 
 nlohmann::json ToJson(const DicEntry& anEntry) {

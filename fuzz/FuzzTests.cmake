@@ -4,7 +4,7 @@
 # Skipped when clang is missing.
 find_program(PILEUP_FUZZ_CLANGXX NAMES clang++ clang++-14)
 if(PILEUP_FUZZ_CLANGXX)
-  foreach(fuzzer IN ITEMS text_reader prefs_store save_loading)
+  foreach(fuzzer IN ITEMS text_reader prefs_store save_loading replay_reader)
     add_test(NAME fuzz_${fuzzer}
       COMMAND bash ${CMAKE_SOURCE_DIR}/fuzz/run_fuzz.sh ${CMAKE_SOURCE_DIR}
               ${CMAKE_BINARY_DIR}/fuzz-build 20 ${fuzzer})

@@ -2,7 +2,7 @@
 # Builds the fuzzers with clang in a build tree of their own and runs one of
 # them for a while on its seed corpus.
 #   run_fuzz.sh SOURCE_DIR FUZZ_BUILD_DIR [SECONDS] [FUZZER] [extra libFuzzer flags...]
-# FUZZER: text_reader (default), prefs_store or save_loading.
+# FUZZER: text_reader (default), prefs_store, save_loading or replay_reader.
 set -euo pipefail
 src="${1:?source dir}"
 build="${2:?fuzz build dir}"

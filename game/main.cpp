@@ -17,6 +17,7 @@
 #include "game/core/StartUpCode.h"
 #include "game/core/UserData.h"
 #include "game/race/Autopilot.h"
+#include "game/race/RunRecorder.h"
 #include "game/race/TrackScript.h"
 #include "game/ui/InterfaceStage.h"
 #include "game/vehicles/InputMnager.h"
@@ -36,8 +37,9 @@ namespace {
 // Game options the engine passes through untouched: flags, and options with a value.
 const std::set<std::string> kGameFlags = {"--autopilot", "--unlock-triggers", "--list-resources",
                                           "--touch"};
-const std::set<std::string> kGameOptions = {"--track",   "--vehicle", "--runs", "--report",
-                                            "--preview", "--view",    "--stage"};
+const std::set<std::string> kGameOptions = {"--track",  "--vehicle", "--runs",
+                                            "--report", "--preview", "--view",
+                                            "--stage",  "--record",  "--replay"};
 
 const char* const kGameUsage =
     "game options:\n"
@@ -53,7 +55,10 @@ const char* const kGameUsage =
     "  --touch                play as on a phone: on-screen driving controls, driven by the mouse\n"
     "  --preview TEMPLATE     show one template (a track with what its markers name)\n"
     "  --view DUMMY           ... from the camera dummy of that name (with --screenshot)\n"
-    "  --stage NAME           (with --autopilot) set a screen up: pause, options or banners\n";
+    "  --stage NAME           (with --autopilot) set a screen up: pause, options or banners\n"
+    "  --record FILE          record the session (seed, set-up, every frame's input) to FILE\n"
+    "  --replay FILE          play a recorded session again (its own options and saved game;\n"
+    "                         the player's save is not touched); --report as with --autopilot\n";
 
 std::optional<int> parseCount(const std::string& aText) {
     int value = 0;
@@ -148,7 +153,43 @@ int main(int argc, char** argv) {
                   << engine::App::usage() << kGameUsage;
         return 2;
     }
-    const bool autopilot = parsed.hasExtra("--autopilot");
+    // A replay brings its own seed, set-up and options: the session runs as it was recorded.
+    const std::string recordPath = parsed.extraValue("--record").value_or("");
+    const std::string replayPath = parsed.extraValue("--replay").value_or("");
+    std::optional<engine::ReplayFile> replay;
+    if (!replayPath.empty()) {
+        for (const char* clash : {"--autopilot", "--track", "--vehicle", "--runs", "--stage",
+                                  "--unlock-triggers", "--touch", "--preview", "--record"}) {
+            if (parsed.hasExtra(clash)) {
+                std::cerr << "pileup: --replay plays the recorded session's own options: it "
+                             "cannot take "
+                          << clash << "\n";
+                return 2;
+            }
+        }
+        if (options.seed || options.dev) {
+            std::cerr << "pileup: --replay plays the recorded session's own seed and options: "
+                         "it cannot take --seed or --dev\n";
+            return 2;
+        }
+        std::string why;
+        replay = RunRecorder::Load(replayPath, &why);
+        if (!replay) {
+            std::cerr << "pileup: cannot play the replay " << replayPath << ": " << why << "\n";
+            return 1;
+        }
+    }
+    if (!recordPath.empty() && !engine::App::canWriteFile(recordPath)) {
+        std::cerr << "pileup: cannot write the recording to " << recordPath << "\n";
+        return 2;
+    }
+    if (!recordPath.empty() && parsed.extraValue("--preview")) {
+        std::cerr << "pileup: --record records a run, not a --preview\n";
+        return 2;
+    }
+    const RunRecorder::Session replayed =
+        replay ? RunRecorder::SessionOf(*replay) : RunRecorder::Session();
+    const bool autopilot = replay ? replayed.autopilot : parsed.hasExtra("--autopilot");
     Autopilot::Options pilot;
     if (auto track = parsed.extraValue("--track")) {
         auto n = parseCount(*track);
@@ -167,14 +208,26 @@ int main(int argc, char** argv) {
         pilot.runs = *n;
     }
     pilot.vehicle = parsed.extraValue("--vehicle").value_or("");
+    if (replay) {
+        pilot.track = replayed.track;
+        pilot.vehicle = replayed.vehicle;
+        pilot.runs = replayed.runs;
+        options.dev = replayed.dev;
+        options.seed = replay->seed;
+        // The same screen as the recording's, unless a window sets its own.
+        options.width = static_cast<int>(replay->screenWidth);
+        options.height = static_cast<int>(replay->screenHeight);
+        options.frames = static_cast<int>(std::min<uint64_t>(replay->frameCount, INT32_MAX));
+    }
     const std::string reportPath = parsed.extraValue("--report").value_or("");
     if (!reportPath.empty() && reportPath != "-" && !engine::App::canWriteFile(reportPath)) {
         std::cerr << "pileup: cannot write the report to " << reportPath << "\n";
         return 2;
     }
-    pilot.unlockTriggers = parsed.hasExtra("--unlock-triggers");
-    if (!autopilot && (pilot.runs != 1 || !pilot.vehicle.empty() || !reportPath.empty() ||
-                       pilot.unlockTriggers)) {
+    pilot.unlockTriggers = replay ? replayed.unlockTriggers : parsed.hasExtra("--unlock-triggers");
+    if (!autopilot && !replay &&
+        (pilot.runs != 1 || !pilot.vehicle.empty() || !reportPath.empty() ||
+         pilot.unlockTriggers)) {
         std::cerr << "pileup: --vehicle, --runs, --report and --unlock-triggers go with "
                      "--autopilot\n";
         return 2;
@@ -187,12 +240,13 @@ int main(int argc, char** argv) {
         std::cerr << "pileup: --unlock-triggers is a development option: it needs --dev\n";
         return 2;
     }
-    if (!autopilot && options.mode == engine::AppOptions::Mode::Headless && options.frames < 0) {
+    if (!autopilot && !replay && options.mode == engine::AppOptions::Mode::Headless &&
+        options.frames < 0) {
         // Without the driver nothing ends a run: a headless run is three seconds long.
         options.frames = 270;
     }
     // On a phone or tablet the on-screen controls drive; --touch makes a desktop one.
-    InputMnager::touchScreen = parsed.hasExtra("--touch");
+    InputMnager::touchScreen = replay ? replayed.touch : parsed.hasExtra("--touch");
     engine::App app(options);
     const engine::AppOptions& opt = app.options();
     bool headless = opt.mode == engine::AppOptions::Mode::Headless;
@@ -206,7 +260,18 @@ int main(int argc, char** argv) {
     }
     const std::string logFile = opt.logFile.empty() ? dataDir + "/pileup.log" : opt.logFile;
     engine::log::setFile(logFile);
-    engine::Prefs::instance().open(dataDir + "/prefs.json");
+    if (replay) {
+        // The save as it stood when the session was recorded, in memory only.
+        engine::Prefs::instance().openInMemory();
+        std::string why;
+        if (!engine::Prefs::instance().readText(*replay->find("save"), &why)) {
+            std::cerr << "pileup: cannot play the replay " << replayPath
+                      << ": its saved game cannot be read: " << why << "\n";
+            return 1;
+        }
+    } else {
+        engine::Prefs::instance().open(dataDir + "/prefs.json");
+    }
     if (!opt.seed) {
         engine::Random::global().setSeed(
             static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()));
@@ -234,6 +299,22 @@ int main(int argc, char** argv) {
         return 0;
     }
 
+    RunRecorder recorder;
+    if (!recordPath.empty()) {
+        RunRecorder::Session session;
+        session.autopilot = autopilot;
+        session.track = pilot.track;
+        session.vehicle = pilot.vehicle;
+        session.runs = pilot.runs;
+        session.unlockTriggers = pilot.unlockTriggers;
+        session.touch = InputMnager::touchScreen;
+        session.dev = opt.dev;
+        session.stage = parsed.extraValue("--stage").value_or("");
+        recorder.StartRecording(runtime, session, engine::Random::global().seed(),
+                                engine::Prefs::instance().text());
+    } else if (replay) {
+        recorder.StartPlayback(runtime, *replay);
+    }
     runtime.loadSceneNow("Boot");
     if (!StartUpCode::startUpError.empty()) {
         std::cerr << "pileup: start-up failed: " << StartUpCode::startUpError << "\n";
@@ -252,8 +333,10 @@ int main(int argc, char** argv) {
             return 2;
         }
         driver->BeginRun();
-        if (auto stage = parsed.extraValue("--stage")) {
-            driver->object().add<InterfaceStage>()->stage = *stage;
+        const std::string stage =
+            replay ? replayed.stage : parsed.extraValue("--stage").value_or("");
+        if (!stage.empty()) {
+            driver->object().add<InterfaceStage>()->stage = stage;
         }
     } else if (auto preview = parsed.extraValue("--preview")) {
         if (!RegisterPreviewScene(runtime, *preview, parsed.extraValue("--view").value_or(""))) {
@@ -279,6 +362,14 @@ int main(int argc, char** argv) {
         runtime.loadScene("Track");
     }
     int rc = trackSetUpFailure(app.run(runtime));
+    if (!recordPath.empty()) {
+        std::string why;
+        if (!recorder.FinishRecording(runtime, recordPath, &why)) {
+            std::cerr << "pileup: cannot write the recording to " << recordPath << ": " << why
+                      << "\n";
+            rc = rc == 0 ? 1 : rc;
+        }
+    }
     saveProgressAtQuit();
     engine::Prefs::instance().save();
     if (driver != nullptr) {

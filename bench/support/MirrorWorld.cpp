@@ -1,8 +1,8 @@
 #include "bench/support/MirrorWorld.h"
 
-#include "engine/physics/BulletWorld.h"
 #include "engine/physics/PhysicsMaterial.h"
 #include "engine/physics/PhysicsWorld.h"
+#include "engine/physics/internal/BulletWorld.h"
 
 #include <BulletCollision/CollisionDispatch/btInternalEdgeUtility.h>
 #include <btBulletDynamicsCommon.h>

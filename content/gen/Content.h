@@ -27,5 +27,11 @@ void generateTrack(Output& out);
 // Track 2, the harbour at dusk, and Track 3, the desert interstate at noon.
 void generateTrack2(Output& out);
 void generateTrack3(Output& out);
+// Track 4, the mountain pass at night.
+void generateTrack4(Output& out);
+// Track 5, downtown in the rain under the elevated rail line.
+void generateTrack5(Output& out);
+// Track 6, the coastal boulevard at sunset with its pier.
+void generateTrack6(Output& out);
 
 } // namespace gen

@@ -14,11 +14,14 @@ namespace gen::kit {
 using B = MeshBuilder::BoxCells;
 
 const std::vector<int>& hiddenPackagesOf(int track) {
-    // Ten in the game. Track 1 keeps the share of the tracks not built yet.
+    // Ten in the game, never two with one number.
     static const std::map<int, std::vector<int>> shares = {
-        {1, {1, 2, 7, 8, 9, 10}},
+        {1, {1, 2}},
         {2, {3, 4}},
         {3, {5, 6}},
+        {4, {7, 8}},
+        {5, {9}},
+        {6, {10}},
     };
     static const std::vector<int> none;
     auto it = shares.find(track);

@@ -315,9 +315,79 @@ void face(Image& img, Rgba skin, Rgba helmet, Rgba visor, int variant) {
     }
 }
 
+// The rainy downtown: grey overcast, towers, the elevated line across them.
+void rainTile(Image& img, int w, int h) {
+    for (int y = 0; y < h; ++y) {
+        img.fillRect(0, y, w, y + 1,
+                     mixColor(rgb(120, 128, 138), rgb(70, 76, 86), static_cast<float>(y) / h));
+    }
+    for (int i = 0; i < 9; ++i) {
+        const float bx = static_cast<float>(i) * w / 9.0f;
+        const float bh = h * (0.45f + 0.3f * std::fabs(std::sin(i * 2.7f + 1)));
+        building(img, rgb(60 + 8 * (i % 3), 66, 80), bx + 2, h - bh - 20, bx + w / 9.0f - 2,
+                 h - 20.0f);
+    }
+    const float deck = h * 0.6f;
+    img.fillRect(0, static_cast<int>(deck), w, static_cast<int>(deck) + 8, rgb(40, 44, 50));
+    for (int x = 20; x < w; x += 60) {
+        img.fillRect(x, static_cast<int>(deck) + 8, x + 6, h - 22, rgb(40, 44, 50));
+    }
+    img.fillRect(w / 3, static_cast<int>(deck) - 14, w / 3 + 110, static_cast<int>(deck),
+                 rgb(190, 40, 40));
+    img.fillRect(0, h - 22, w, h, rgb(40, 42, 48));
+    for (int k = 0; k < 70; ++k) {
+        const float x = std::fmod(k * 37.3f, static_cast<float>(w));
+        const float y = std::fmod(k * 53.7f, static_cast<float>(h - 30));
+        img.line(x, y, x - 2, y + 12, 1, rgb(210, 220, 235, 150));
+    }
+}
+
+// The coast at sunset: the low sun over the sea, the pier and its big wheel.
+void sunsetTile(Image& img, int w, int h) {
+    const float sea = h * 0.62f;
+    for (int y = 0; y < static_cast<int>(sea); ++y) {
+        img.fillRect(0, y, w, y + 1,
+                     mixColor(rgb(120, 70, 130), rgb(250, 160, 80), static_cast<float>(y) / sea));
+    }
+    img.fillCircle(w * 0.3f, sea - 6, 26, rgb(255, 230, 150));
+    for (int y = static_cast<int>(sea); y < h; ++y) {
+        img.fillRect(0, y, w, y + 1,
+                     mixColor(rgb(200, 110, 90), rgb(70, 50, 90), (y - sea) / (h - sea)));
+    }
+    for (int k = 0; k < 8; ++k) {
+        const float y = sea + 4 + k * 6.0f;
+        img.fillRect(static_cast<int>(w * 0.3f - 20 + k * 2), static_cast<int>(y),
+                     static_cast<int>(w * 0.3f + 20 - k * 2), static_cast<int>(y) + 2,
+                     rgb(255, 210, 130));
+    }
+    const Rgba dark = rgb(50, 30, 50);
+    img.fillRect(static_cast<int>(w * 0.45f), static_cast<int>(sea) + 10, w,
+                 static_cast<int>(sea) + 16, dark);
+    for (int x = static_cast<int>(w * 0.47f); x < w; x += 18) {
+        img.fillRect(x, static_cast<int>(sea) + 16, x + 3, h, dark);
+    }
+    img.ring(w * 0.72f, sea - 22, 30, 33, dark);
+    for (int k = 0; k < 8; ++k) {
+        const float a = k * 0.785f;
+        img.line(w * 0.72f, sea - 22, w * 0.72f + std::cos(a) * 30, sea - 22 + std::sin(a) * 30, 2,
+                 dark);
+    }
+    img.line(w * 0.72f, sea - 22, w * 0.66f, sea + 10, 3, dark);
+    img.line(w * 0.72f, sea - 22, w * 0.78f, sea + 10, 3, dark);
+    for (int i = 0; i < 4; ++i) {
+        const float x = 8.0f + i * 22;
+        img.line(x, h - 6.0f, x + 6, h - 50.0f, 3, dark);
+        img.fillEllipse(x + 6, h - 52.0f, 14, 5, dark);
+    }
+}
+
 void trackTile(Image& img, int w, int h, int n) {
+    if (n == 5 || n == 6) {
+        n == 5 ? rainTile(img, w, h) : sunsetTile(img, w, h);
+        return;
+    }
     const Rgba sky[] = {rgb(120, 170, 220), rgb(240, 150, 90),  rgb(235, 200, 140),
-                        rgb(150, 200, 170), rgb(200, 120, 160), rgb(90, 130, 180)};
+                        rgb(40, 52, 92),    rgb(200, 120, 160), rgb(90, 130, 180)};
     const Rgba top = sky[(n - 1) % 6];
     for (int y = 0; y < h; ++y) {
         img.fillRect(0, y, w, y + 1, mixColor(top, shade(top, 0.5f), static_cast<float>(y) / h));
@@ -330,7 +400,21 @@ void trackTile(Image& img, int w, int h, int n) {
             {{x0, h - 22.0f}, {x0 + w * 0.05f, top}, {x1 - w * 0.05f, top}, {x1, h - 22.0f}},
             rgb(170 - 15 * i, 95, 55));
     }
-    for (int i = 0; n != 3 && i < 9; ++i) {
+    // The mountain pass: moonlit snowy peaks under the night sky.
+    if (n == 4) {
+        img.fillCircle(w * 0.8f, h * 0.22f, h * 0.09f, rgb(235, 238, 220));
+        for (int i = 0; i < 4; ++i) {
+            const float cx = w * (0.12f + 0.26f * i), half = w * (0.2f + 0.03f * (i % 2));
+            const float peak = h * (0.2f + 0.14f * (i % 2)), foot = h - 22.0f;
+            img.polygon({{cx - half, foot}, {cx, peak}, {cx + half, foot}}, rgb(70, 78, 104));
+            const float f = 0.3f; // the snow cap's share of the slope
+            img.polygon({{cx - half * f, peak + (foot - peak) * f},
+                         {cx, peak},
+                         {cx + half * f, peak + (foot - peak) * f}},
+                        rgb(225, 232, 245));
+        }
+    }
+    for (int i = 0; n != 3 && n != 4 && i < 9; ++i) {
         const float bx = static_cast<float>(i) * w / 9.0f;
         const float bh =
             static_cast<float>(h) *

@@ -24,13 +24,15 @@ int main(int argc, char** argv) {
         using Clock = std::chrono::steady_clock;
         auto start = Clock::now();
         const std::vector<std::pair<const char*, std::function<void(gen::Output&)>>> steps = {
-            {"sounds", gen::generateSounds},     {"music", gen::generateMusic},
-            {"textures", gen::generateTextures}, {"materials", gen::generateMaterials},
-            {"vehicles", gen::generateVehicles}, {"traffic", gen::generateTraffic},
-            {"props", gen::generateProps},       {"pick-ups", gen::generatePickUps},
-            {"effects", gen::generateEffects},   {"buildings", gen::generateBuildings},
-            {"track", gen::generateTrack},       {"track 2", gen::generateTrack2},
-            {"track 3", gen::generateTrack3},    {"interface", gen::generateUiSprites},
+            {"sounds", gen::generateSounds},       {"music", gen::generateMusic},
+            {"textures", gen::generateTextures},   {"materials", gen::generateMaterials},
+            {"vehicles", gen::generateVehicles},   {"traffic", gen::generateTraffic},
+            {"props", gen::generateProps},         {"pick-ups", gen::generatePickUps},
+            {"effects", gen::generateEffects},     {"buildings", gen::generateBuildings},
+            {"track", gen::generateTrack},         {"track 2", gen::generateTrack2},
+            {"track 3", gen::generateTrack3},      {"track 4", gen::generateTrack4},
+            {"track 5", gen::generateTrack5},      {"track 6", gen::generateTrack6},
+            {"interface", gen::generateUiSprites},
         };
         for (const auto& [name, step] : steps) {
             auto t0 = Clock::now();

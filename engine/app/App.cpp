@@ -1,5 +1,7 @@
 #include "engine/app/App.h"
 
+#include "engine/app/FrameBlend.h"
+
 #include "engine/anim/Animation.h"
 #include "engine/assets/GltfLoader.h"
 #include "engine/audio/AudioSource.h"
@@ -399,7 +401,7 @@ App::App(int argc, char** argv) {
                 o.height = static_cast<int>(n);
             }
         } else if (a == "--fps") {
-            if (number(1, 1000, n)) {
+            if (number(0, 1000, n)) {
                 o.targetFps = static_cast<int>(n);
             }
         } else if (a == "--seed") {
@@ -642,6 +644,10 @@ void App::start(Runtime& runtime) {
     input->addSource(std::shared_ptr<InputSource>(pPlatform.get(), [](InputSource*) {}));
 }
 
+void App::setFrameRateCap(int fps) {
+    pOptions.targetFps = std::clamp(fps, 0, 1000);
+}
+
 bool App::fullscreen() const {
     return pPlatform && pPlatform->window &&
            (SDL_GetWindowFlags(pPlatform->window) & SDL_WINDOW_FULLSCREEN_DESKTOP);
@@ -679,20 +685,35 @@ bool App::saveScreenshot(Runtime& runtime, const std::string& path) {
 }
 
 int App::run(Runtime& runtime) {
+    // Logic runs 90 frames a second of real time whatever the display does: many
+    // per-frame steps of the game are not scaled by time. The cap only sets how
+    // often a picture is drawn; pictures between logic frames blend the poses of
+    // the last two. Headless and offscreen runs count time instead of measuring
+    // it (a picture every 1/cap s), so a run is the same for its seed at any cap.
     const bool fixedStep = pOptions.mode != AppOptions::Mode::Windowed || !pPlatform;
-    const double fixedDelta = 1.0 / 90.0;
+    const bool drawing = pOptions.mode != AppOptions::Mode::Headless;
+    const double logicStep = 1.0 / kLogicRate;
     auto* render = runtime.subsystem<RenderSystem>();
     int exitCode = 0;
     int frame = 0;
+    double owed = 0; // real time not yet run as logic frames, s (<= 0: logic is ahead)
     Clock::time_point last = Clock::now();
-    const auto period = std::chrono::duration_cast<Clock::duration>(
-        std::chrono::duration<double>(1.0 / std::max(1, pOptions.targetFps)));
-    Clock::time_point due = last + period;
+    Clock::time_point due = last;
     Clock::time_point runStart = last;
     std::vector<float> frameTimes; // windowed runs: for the frame-rate line at the end
-    while (!runtime.quitRequested() && (pOptions.frames < 0 || frame < pOptions.frames)) {
+    bool firstShown = false;
+    FrameBlend blend;
+    auto limitReached = [&] { return pOptions.frames >= 0 && frame >= pOptions.frames; };
+    while (!runtime.quitRequested() && !limitReached()) {
         Clock::time_point begin = Clock::now();
-        double dt = fixedStep ? fixedDelta : std::chrono::duration<double>(begin - last).count();
+        const int cap = pOptions.targetFps;
+        if (fixedStep) {
+            // Headless draws nothing: one logic frame a turn. Offscreen counts the
+            // display's time at the cap (unlimited: a picture a logic frame).
+            owed += drawing && cap > 0 ? 1.0 / cap : logicStep;
+        } else {
+            owed += std::chrono::duration<double>(begin - last).count();
+        }
         last = begin;
         if (pPlatform && render) {
             int w = 0, h = 0;
@@ -700,12 +721,35 @@ int App::run(Runtime& runtime) {
             render->setTargetSize(w, h);
             render->setSuspended(pPlatform->minimised);
         }
-        runtime.frame(dt);
-        if (runtime.consumeClockRestart()) {
-            last = Clock::now();
+        // Catch up a few logic frames at most; a longer stall slows the game
+        // down instead of running a burst of frames at once.
+        blend.restore();
+        int ran = 0;
+        while (owed > 1e-9 && ran < kMaxCatchUp && !runtime.quitRequested() && !limitReached()) {
+            // Headless "draws" every frame (a no-op without GL), as it always has.
+            runtime.frame(logicStep, !drawing);
+            owed -= logicStep;
+            ++ran;
+            ++frame;
+            if (runtime.consumeClockRestart()) {
+                // A scene was built: its load is not owed as logic, and nothing blends from
+                // the old scene.
+                last = Clock::now();
+                owed = std::min(owed, 0.0);
+                blend.reset();
+            }
+            if (drawing) {
+                blend.capture(runtime);
+            }
         }
-        ++frame;
-        bool lastFrame = pOptions.frames >= 0 && frame >= pOptions.frames;
+        if (owed > 0 && (ran == kMaxCatchUp || fixedStep)) {
+            owed = 0;
+        }
+        if (drawing) {
+            blend.apply(static_cast<float>(1.0 + owed / logicStep));
+            runtime.draw();
+        }
+        const bool lastFrame = limitReached();
         if (lastFrame && !pOptions.screenshot.empty()) {
             if (saveScreenshot(runtime, pOptions.screenshot)) {
                 log::info("screenshot written: " + pOptions.screenshot);
@@ -713,16 +757,21 @@ int App::run(Runtime& runtime) {
                 exitCode = 1;
             }
         }
+        if (drawing) {
+            blend.restore();
+        }
         if (render) {
             render->endFrame();
         }
         if (pPlatform && !pPlatform->minimised) {
             SDL_GL_SwapWindow(pPlatform->window);
         }
-        if (!fixedStep && pOptions.targetFps > 0) {
-            // Hold the requested rate: many per-frame steps of the game are not scaled by
-            // time. Deadlines follow each other, so a late wake-up is made up next frame;
-            // a frame more than one period late starts the count again.
+        if (!fixedStep && cap > 0) {
+            // Hold the cap. Deadlines follow each other, so a late wake-up is made
+            // up next picture; a picture more than one period late starts the count again.
+            const auto period = std::chrono::duration_cast<Clock::duration>(
+                std::chrono::duration<double>(1.0 / cap));
+            due += period;
             auto now = Clock::now();
             if (now > due + period) {
                 due = now;
@@ -733,9 +782,11 @@ int App::run(Runtime& runtime) {
             while (Clock::now() < due) {
                 std::this_thread::yield();
             }
-            due += period;
+        } else {
+            due = Clock::now();
         }
-        if (frame == 1) {
+        if (!firstShown && frame > 0) {
+            firstShown = true;
             runStart = Clock::now(); // the first frame includes loading
             char line[96];
             std::snprintf(
@@ -750,12 +801,13 @@ int App::run(Runtime& runtime) {
         double seconds = std::chrono::duration<double>(Clock::now() - runStart).count();
         std::sort(frameTimes.begin(), frameTimes.end());
         char line[200];
-        std::snprintf(line, sizeof line,
-                      "frame rate: %.1f fps over %zu frames (target %d); frame time median %.1f "
-                      "ms, 95th percentile %.1f ms, longest %.1f ms",
-                      frameTimes.size() / seconds, frameTimes.size(), pOptions.targetFps,
-                      frameTimes[frameTimes.size() / 2] * 1000,
-                      frameTimes[frameTimes.size() * 95 / 100] * 1000, frameTimes.back() * 1000);
+        std::snprintf(
+            line, sizeof line,
+            "frame rate: %.1f pictures a second over %zu (cap %d); picture time median %.1f "
+            "ms, 95th percentile %.1f ms, longest %.1f ms",
+            frameTimes.size() / seconds, frameTimes.size(), pOptions.targetFps,
+            frameTimes[frameTimes.size() / 2] * 1000,
+            frameTimes[frameTimes.size() * 95 / 100] * 1000, frameTimes.back() * 1000);
         log::info(line);
     }
     if (!pOptions.audioOut.empty()) {

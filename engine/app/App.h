@@ -23,8 +23,10 @@ struct AppOptions {
     bool fullscreen = false;
     bool vsync = false;
     bool dev = false;
-    int frames = -1;        // stop after this many frames; -1 runs until quit
-    int targetFps = 90;     // frame limiter (windowed)
+    int frames = -1; // stop after this many frames; -1 runs until quit
+    // Pictures drawn a second at most (0: unlimited). The game's logic keeps its
+    // 90 frames a second whatever this is; pictures between them are blended.
+    int targetFps = 90;
     std::string screenshot; // PNG of the last frame (offscreen)
     std::optional<uint64_t> seed;
     std::string dataDir;
@@ -72,8 +74,15 @@ public:
     // Closes the window and context (run() does it at its end).
     void stop(Runtime& runtime);
 
-    void setTargetFrameRate(int fps) { pOptions.targetFps = fps; }
-    int targetFrameRate() const { return pOptions.targetFps; }
+    // The frame-rate cap: pictures a second at most, 0 for unlimited (negative counts
+    // as 0, above 1000 as 1000). Takes effect from the next picture; the game's logic
+    // runs 90 frames a second whatever the cap, so its feel does not change.
+    void setFrameRateCap(int fps);
+    int frameRateCap() const { return pOptions.targetFps; }
+    // Logic frames a second of game logic (fixed).
+    static constexpr int kLogicRate = 90;
+    // Logic frames run at most before each picture when the game falls behind.
+    static constexpr int kMaxCatchUp = 8;
     bool fullscreen() const;
     void setFullscreen(bool on);
     // Writes the current frame as PNG; false when there is no picture (headless).

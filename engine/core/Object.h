@@ -64,6 +64,11 @@ public:
 
     // Physics writes poses back without counting as a move by code.
     void setWorldPoseFromPhysics(Vec3 p, const Quat& q);
+    // A pose for one picture between logic frames, put back after drawing: not a move.
+    void setDrawnLocalPose(Vec3 p, const Quat& q) {
+        pLocalPosition = p;
+        pLocalRotation = q;
+    }
     // Counts every write by code (physics compares it to teleport bodies).
     uint64_t writeCount() const { return pWriteCount; }
 

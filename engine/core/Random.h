@@ -13,6 +13,8 @@ public:
     explicit Random(uint64_t seed = 0x853c49e6748fea9bULL) { setSeed(seed); }
     void setSeed(uint64_t seed);
     uint64_t seed() const { return pSeed; }
+    // Where the sequence stands now (a run's state hash takes it in).
+    uint64_t state() const { return pState; }
 
     uint32_t next();
     // [0, 1] inclusive.

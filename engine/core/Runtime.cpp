@@ -646,7 +646,7 @@ void Runtime::pAddSubsystem(std::unique_ptr<Subsystem> s) {
 
 // ---- the frame
 
-void Runtime::frame(double realDelta) {
+void Runtime::frame(double realDelta, bool draw) {
     std::vector<Subsystem*> subs;
     subs.reserve(pSubsystems.size());
     for (auto& s : pSubsystems) {
@@ -723,10 +723,17 @@ void Runtime::frame(double realDelta) {
     pLateUpdatePass();
     processDestroyed();
     // 10. render, the immediate-mode pass, audio
-    for (Subsystem* s : subs) {
-        s->render();
+    if (draw) {
+        for (Subsystem* s : subs) {
+            s->render();
+        }
     }
     pGuiPass();
+    if (draw) {
+        for (Subsystem* s : subs) {
+            s->overlay();
+        }
+    }
     for (Subsystem* s : subs) {
         s->endFrame();
     }
@@ -734,6 +741,20 @@ void Runtime::frame(double realDelta) {
     Prefs& prefs = Prefs::instance();
     if (prefs.dirty() && !prefs.path().empty()) {
         prefs.save();
+    }
+}
+
+void Runtime::draw() {
+    std::vector<Subsystem*> subs;
+    subs.reserve(pSubsystems.size());
+    for (auto& s : pSubsystems) {
+        subs.push_back(s.get());
+    }
+    for (Subsystem* s : subs) {
+        s->render();
+    }
+    for (Subsystem* s : subs) {
+        s->overlay();
     }
 }
 

@@ -70,8 +70,11 @@ public:
     void setTimeScale(float scale) { pTime.timeScale = scale; }
 
     // ---- the frame loop
-    // One frame with the given real frame time (seconds).
-    void frame(double realDelta);
+    // One frame with the given real frame time (seconds). With draw false the
+    // picture is left to a later draw(): a frame-rate cap below the logic rate.
+    void frame(double realDelta, bool draw = true);
+    // Draws the world as it stands, advancing nothing (pictures between logic frames).
+    void draw();
     // Frames with a fixed real frame time (headless runs).
     void runFrames(int count, double realDelta = 1.0 / 90.0);
     bool quitRequested() const { return pQuit; }

@@ -24,6 +24,8 @@ public:
     virtual void animate(float dt) { (void)dt; }
     // Frame step 10: draw (skipped headless), then the immediate-mode pass.
     virtual void render() {}
+    // After every module's render() and the immediate-mode pass: drawn over the picture.
+    virtual void overlay() {}
     // After render: audio update.
     virtual void endFrame() {}
     // A scene was unloaded and the next is about to be built.

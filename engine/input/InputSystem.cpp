@@ -30,6 +30,13 @@ void InputSystem::beginFrame() {
     }
     events.insert(events.end(), pQueue.begin(), pQueue.end());
     pQueue.clear();
+    if (pPlayback) {
+        events.clear();
+        pPlayback->poll(events);
+    }
+    if (pTap) {
+        pTap(events);
+    }
     for (const InputEvent& e : events) {
         pApply(e);
     }

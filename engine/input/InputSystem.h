@@ -8,6 +8,7 @@
 #include "engine/core/Math.h"
 #include "engine/core/Subsystem.h"
 
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -84,6 +85,14 @@ public:
     void touchUp(int id, Vec2 position);
 
     void addSource(std::shared_ptr<InputSource> source);
+    // A recording's hook: every frame's events, as they are applied.
+    void setEventTap(std::function<void(const std::vector<InputEvent>&)> tap) {
+        pTap = std::move(tap);
+    }
+    // A recording played back: while set, each frame's events come from it alone.
+    // The live sources are still polled (the window keeps answering) and their
+    // events dropped, as are injected ones.
+    void setPlayback(std::shared_ptr<InputSource> playback) { pPlayback = std::move(playback); }
     void removeSource(const std::shared_ptr<InputSource>& source);
 
     // "Right Shift" -> "right shift".
@@ -93,6 +102,8 @@ private:
     void pApply(const InputEvent& e);
 
     std::vector<std::shared_ptr<InputSource>> pSources;
+    std::function<void(const std::vector<InputEvent>&)> pTap;
+    std::shared_ptr<InputSource> pPlayback;
     std::vector<InputEvent> pQueue;
     std::set<std::pair<std::string, InputDevice>> pHeld;
     std::set<std::string> pDown;

@@ -3,10 +3,10 @@
 #include "engine/core/Mesh.h"
 #include "engine/core/Object.h"
 #include "engine/core/Runtime.h"
-#include "engine/physics/BulletWorld.h"
-#include "engine/physics/PhysicsInternal.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/physics/RigidBody.h"
+#include "engine/physics/internal/BulletWorld.h"
+#include "engine/physics/internal/PhysicsInternal.h"
 
 #include <atomic>
 

@@ -5,10 +5,10 @@
 #include "engine/core/Resources.h"
 #include "engine/core/Runtime.h"
 #include "engine/physics/BoxCollider.h"
-#include "engine/physics/BulletWorld.h"
 #include "engine/physics/CapsuleCollider.h"
 #include "engine/physics/MeshCollider.h"
 #include "engine/physics/SphereCollider.h"
+#include "engine/physics/internal/BulletWorld.h"
 
 #include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
 
@@ -400,8 +400,14 @@ struct OverlapCallback : btCollisionWorld::ContactResultCallback {
         return tag && tag->world == &pWorld;
     }
 
-    btScalar addSingleResult(btManifoldPoint&, const btCollisionObjectWrapper* w0, int, int index0,
-                             const btCollisionObjectWrapper* w1, int, int index1) override {
+    btScalar addSingleResult(btManifoldPoint& point, const btCollisionObjectWrapper* w0, int,
+                             int index0, const btCollisionObjectWrapper* w1, int,
+                             int index1) override {
+        // Bullet also reports shapes that are merely close (within the contact
+        // breaking distance): only a real touch counts as inside the sphere.
+        if (point.getDistance() > 0) {
+            return 0;
+        }
         bool firstIsProbe = w0->getCollisionObject() == pProbe;
         const btCollisionObjectWrapper* other = firstIsProbe ? w1 : w0;
         physics::ColliderProxy* c =

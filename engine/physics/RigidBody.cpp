@@ -2,10 +2,10 @@
 
 #include "engine/core/Object.h"
 #include "engine/core/Runtime.h"
-#include "engine/physics/BulletWorld.h"
 #include "engine/physics/Collider.h"
-#include "engine/physics/PhysicsInternal.h"
 #include "engine/physics/PhysicsWorld.h"
+#include "engine/physics/internal/BulletWorld.h"
+#include "engine/physics/internal/PhysicsInternal.h"
 
 namespace engine {
 

@@ -333,6 +333,10 @@ void ImmediateGui::endFrame() {
             pFocusFrame = pFrame;
         }
     }
+}
+
+void ImmediateGui::overlay() {
+    // Also between logic frames: the last pass's commands are drawn again.
     pLastMesh = GuiMesh{};
     if (pCommands.empty() || !pDrawing()) {
         return;

@@ -83,6 +83,7 @@ public:
 
     void beginFrame() override;
     void endFrame() override;
+    void overlay() override;
     // After input, so this frame's keys are known.
     int order() const override { return -90; }
 

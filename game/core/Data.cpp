@@ -7,6 +7,10 @@
 #include "game/core/RunConfiguration.h"
 #include "game/core/TextLoader.h"
 #include "game/core/UserData.h"
+#include "game/progression/Mission.h"
+#include "game/progression/Missions.h"
+#include "game/progression/Reward.h"
+#include "game/progression/ScoreEntry.h"
 
 #include <algorithm>
 #include <array>
@@ -14,6 +18,15 @@
 #include <functional>
 #include <utility>
 #include <variant>
+
+std::vector<ScoreEntry> Data::destroyedTrafficList;
+std::vector<ScoreEntry> Data::destroyedDestructiblesList;
+std::vector<ScoreEntry> Data::destroyedBuildingsList;
+std::vector<ScoreEntry> Data::obtainedCashList;
+std::vector<ScoreEntry> Data::obtainedExtrasList;
+std::vector<std::shared_ptr<Mission>> Data::completedMissions;
+std::vector<Reward> Data::missionRewards;
+std::vector<Reward> Data::levelUpRewards;
 
 namespace {
 
@@ -26,43 +39,11 @@ struct Binding {
     FieldRef field;
 };
 
-// The player-data table, in its order (DataSchema::PlayerDataKeys
-// lists the same keys with their kinds; a test keeps the two equal).
-const std::array<Binding, 32>& pBindings() {
-    static const std::array<Binding, 32> bindings{{
-        {"Scene", &Data::scene},
-        {"Track", &Data::track},
-        {"PlayerCar", &Data::playerCar},
-        {"Coins", &Data::coins},
-        {"PlayerLevel", &Data::playerLevel},
-        {"XPWithinLevel", &Data::XPWithinLevel},
-        {"HighScore", &Data::highScore},
-        {"MedalProgression", &Data::medalProgression},
-        {"ObtainedHiddenPackages", &Data::obtainedHiddenPackages},
-        {"UnlockedTriggers", &Data::unlockedTriggers},
-        {"UnlockedVehicles", &Data::unlockedVehicles},
-        {"UnlockedPimps", &Data::unlockedPimps},
-        {"UnlockedGadgets", &Data::unlockedGadgets},
-        {"UnlockedUpgrades", &Data::unlockedUpgrades},
-        {"UnlockedTraffic", &Data::unlockedTraffic},
-        {"BoughtVehicles", &Data::boughtVehicles},
-        {"BoughtPimps", &Data::boughtPimps},
-        {"EquippedPimps", &Data::equippedPimps},
-        {"QueuedGadgets", &Data::queuedGadgets},
-        {"UpgradedLevels", &Data::upgradedLevels},
-        {"NewItemList", &Data::newItemList},
-        {"CurrentMissions", &Data::currentMissions},
-        {"NextSpecialCrate", &Data::nextSpecialCrate},
-        {"VersionNumber", &Data::versionNumber},
-        {"LoadUserData", &Data::loadUserData},
-        {"SaveList", &Data::saveList},
-        {"SFX", &Data::sfx},
-        {"Music", &Data::music},
-        {"HighDetails", &Data::highDetails},
-        {"ClickLinks", &Data::clickLinks},
-        {"Debug", &Data::debug},
-        {"Cheats", &Data::cheats},
-    }};
+// The player-data table, in its order.
+const std::vector<Binding>& pBindings() {
+#define PILEUP_BIND_FIELD(key, name, Type, kind, element, start) {key, &Data::name},
+    static const std::vector<Binding> bindings{PILEUP_PLAYER_DATA(PILEUP_BIND_FIELD)};
+#undef PILEUP_BIND_FIELD
     return bindings;
 }
 
@@ -130,39 +111,10 @@ const std::vector<FieldPrinter>& pFieldPrinters() {
 #name, [] { return pText(Data::name); }                                                    \
     }
     static const std::vector<FieldPrinter> printers{
-        PILEUP_FIELD(scene),
-        PILEUP_FIELD(track),
-        PILEUP_FIELD(playerCar),
-        PILEUP_FIELD(coins),
-        PILEUP_FIELD(playerLevel),
-        PILEUP_FIELD(XPWithinLevel),
-        PILEUP_FIELD(highScore),
-        PILEUP_FIELD(medalProgression),
-        PILEUP_FIELD(obtainedHiddenPackages),
-        PILEUP_FIELD(unlockedTriggers),
-        PILEUP_FIELD(unlockedVehicles),
-        PILEUP_FIELD(unlockedPimps),
-        PILEUP_FIELD(unlockedGadgets),
-        PILEUP_FIELD(unlockedUpgrades),
-        PILEUP_FIELD(unlockedTraffic),
-        PILEUP_FIELD(boughtVehicles),
-        PILEUP_FIELD(boughtPimps),
-        PILEUP_FIELD(equippedPimps),
-        PILEUP_FIELD(queuedGadgets),
-        PILEUP_FIELD(upgradedLevels),
-        PILEUP_FIELD(newItemList),
-        PILEUP_FIELD(currentMissions),
-        PILEUP_FIELD(nextSpecialCrate),
-        PILEUP_FIELD(versionNumber),
-        PILEUP_FIELD(loadUserData),
-        PILEUP_FIELD(saveList),
-        PILEUP_FIELD(sfx),
-        PILEUP_FIELD(music),
-        PILEUP_FIELD(highDetails),
-        PILEUP_FIELD(clickLinks),
-        PILEUP_FIELD(debug),
-        PILEUP_FIELD(cheats),
-        PILEUP_FIELD(skipStart),
+#define PILEUP_PRINT_FIELD(key, name, Type, kind, element, start) PILEUP_FIELD(name),
+        PILEUP_PLAYER_DATA(PILEUP_PRINT_FIELD)
+#undef PILEUP_PRINT_FIELD
+            PILEUP_FIELD(skipStart),
         PILEUP_FIELD(lastPlayerSelectVehicle),
         PILEUP_FIELD(firstRun),
         PILEUP_FIELD(muteAllSound),
@@ -219,14 +171,22 @@ void Data::Init(std::string_view aGlobalsText, std::string_view aSharedText) {
     if (loadUserData) {
         UserData::Load();
     }
-    // 5-8: run state. (stringToBundle, the score-entry lists, the missions'
-    // and rewards' lists come with their features.)
+    // 5-8: run state.
     vehicles.clear();
+    destroyedTrafficList.clear();
+    destroyedDestructiblesList.clear();
+    destroyedBuildingsList.clear();
+    obtainedCashList.clear();
+    obtainedExtrasList.clear();
     prevRunConfig = std::make_shared<RunConfiguration>();
     currRunConfig = std::make_shared<RunConfiguration>();
     nextRunConfig = std::make_shared<RunConfiguration>();
     nextRunConfig->vehicle = playerCar;
     lastPlayerSelectVehicle = playerCar;
+    completedMissions.clear();
+    missionRewards.clear();
+    levelUpRewards.clear();
+    newRewardFromCrate.reset();
     // 9: camera field of view.
     DicEntry* misc = Shared.find("Misc");
     if (misc == nullptr) {
@@ -237,7 +197,8 @@ void Data::Init(std::string_view aGlobalsText, std::string_view aSharedText) {
         throw GameError("Data: key Misc/CarFoV not found in Shared");
     }
     carFoV = fov->f();
-    // 10: Missions.InitMissions() comes with the missions.
+    // 10: the three current missions.
+    Missions::InitMissions();
 }
 
 void Data::CopyFromGlobalsToData() {
@@ -358,38 +319,9 @@ bool Data::RecordHiddenPackage(int aNumber) {
 void Data::ResetToStartValues() {
     Globals = EntryDict();
     Shared = EntryDict();
-    scene = "Track";
-    track = 1;
-    playerCar = "Mustang";
-    coins = 0;
-    playerLevel = 1;
-    XPWithinLevel = 0;
-    highScore = 0;
-    medalProgression.clear();
-    obtainedHiddenPackages.clear();
-    unlockedTriggers.clear();
-    unlockedVehicles.clear();
-    unlockedPimps.clear();
-    unlockedGadgets.clear();
-    unlockedUpgrades.clear();
-    unlockedTraffic.clear();
-    boughtVehicles.clear();
-    boughtPimps.clear();
-    equippedPimps.clear();
-    queuedGadgets.clear();
-    upgradedLevels.clear();
-    newItemList.clear();
-    currentMissions.clear();
-    nextSpecialCrate = 1;
-    versionNumber.clear();
-    loadUserData = false;
-    saveList.clear();
-    sfx = true;
-    music = true;
-    highDetails = false;
-    clickLinks = true;
-    debug = false;
-    cheats = false;
+#define PILEUP_RESET_FIELD(key, name, Type, kind, element, start) name = start;
+    PILEUP_PLAYER_DATA(PILEUP_RESET_FIELD)
+#undef PILEUP_RESET_FIELD
     playerCarScript.reset();
     trackPhysicMaterial.reset();
     sharedTrafficMaterial.reset();
@@ -420,6 +352,13 @@ void Data::ResetToStartValues() {
     trafficScore = destructiblesScore = buildingsScore = cashScore = extraScore = 0;
     scoreMultiplier = 1;
     totalScore = 0;
+    scoreMission.reset();
+    wreckMission.reset();
+    miscMission.reset();
+    completedMissions.clear();
+    missionRewards.clear();
+    levelUpRewards.clear();
+    newRewardFromCrate.reset();
 }
 
 bool Data::TriggerUnlocked(const std::string& aBuilding) {

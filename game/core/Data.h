@@ -10,7 +10,7 @@
 #include "engine/core/Math.h"
 #include "game/core/DicEntry.h"
 #include "game/core/OrderedMap.h"
-#include "game/progression/ScoreEntry.h"
+#include "game/core/PlayerDataFields.h"
 
 #include <memory>
 #include <string>
@@ -21,6 +21,12 @@
 class CarData;
 class CarScript;
 class RunConfiguration;
+class ScoreEntry;
+class Mission;
+class ScoreMission;
+class WreckMission;
+class MiscMission;
+class Reward;
 namespace engine {
 struct PhysicsMaterial;
 class Material;
@@ -35,48 +41,26 @@ public:
         Globals; // "Globals" file: player data with its defaults, plus "SaveList"
     inline static EntryDict Shared; // "Shared" file: every game setting
 
-    // ---- player data (Globals keys in the comments; copied in this order) ----
-    inline static std::string scene = "Track";               // "Scene"
-    inline static int track = 1;                             // "Track"
-    inline static std::string playerCar = "Mustang";         // "PlayerCar"
-    inline static int coins = 0;                             // "Coins"
-    inline static int playerLevel = 1;                       // "PlayerLevel"
-    inline static int XPWithinLevel = 0;                     // "XPWithinLevel"
-    inline static int highScore = 0;                         // "HighScore"
-    inline static std::vector<int> medalProgression;         // "MedalProgression"
-    inline static std::vector<int> obtainedHiddenPackages;   // "ObtainedHiddenPackages"
-    inline static std::vector<std::string> unlockedTriggers; // "UnlockedTriggers"
+    // ---- player data: one field per row of the player-data table (PlayerDataFields.h)
+#define PILEUP_DECLARE_FIELD(key, name, Type, kind, element, start) inline static Type name = start;
+    PILEUP_PLAYER_DATA(PILEUP_DECLARE_FIELD)
+#undef PILEUP_DECLARE_FIELD
     // Development runs (--dev --unlock-triggers): every trigger works. Never saved, so
     // the player's own unlocks are what the save keeps.
     inline static bool devAllTriggersUnlocked = false;
-    inline static std::vector<std::string> unlockedVehicles; // "UnlockedVehicles"
-    inline static std::vector<std::string> unlockedPimps;    // "UnlockedPimps"
-    inline static std::vector<std::string> unlockedGadgets;  // "UnlockedGadgets"
-    inline static std::vector<std::string> unlockedUpgrades; // "UnlockedUpgrades"
-    inline static std::vector<std::string> unlockedTraffic;  // "UnlockedTraffic"
-    inline static std::vector<std::string> boughtVehicles;   // "BoughtVehicles"
-    inline static std::vector<std::string> boughtPimps;      // "BoughtPimps"
-    inline static OrderedMap<std::string> equippedPimps;     // "EquippedPimps": vehicle -> pimp
-    inline static OrderedMap<int> queuedGadgets;             // "QueuedGadgets": gadget -> count
-    inline static OrderedMap<int> upgradedLevels;            // "UpgradedLevels": upgrade -> level
-    inline static std::vector<std::string> newItemList;      // "NewItemList"
-    inline static std::vector<int> currentMissions;          // "CurrentMissions"
-    inline static int nextSpecialCrate = 1;                  // "NextSpecialCrate"
-    inline static std::string versionNumber;                 // "VersionNumber"
-    inline static bool loadUserData = false;                 // "LoadUserData"
-    inline static std::vector<std::string> saveList;         // "SaveList"
-    inline static bool sfx = true;                           // "SFX"
-    inline static bool music = true;                         // "Music"
-    inline static bool highDetails = false;                  // "HighDetails"
-    inline static bool clickLinks = true;                    // "ClickLinks"
-    inline static bool debug = false;                        // "Debug"
-    inline static bool cheats = false;                       // "Cheats"
 
     // ---- run state and other state (never saved) ----
-    // Not declared yet (their types come with the race, score and mission code): stringToBundle and
-    // sharedAssetBundle (content packages), scoreMission / wreckMission / miscMission and
-    // completedMissions, missionRewards / levelUpRewards /
-    // newRewardFromCrate (Reward).
+    // The three current missions (Missions builds and replaces them).
+    inline static std::shared_ptr<ScoreMission> scoreMission;
+    inline static std::shared_ptr<WreckMission> wreckMission;
+    inline static std::shared_ptr<MiscMission> miscMission;
+    // Missions completed in the last finished race: score, wreck, misc order.
+    static std::vector<std::shared_ptr<Mission>> completedMissions;
+    // Rewards applied and waiting for the unlock screen to show them.
+    static std::vector<Reward> missionRewards;
+    static std::vector<Reward> levelUpRewards;
+    // The secret crate's reward of this run; none until a crate is found.
+    inline static std::shared_ptr<Reward> newRewardFromCrate;
     // The player's vehicle of the current track (reads none once its scene is gone).
     inline static engine::Handle<CarScript> playerCarScript;
     // Surface of the track's roads and walls, published by the track flow.
@@ -118,11 +102,12 @@ public:
     inline static int scoreMultiplier = 1;
     inline static int totalScore = 0;
     // The run's score lists, in the order the events happened (ScoreManager fills them).
-    inline static std::vector<ScoreEntry> destroyedTrafficList;
-    inline static std::vector<ScoreEntry> destroyedDestructiblesList;
-    inline static std::vector<ScoreEntry> destroyedBuildingsList;
-    inline static std::vector<ScoreEntry> obtainedCashList;
-    inline static std::vector<ScoreEntry> obtainedExtrasList;
+    // Defined in Data.cpp, so this header needs no score types.
+    static std::vector<ScoreEntry> destroyedTrafficList;
+    static std::vector<ScoreEntry> destroyedDestructiblesList;
+    static std::vector<ScoreEntry> destroyedBuildingsList;
+    static std::vector<ScoreEntry> obtainedCashList;
+    static std::vector<ScoreEntry> obtainedExtrasList;
 
     // Reads both texts, copies the player data, loads the save when
     // "LoadUserData" is set, builds the run state. Raises GameError for a
@@ -131,7 +116,9 @@ public:
     static void Init(std::string_view aGlobalsText, std::string_view aSharedText);
     static void CopyFromGlobalsToData();
     static void CopyFromDataToGlobals();
-    static EntryDict& GetGlobals() { return Globals; }
+    static EntryDict& GetGlobals() {
+        return Globals;
+    }
 
     // The value of the named static field as text (debug console), e.g.
     // FieldText("coins") == "250". Lists and maps are written as the text

@@ -1,5 +1,7 @@
 #include "game/core/DataSchema.h"
 
+#include "game/core/PlayerDataFields.h"
+
 #include <algorithm>
 #include <set>
 #include <string_view>
@@ -226,6 +228,17 @@ void pCheckRaceTables(std::vector<std::string>& aProblems, const EntryDict& aSha
             }
             pCheckAll(aProblems, path, *t,
                       {{"FSD", E::FLOAT}, {"FED", E::FLOAT}, {"FD", E::FLOAT}});
+            // A night or dusk track may set the sun's colour and strength.
+            if (t->contains("SC")) {
+                const DicEntry* c = pCheck(aProblems, path, *t, SchemaKey{"SC", E::LIST, E::FLOAT});
+                if (c != nullptr && c->l().size() != 3) {
+                    aProblems.push_back(path + "/SC: expected 3 numbers, found " +
+                                        std::to_string(c->l().size()));
+                }
+            }
+            if (t->contains("SI")) {
+                pCheck(aProblems, path, *t, SchemaKey{"SI", E::FLOAT});
+            }
         }
     }
 }
@@ -528,43 +541,153 @@ void pCheckTrafficAcross(std::vector<std::string>& aProblems, const EntryDict& a
     }
 }
 
+// The progression tables: missions, levels, medal thresholds and every reward
+// string they and the secret crates hold (a bad one would only stop a race finish).
+std::string pRewardProblem(const std::string& aReward, const EntryDict& aShared) {
+    const std::size_t first = aReward.find('_');
+    const std::size_t last = aReward.rfind('_');
+    if (first == std::string::npos || last == first) {
+        return aReward + ": not Type_Category_Item";
+    }
+    const std::string type = aReward.substr(0, first);
+    const std::string category = aReward.substr(first + 1, last - first - 1);
+    const std::string item = aReward.substr(last + 1);
+    auto has = [&](const char* aTable) {
+        const DicEntry* table = aShared.find(aTable);
+        return table != nullptr && table->type == E::DICT && table->d().contains(item);
+    };
+    if (type == "OneRun") {
+        if (category == "Vehicle") {
+            return has("Car") ? "" : aReward + ": " + item + " is not a key of Car";
+        }
+        if (category == "Pimp") {
+            return has("Pimps") ? "" : aReward + ": " + item + " is not a key of Pimps";
+        }
+        return aReward + ": OneRun lends only a Vehicle or a Pimp";
+    }
+    if (type == "Give") {
+        if (category == "Coins") {
+            return has("Misc") ? "" : aReward + ": " + item + " is not a key of Misc";
+        }
+        if (category == "Gadget") {
+            return has("Gadgets") ? "" : aReward + ": " + item + " is not a key of Gadgets";
+        }
+        return aReward + ": Give hands out only Coins or a Gadget";
+    }
+    if (type != "Unlock") {
+        return aReward + ": unknown type " + type;
+    }
+    static const std::pair<const char*, const char*> kTables[] = {{"Vehicle", "Car"},
+                                                                  {"Pimp", "Pimps"},
+                                                                  {"Gadget", "Gadgets"},
+                                                                  {"Upgrade", "Upgrades"},
+                                                                  {"Traffic", "Traffic"}};
+    for (const auto& [name, table] : kTables) {
+        if (category == name) {
+            return has(table) ? "" : aReward + ": " + item + " is not a key of " + table;
+        }
+    }
+    if (category == "Trigger") {
+        return aShared.contains(item) ? "" : aReward + ": " + item + " is not a building";
+    }
+    if (category == "Track") {
+        const bool numbered =
+            item.size() > 5 && item.rfind("Track", 0) == 0 &&
+            std::all_of(item.begin() + 5, item.end(), [](char c) { return c >= '0' && c <= '9'; });
+        return numbered ? "" : aReward + ": a track is Track followed by its number";
+    }
+    return aReward + ": unknown category " + category;
+}
+
+void pCheckRewards(std::vector<std::string>& aProblems, const std::string& aPath,
+                   const DicEntry* aList, const EntryDict& aShared) {
+    if (aList == nullptr) {
+        return;
+    }
+    for (const DicEntryPtr& reward : aList->l()) {
+        if (std::string problem = pRewardProblem(reward->s(), aShared); !problem.empty()) {
+            aProblems.push_back(aPath + ": " + problem);
+        }
+    }
+}
+
+void pCheckProgression(std::vector<std::string>& aProblems, const EntryDict& aShared) {
+    static const struct {
+        const char* table;
+        const char* prefix;
+        SchemaKey goal;
+        SchemaKey objects;
+    } kKinds[] = {
+        {"ScoreMissions", "ScoreMission_", {"Score", E::INT}, {nullptr, E::LIST}},
+        {"WreckMissions", "WreckMission_", {"Amount", E::INT}, {"WreckObject", E::LIST, E::STRING}},
+        {"MiscMissions", "MiscMission_", {"Amount", E::INT}, {"CollectObject", E::LIST, E::STRING}},
+    };
+    for (const auto& kind : kKinds) {
+        const EntryDict* table = pCheckDict(aProblems, "", aShared, kind.table);
+        if (table == nullptr) {
+            continue;
+        }
+        if (table->empty()) {
+            aProblems.push_back(std::string(kind.table) + ": needs at least one mission");
+        }
+        // Numbered from 1 with no gaps: the count of entries is the last number.
+        for (std::size_t n = 1; n <= table->size(); ++n) {
+            const std::string key = kind.prefix + std::to_string(n);
+            const EntryDict* mission = pCheckDict(aProblems, kind.table, *table, key.c_str());
+            if (mission == nullptr) {
+                continue;
+            }
+            const std::string path = std::string(kind.table) + "/" + key;
+            pCheck(aProblems, path, *mission, {"XP", E::INT});
+            pCheck(aProblems, path, *mission, kind.goal);
+            if (kind.objects.key != nullptr) {
+                const DicEntry* objects = pCheck(aProblems, path, *mission, kind.objects);
+                if (objects != nullptr && objects->l().empty()) {
+                    aProblems.push_back(path + "/" + kind.objects.key + ": empty");
+                }
+            }
+            pCheckRewards(aProblems, path + "/Reward",
+                          pCheck(aProblems, path, *mission, {"Reward", E::LIST, E::STRING}),
+                          aShared);
+        }
+    }
+    if (const EntryDict* levels = pCheckDict(aProblems, "", aShared, "Levels")) {
+        // Level1 .. LevelN; the last one is only ever the requirement above the top level.
+        for (std::size_t n = 1; n <= levels->size(); ++n) {
+            const std::string key = "Level" + std::to_string(n);
+            if (const EntryDict* level = pCheckDict(aProblems, "Levels", *levels, key.c_str())) {
+                pCheck(aProblems, "Levels/" + key, *level, {"XP", E::INT});
+                pCheckRewards(
+                    aProblems, "Levels/" + key + "/Rewards",
+                    pCheck(aProblems, "Levels/" + key, *level, {"Rewards", E::LIST, E::STRING}),
+                    aShared);
+            }
+        }
+    }
+    if (const EntryDict* medals = pCheckDict(aProblems, "", aShared, "Medals")) {
+        for (int n = 0; n < 10; ++n) {
+            const std::string key = "Medal" + std::to_string(n);
+            pCheck(aProblems, "Medals", *medals, {key.c_str(), E::INT});
+        }
+    }
+    if (const DicEntry* crates = aShared.find("SecretCrate"); crates && crates->type == E::DICT) {
+        for (const auto& [key, entry] : crates->d()) {
+            if (entry->type == E::STRING) {
+                if (std::string problem = pRewardProblem(entry->s(), aShared); !problem.empty()) {
+                    aProblems.push_back("SecretCrate/" + key + ": " + problem);
+                }
+            }
+        }
+    }
+}
+
 } // namespace
 
 const std::vector<SchemaKey>& DataSchema::PlayerDataKeys() {
-    static const std::vector<SchemaKey> keys{
-        {"Scene", E::STRING},
-        {"Track", E::INT},
-        {"PlayerCar", E::STRING},
-        {"Coins", E::INT},
-        {"PlayerLevel", E::INT},
-        {"XPWithinLevel", E::INT},
-        {"HighScore", E::INT},
-        {"MedalProgression", E::LIST, E::INT},
-        {"ObtainedHiddenPackages", E::LIST, E::INT},
-        {"UnlockedTriggers", E::LIST, E::STRING},
-        {"UnlockedVehicles", E::LIST, E::STRING},
-        {"UnlockedPimps", E::LIST, E::STRING},
-        {"UnlockedGadgets", E::LIST, E::STRING},
-        {"UnlockedUpgrades", E::LIST, E::STRING},
-        {"UnlockedTraffic", E::LIST, E::STRING},
-        {"BoughtVehicles", E::LIST, E::STRING},
-        {"BoughtPimps", E::LIST, E::STRING},
-        {"EquippedPimps", E::DICT, E::STRING},
-        {"QueuedGadgets", E::DICT, E::INT},
-        {"UpgradedLevels", E::DICT, E::INT},
-        {"NewItemList", E::LIST, E::STRING},
-        {"CurrentMissions", E::LIST, E::INT},
-        {"NextSpecialCrate", E::INT},
-        {"VersionNumber", E::STRING},
-        {"LoadUserData", E::BOOL},
-        {"SaveList", E::LIST, E::STRING},
-        {"SFX", E::BOOL},
-        {"Music", E::BOOL},
-        {"HighDetails", E::BOOL},
-        {"ClickLinks", E::BOOL},
-        {"Debug", E::BOOL},
-        {"Cheats", E::BOOL},
-    };
+#define PILEUP_SCHEMA_KEY(key, name, Type, kind, element, start)                                   \
+    {key, E::kind, playerdata::element},
+    static const std::vector<SchemaKey> keys{PILEUP_PLAYER_DATA(PILEUP_SCHEMA_KEY)};
+#undef PILEUP_SCHEMA_KEY
     return keys;
 }
 
@@ -743,6 +866,7 @@ std::vector<std::string> DataSchema::CheckShared(const EntryDict& aShared) {
     pCheckVehicleExtras(problems, aShared);
     pCheckWorldProps(problems, aShared);
     pCheckTraffic(problems, aShared);
+    pCheckProgression(problems, aShared);
     // Several checks reach the same table: report each problem once, in order found.
     std::vector<std::string> unique;
     for (std::string& line : problems) {

@@ -21,7 +21,7 @@ class DataSchema {
 public:
     DataSchema() = delete;
 
-    // The 32 player-data keys, in copy order.
+    // The player-data keys, in copy order (the table of PlayerDataFields.h).
     static const std::vector<SchemaKey>& PlayerDataKeys();
     static const SchemaKey* FindPlayerDataKey(std::string_view aKey);
     // Shared "Misc" keys.

@@ -3,8 +3,9 @@
 #include "game/core/Data.h"
 #include "game/core/GameError.h"
 #include "game/core/Scripts.h"
+#include "game/progression/MedalsManager.h"
+#include "game/progression/Mission.h"
 #include "game/progression/ScoreEntry.h"
-#include "game/race/TrackScript.h"
 
 #include <string_view>
 
@@ -33,20 +34,24 @@ ScoreManager::ScoreManager() {
 }
 
 bool ScoreManager::pRaceFinished() {
-    return Scripts::trackScript != nullptr && Scripts::trackScript->IsRaceFinished();
+    return Scripts::IsRaceFinished();
 }
 
 void ScoreManager::DestroyedTraffic(const std::string& aTrafficName) {
     if (pRaceFinished()) {
         return;
     }
-    // The traffic medal's progress goes up here, before scoring, once the medals exist.
+    if (Scripts::medalManager) {
+        Scripts::medalManager->updateMedal(MedalsManager::CARCRASHER, 1);
+    }
     const int points = pPoints("Traffic", aTrafficName);
     pAdd(Data::destroyedTrafficList, Data::trafficScore, aTrafficName, points);
     // Every wreck opens the chain window anew.
     ++Data::currentChainReaction;
     Data::chainReactionTimeLeft = pShared("Misc").at("ChainReactionTimeLeft")->f();
-    // The wreck mission hears of the vehicle here once the missions exist.
+    if (Data::wreckMission) {
+        Data::wreckMission->Update(aTrafficName, WreckMission::VEHICLES);
+    }
 }
 
 void ScoreManager::DestroyedDestructible(const std::string& aDestructibleName) {
@@ -55,7 +60,9 @@ void ScoreManager::DestroyedDestructible(const std::string& aDestructibleName) {
     }
     const int points = pPoints("Destructible", aDestructibleName);
     pAdd(Data::destroyedDestructiblesList, Data::destructiblesScore, aDestructibleName, points);
-    // The wreck mission hears of the prop here once the missions exist.
+    if (Data::wreckMission) {
+        Data::wreckMission->Update(aDestructibleName, WreckMission::DESTRUCTIBLES);
+    }
 }
 
 void ScoreManager::DestroyedBuilding(const std::string& aBuildingName) {

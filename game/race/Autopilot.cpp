@@ -4,6 +4,7 @@
 #include "game/world/DestructibleScript.h"
 #include "game/world/TrafficScript.h"
 
+#include "engine/core/CpuClock.h"
 #include "engine/core/Log.h"
 #include "engine/core/Object.h"
 #include "engine/core/Random.h"
@@ -23,31 +24,40 @@
 #include "game/race/FrameProfiler.h"
 #include "game/race/TrackManager.h"
 #include "game/race/TrackScript.h"
+#include "game/race/WorldStateHash.h"
 #include "game/vehicles/CarScript.h"
 #include "game/vehicles/InputMnager.h"
 #include "game/vehicles/MonsterTruckScript.h"
-
-#include <sys/resource.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <fstream>
+#include <optional>
 
 namespace {
 
-constexpr double kIntroWatch = 2.0;          // s of the fly-over before the driver presses start
-constexpr float kLookAhead = 25.0f;          // m ahead on the line to the ramp
-constexpr float kSteerDeadband = 2.0f;       // degrees of heading error left alone
-constexpr float kNitroReach = 70.0f;         // m ahead within which a nitro is worth a detour
-constexpr float kNitroSideReach = 4.5f;      // m off the line
-constexpr float kTriggerClearance = 4.0f;    // m kept from an explosion trigger
-constexpr float kTriggerClearanceMax = 6.0f; // ... at most: further out are the crate stacks
-constexpr float kTrafficClearance = 3.0f;    // m kept from traffic on the way to the ramp
-constexpr float kStuckSpeed = 1.5f;          // m/s
-constexpr float kStuckTime = 2.0f;           // s
-constexpr float kLastSeconds = 0.8f;         // s on the clock when the driver detonates
-constexpr float kReachableHeight = 3.0f;     // m above or below the car
+constexpr double kIntroWatch = 2.0;           // s of the fly-over before the driver presses start
+constexpr float kLookAhead = 25.0f;           // m ahead on the line to the ramp
+constexpr float kSteerDeadband = 2.0f;        // degrees of heading error left alone
+constexpr float kNitroReach = 70.0f;          // m ahead within which a nitro is worth a detour
+constexpr float kNitroSideReach = 4.5f;       // m off the line
+constexpr float kTriggerClearance = 4.0f;     // m kept from an explosion trigger
+constexpr float kTriggerClearanceMax = 6.0f;  // ... at most: further out are the crate stacks
+constexpr float kTrafficClearance = 3.0f;     // m kept from traffic on the way to the ramp
+constexpr float kRoadReach = 12.0f;           // m off the line to the ramp the avenue allows
+constexpr float kWideVehicle = 4.0f;          // m of half width beyond which it keeps the middle
+constexpr float kWideSteerLead = 0.4f;        // s of its turn a wide vehicle steers ahead of
+constexpr float kRampFlightReach = 40.0f;     // m before the ramp a flight may begin
+constexpr float kTruckJumpSpeed = 25.0f;      // m/s the truck's jump throws it up
+constexpr float kTruckArcGravity = 14.0f;     // m/s^2 its arc comes down with (measured ~3.5 s)
+constexpr float kTruckPoundReach = 6.0f;      // m from the landing point a car must stand
+constexpr int kTruckJumpCrowd = 2;            // whole cars there worth the jump
+constexpr double kTruckRollingJumpTime = 3.0; // s after landing it looks for a flying jump only
+constexpr float kStuckSpeed = 1.5f;           // m/s
+constexpr float kStuckTime = 2.0f;            // s
+constexpr float kLastSeconds = 0.8f;          // s on the clock when the driver detonates
+constexpr float kReachableHeight = 3.0f;      // m above or below the car
 // A trigger is worth the route when it lies this far ahead for each metre off the line.
 constexpr float kTriggerAheadPerSide = 4.0f;
 constexpr float kTriggerBeforeRamp = 40.0f; // m before the ramp's start the trigger must lie
@@ -99,14 +109,6 @@ uint64_t pMix(uint64_t x) {
 // The k-th number of a seed in [0, 1).
 float pUnit(uint64_t aSeed, uint64_t k) {
     return static_cast<float>(pMix(aSeed * 8 + k) >> 40) / static_cast<float>(1ull << 24);
-}
-
-double pPeakRssMb() {
-    rusage usage{};
-    if (getrusage(RUSAGE_SELF, &usage) != 0) {
-        return 0;
-    }
-    return static_cast<double>(usage.ru_maxrss) / 1024.0; // kilobytes on Linux
 }
 
 long long pFileSize(const std::string& aPath) {
@@ -371,6 +373,9 @@ void Autopilot::pWatch() {
     TrackScript* flow = Scripts::trackScript;
     TrackManager& manager = *flow->trackManager;
     ++pRecord.frames;
+    if (pRecord.frames % RunRecord::kStateHashEvery == 0) {
+        pRecord.stateHashes.push_back({pRecord.frames, WorldStateHash::Of(runtime())});
+    }
     if (flow->flow() != pLastFlow) {
         pLastFlow = flow->flow();
         pRecord.timeline.push_back({pRunTime(), "flow", TrackScript::FlowName(pLastFlow)});
@@ -391,7 +396,14 @@ void Autopilot::pWatch() {
         pRecord.actionsUsed = car->actionsUsed;
         pRecord.actionWrecks = car->actionWrecks;
     }
-    if (!pFlew && manager.state() == TrackManager::State::AIRTIME) {
+    // Only the flight off the ramp counts as the jump: a hop well before it (the
+    // truck's, a bump) leaves the run on its way to the ramp.
+    bool nearRamp = true;
+    if (CarScript* car = Data::playerCarScript.get(); car && pHaveLandmarks) {
+        const float along = engine::dot(pFlat(car->transform().position()) - pLineStart, pLineDir);
+        nearRamp = along > pRampNearEnd - kRampFlightReach;
+    }
+    if (!pFlew && nearRamp && manager.state() == TrackManager::State::AIRTIME) {
         pFlew = true;
         // The vehicle reports air time after a second aloft: take-off was a second ago.
         pRecord.timeToRamp = runtime().time().time - pGoTime - 1.0;
@@ -410,6 +422,7 @@ void Autopilot::pEndRun(bool aFinished) {
         pRecord.facts = manager.facts();
         pRecord.endPhase = TrackManager::StateName(manager.state());
         pRecord.endFlow = TrackScript::FlowName(flow->flow());
+        pRecord.endStateHash = WorldStateHash::Of(runtime());
     }
     pRecord.finished = aFinished;
     pRecord.endClock = Data::time;
@@ -434,7 +447,7 @@ void Autopilot::pEndRun(bool aFinished) {
     pRecord.cpuMedianMs = FrameProfiler::Percentile(frames, 0.5);
     pRecord.cpuP99Ms = FrameProfiler::Percentile(frames, 0.99);
     pRecord.physicsMedianMs = FrameProfiler::Percentile(pProfiler->physicsMs(), 0.5);
-    pRecord.peakRssMb = pPeakRssMb();
+    pRecord.peakRssMb = engine::CpuClock::peakMemoryMb();
     if (!pDrawCalls.empty()) {
         pRecord.drawCallsMedian = FrameProfiler::Percentile(pDrawCalls, 0.5);
     }
@@ -481,6 +494,19 @@ void Autopilot::pFindLandmarks() {
         if (o->get<engine::Renderer>() != nullptr && d < best) {
             best = d;
             ramp = o;
+        }
+    }
+    // How far the vehicle reaches to either side: a plane's wings do not pass between lanes.
+    pHalfWidth = 1;
+    if (CarScript* car = Data::playerCarScript.get()) {
+        const engine::Transform& t = car->transform();
+        for (engine::Renderer* r : car->object().getInSelfAndDescendants<engine::Renderer>()) {
+            const engine::Bounds b = r->bounds();
+            const float reach = std::abs(engine::dot(b.center - t.position(), t.right())) +
+                                std::abs(t.right().x) * b.extents.x +
+                                std::abs(t.right().y) * b.extents.y +
+                                std::abs(t.right().z) * b.extents.z;
+            pHalfWidth = std::max(pHalfWidth, reach);
         }
     }
     pLineStart = pFlat(from);
@@ -566,8 +592,11 @@ engine::Vec3 Autopilot::pRampTarget(engine::Vec3 aCarPosition) {
         target += side * (pMergeOffset * (1.0f - x * x * (3.0f - 2.0f * x)));
     }
 
+    // A vehicle as wide as the plane neither slips between lanes nor takes detours:
+    // it keeps to the middle of the avenue.
+    const bool wide = pHalfWidth > kWideVehicle;
     // A nitro on the way is worth a small detour, as long as it lies before the ramp's end.
-    float nearest = kNitroReach;
+    float nearest = wide ? 0.0f : kNitroReach;
     for (const auto& handle : manager.activePickUps()) {
         engine::Object* p = handle.get();
         if (p == nullptr || p->name().find("InstantNitro") == std::string::npos) {
@@ -584,7 +613,7 @@ engine::Vec3 Autopilot::pRampTarget(engine::Vec3 aCarPosition) {
     }
     // Traffic in the way on the approach: pass the nearest one on the side already nearer.
     // Close to the ramp the car holds its line: missing the ramp costs more than a bump.
-    float nearestCar = along < pRampNearEnd - 60.0f ? 35.0f : 0.0f;
+    float nearestCar = along < pRampNearEnd - 60.0f && !wide ? 35.0f : 0.0f;
     engine::Vec3 shift(0);
     for (const auto& handle : manager.activeTraffic) {
         engine::Object* other = handle.get();
@@ -605,12 +634,16 @@ engine::Vec3 Autopilot::pRampTarget(engine::Vec3 aCarPosition) {
     target += shift;
     // Explosion triggers bring a building down: pass them wide, beyond the vehicle's
     // pick-up reach (the plane's is wider than a car's).
+    // A reach wider than the crate stacks allow (the plane's) still passes beyond it.
     const CarScript* player = Data::playerCarScript.get();
-    const float clearance = std::clamp(player ? std::sqrt(player->pickUpRangeSqr) + 1.5f : 0.0f,
-                                       kTriggerClearance, kTriggerClearanceMax);
+    const float reach = player ? std::sqrt(player->pickUpRangeSqr) : 0.0f;
+    const float clearance =
+        std::max(std::clamp(reach + 1.5f, kTriggerClearance, kTriggerClearanceMax), reach + 1.0f);
     for (const auto& handle : manager.activePickUps()) {
         engine::Object* p = handle.get();
-        if (p == nullptr || p->name().find("Trigger") == std::string::npos) {
+        // A locked trigger stays where it is when driven through.
+        if (p == nullptr || p->name().find("Trigger") == std::string::npos ||
+            !Data::TriggerUnlocked(pTriggerBuilding(p->name()))) {
             continue;
         }
         const engine::Vec3 at = pFlat(p->transform().position());
@@ -624,6 +657,10 @@ engine::Vec3 Autopilot::pRampTarget(engine::Vec3 aCarPosition) {
             target += side * ((targetOff >= 0 ? 1.0f : -1.0f) * clearance - targetOff);
         }
     }
+    // Never aim past the avenue's edge, wings and all.
+    const float room = std::max(kRoadReach - pHalfWidth, kTrafficClearance);
+    const float off = engine::dot(target - pLineStart, side);
+    target += side * (std::clamp(off, -room, room) - off);
     return target;
 }
 
@@ -646,7 +683,13 @@ float Autopilot::pSteerTowards(engine::Vec3 aTarget, std::set<std::string>& aKey
     if (engine::sqrLength(to) < 1.0f) {
         return 0.0f;
     }
-    const float error = pWrap180(pHeading(to) - pHeading(t.forward()));
+    float error = pWrap180(pHeading(to) - pHeading(t.forward()));
+    // A vehicle as wide and heavy as the plane swings on: steer against its turn early.
+    if (pHalfWidth > kWideVehicle) {
+        if (const auto* body = car->object().get<engine::RigidBody>()) {
+            error -= body->angularVelocity().y * engine::kRad2Deg * kWideSteerLead;
+        }
+    }
     if (error > kSteerDeadband) {
         aKeys.insert("d");
     } else if (error < -kSteerDeadband) {
@@ -892,10 +935,16 @@ void Autopilot::pUseAction(CarScript& aCar, const TrackManager& aManager,
             use = grounded && pTargetNear(aManager, at + forward * 14.0f, 8.0f, false) != nullptr;
         }
     } else if (model == "MonsterTruck") {
-        // After landing, near traffic: brake, then jump nearly on the spot, so the truck
-        // comes down among it and pounds (at speed it would fly far past).
-        if (pLeg == Leg::TRAFFIC && grounded &&
-            pTargetNear(aManager, at + forward * 6.0f, 14.0f, false) != nullptr) {
+        // After landing: a jump whose arc comes down on traffic, to pound it. Failing
+        // that, near traffic: brake, then jump nearly on the spot, so the truck comes
+        // down among it.
+        const auto* truck = dynamic_cast<const MonsterTruckScript*>(&aCar);
+        if (pLeg == Leg::TRAFFIC && grounded && truck && truck->jumpCooldown() <= 0 &&
+            pTrafficUnderJump(aCar, aManager) >= kTruckJumpCrowd) {
+            use = true;
+        } else if (pLeg == Leg::TRAFFIC && grounded &&
+                   runtime().time().time - pLandTime > kTruckRollingJumpTime &&
+                   pTargetNear(aManager, at + forward * 6.0f, 14.0f, false) != nullptr) {
             const float speed = std::abs(aCar.GetSpeed());
             // Not under the elevated road: the jump would land the truck on it.
             const bool clearAbove =
@@ -933,13 +982,55 @@ void Autopilot::pUseAction(CarScript& aCar, const TrackManager& aManager,
         use = pTargetNear(aManager, at + forward * 5.0f, 5.0f, true) != nullptr;
     } else if (model == "Boeing") {
         // A hop off the ramp's lip, to glide on over the junction.
-        use = pLeg == Leg::RAMP && grounded && along > pRampFarEnd - 12.0f &&
+        use = pLeg == Leg::RAMP && grounded && along > pRampFarEnd - 20.0f &&
               along < pRampFarEnd + 2.0f;
     }
     if (use) {
         aKeys.insert("x");
         pActionTapped = true;
     }
+}
+
+// Whole traffic where a jump taken now would come down: the arc is followed down
+// in steps until it meets the world (a roof or the elevated road ends it there).
+int Autopilot::pTrafficUnderJump(CarScript& aCar, const TrackManager& aManager) const {
+    const engine::RigidBody* body = aCar.object().get<engine::RigidBody>();
+    if (body == nullptr) {
+        return 0;
+    }
+    const engine::Vec3 start = aCar.transform().position() + engine::Vec3(0, 1.5f, 0);
+    const engine::Vec3 flat = pFlat(body->velocity());
+    engine::PhysicsWorld& world = engine::PhysicsWorld::of(runtime());
+    const uint32_t solid =
+        ~(engine::layers::bit(engine::layers::Car) | engine::layers::bit(engine::layers::CarPart) |
+          engine::layers::bit(engine::layers::Traffic) |
+          engine::layers::bit(engine::layers::DamagedTraffic) |
+          engine::layers::bit(engine::layers::Debris));
+    engine::Vec3 from = start;
+    std::optional<engine::Vec3> landing;
+    for (float t = 0.1f; t < 8.0f && !landing; t += 0.1f) {
+        const engine::Vec3 to =
+            start + flat * t +
+            engine::Vec3(0, kTruckJumpSpeed * t - 0.5f * kTruckArcGravity * t * t, 0);
+        const engine::Vec3 step = to - from;
+        if (auto hit = world.raycast(from, step, engine::length(step), solid)) {
+            landing = hit->point;
+        }
+        from = to;
+    }
+    // Coming down on anything but the street it left (a roof, the elevated road) is no use.
+    if (!landing || std::abs(landing->y - aCar.transform().position().y) > kReachableHeight) {
+        return 0;
+    }
+    int count = 0;
+    for (const auto& handle : aManager.activeTraffic) {
+        engine::Object* o = handle.get();
+        if (pIsWholeTraffic(o) && engine::sqrLength(pFlat(o->transform().position() - *landing)) <
+                                      kTruckPoundReach * kTruckPoundReach) {
+            ++count;
+        }
+    }
+    return count;
 }
 
 // A traffic vehicle not wrecked yet: worth driving into.

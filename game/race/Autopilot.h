@@ -103,6 +103,7 @@ private:
     void pEndRun(bool aFinished);
     void pFindLandmarks();
     void pHold(const std::set<std::string>& aKeys);
+    int pTrafficUnderJump(CarScript& aCar, const TrackManager& aManager) const;
     int pIntactTrafficInReach(CarScript& aCar, const TrackManager& aManager) const;
     static bool pIsWholeTraffic(const engine::Object* anObject);
     void pReleaseAll();
@@ -160,4 +161,5 @@ private:
     bool pTriggerAhead = false;              // ... not yet taken or passed
     float pMergeStart = 0;                   // along the line where the trigger was taken, m
     float pMergeOffset = 0;                  // ... and the car's offset from the line there, m
+    float pHalfWidth = 1;                    // the vehicle's half width, wings included, m
 };

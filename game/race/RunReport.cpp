@@ -2,117 +2,166 @@
 
 #include "engine/core/Log.h"
 
-#include <nlohmann/json.hpp>
+#include "engine/core/JsonWriter.h"
 
 #include <algorithm>
+#include <cinttypes>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
 
 namespace {
 
-using Json = nlohmann::ordered_json;
+using engine::JsonWriter;
 
 // Three decimals are plenty for seconds, metres and milliseconds.
 double pRound(double aValue) {
     return std::round(aValue * 1000.0) / 1000.0;
 }
 
-Json pEntries(const std::vector<ScoreEntry>& aList) {
-    Json list = Json::array();
-    for (const ScoreEntry& e : aList) {
-        list.push_back(Json{{"item", e.item}, {"points", e.score}});
+// A figure that may be missing: null below 0.
+void pOptional(JsonWriter& w, const char* aKey, double aValue) {
+    if (aValue < 0) {
+        w.nullField(aKey);
+    } else {
+        w.field(aKey, pRound(aValue));
     }
-    return list;
 }
 
-Json pRun(const RunRecord& r) {
-    Json run;
-    run["seed"] = r.seed;
-    run["track"] = r.track;
-    run["vehicle"] = r.vehicle;
-    Json timeline = Json::array();
+void pText(JsonWriter& w, const char* aKey, const std::string& aText) {
+    if (aText.empty()) {
+        w.nullField(aKey);
+    } else {
+        w.field(aKey, aText);
+    }
+}
+
+void pStrings(JsonWriter& w, const char* aKey, const std::vector<std::string>& aList) {
+    w.key(aKey).beginArray();
+    for (const std::string& s : aList) {
+        w.value(s);
+    }
+    w.endArray();
+}
+
+void pEntries(JsonWriter& w, const char* aKey, const std::vector<ScoreEntry>& aList) {
+    w.key(aKey).beginArray();
+    for (const ScoreEntry& e : aList) {
+        w.beginObject().field("item", e.item).field("points", e.score).endObject();
+    }
+    w.endArray();
+}
+
+std::string pHex(uint64_t aHash) {
+    char buf[24];
+    std::snprintf(buf, sizeof buf, "%016" PRIx64, aHash);
+    return buf;
+}
+
+void pRun(JsonWriter& w, const RunRecord& r) {
+    w.beginObject();
+    w.field("seed", r.seed).field("track", r.track).field("vehicle", r.vehicle);
+    w.key("timeline").beginArray();
     for (const RunRecord::Event& e : r.timeline) {
-        Json ev;
-        ev["t"] = pRound(e.t);
-        ev[e.kind] = e.name;
-        timeline.push_back(ev);
+        w.beginObject().field("t", pRound(e.t)).field(e.kind, e.name).endObject();
     }
-    run["timeline"] = timeline;
-    Json end;
-    end["flow"] = r.endFlow;
-    end["phase"] = r.endPhase;
-    end["clock"] = pRound(r.endClock);
-    end["wreckCause"] = r.facts.wreckCause.empty() ? Json(nullptr) : Json(r.facts.wreckCause);
-    end["finished"] = r.finished;
-    run["end"] = end;
-    run["maxSpeed"] = pRound(r.facts.maxSpeed);
-    run["timeToRamp"] = r.timeToRamp < 0 ? Json(nullptr) : Json(pRound(r.timeToRamp));
-    Json jumps = Json::array();
+    w.endArray();
+    w.key("end").beginObject();
+    w.field("flow", r.endFlow).field("phase", r.endPhase).field("clock", pRound(r.endClock));
+    pText(w, "wreckCause", r.facts.wreckCause);
+    w.field("finished", r.finished);
+    w.endObject();
+    w.field("maxSpeed", pRound(r.facts.maxSpeed));
+    pOptional(w, "timeToRamp", r.timeToRamp);
+    w.key("jumps").beginArray();
     for (const RunFacts::Jump& j : r.facts.jumps) {
-        Json jump;
-        jump["airTime"] = pRound(j.airTime);
-        jump["distance"] = pRound(j.distance);
-        jump["height"] = j.height < 0 ? Json(nullptr) : Json(pRound(j.height));
-        jumps.push_back(jump);
+        w.beginObject().field("airTime", pRound(j.airTime)).field("distance", pRound(j.distance));
+        pOptional(w, "height", j.height);
+        w.endObject();
     }
-    run["jumps"] = jumps;
-    run["bonuses"] = r.facts.bonuses;
-    run["chainBonuses"] = r.facts.chainBonuses;
-    Json pickups = Json::object();
+    w.endArray();
+    pStrings(w, "bonuses", r.facts.bonuses);
+    pStrings(w, "chainBonuses", r.facts.chainBonuses);
+    w.key("pickups").beginObject();
     for (const auto& [kind, count] : r.facts.pickups) {
         if (kind != "Coin") {
-            pickups[kind] = count;
+            w.field(kind, count);
         }
     }
-    run["pickups"] = pickups;
-    run["coins"] = r.coins;
-    run["damageAtWreck"] =
-        r.facts.damageAtWreck < 0 ? Json(nullptr) : Json(pRound(r.facts.damageAtWreck));
-    Json score;
-    score["traffic"] = r.trafficScore;
-    score["destructibles"] = r.destructiblesScore;
-    score["buildings"] = r.buildingsScore;
-    score["cash"] = r.cashScore;
-    score["extra"] = r.extraScore;
-    score["multiplier"] = r.multiplier;
-    score["total"] = r.totalScore;
-    score["run"] = r.totalScore * r.multiplier;
-    run["score"] = score;
+    w.endObject();
+    w.field("coins", r.coins);
+    pOptional(w, "damageAtWreck", r.facts.damageAtWreck);
+    w.key("score").beginObject();
+    w.field("traffic", r.trafficScore)
+        .field("destructibles", r.destructiblesScore)
+        .field("buildings", r.buildingsScore)
+        .field("cash", r.cashScore)
+        .field("extra", r.extraScore)
+        .field("multiplier", r.multiplier)
+        .field("total", r.totalScore)
+        .field("run", r.totalScore * r.multiplier);
+    w.endObject();
     // Cash and extras hold bonuses and multipliers: for a multiplier the points are its factor.
-    run["scoreLists"] = Json{{"traffic", pEntries(r.trafficList)},
-                             {"destructibles", pEntries(r.destructiblesList)},
-                             {"buildings", pEntries(r.buildingsList)},
-                             {"cash", pEntries(r.cashList)},
-                             {"extra", pEntries(r.extrasList)}};
-    run["wrecked"] = Json{{"traffic", r.trafficWrecked},
-                          {"props", r.propsBroken},
-                          {"buildings", r.buildingsDestroyed}};
-    run["longestChain"] = std::max(r.longestChain, r.facts.longestChain);
-    run["triggerRoute"] = r.triggerRoute.empty() ? Json(nullptr) : Json(r.triggerRoute);
-    run["ui"] = Json{{"panels", r.uiPanels}, {"buttons", r.uiButtons}};
-    run["actions"] = Json{{"used", r.actionsUsed}, {"wrecked", r.actionWrecks}};
-    run["frames"] = r.frames;
-    run["cpuMsPerFrame"] = Json{{"median", pRound(r.cpuMedianMs)},
-                                {"p99", pRound(r.cpuP99Ms)},
-                                {"physicsMedian", pRound(r.physicsMedianMs)}};
-    run["peakRssMb"] = pRound(r.peakRssMb);
-    run["drawCalls"] =
-        r.drawCallsMedian ? Json{{"median", pRound(*r.drawCallsMedian)}} : Json(nullptr);
-    run["log"] =
-        Json{{"warnings", r.warnings}, {"errors", r.errors}, {"firstErrors", r.firstErrors}};
-    return run;
+    w.key("scoreLists").beginObject();
+    pEntries(w, "traffic", r.trafficList);
+    pEntries(w, "destructibles", r.destructiblesList);
+    pEntries(w, "buildings", r.buildingsList);
+    pEntries(w, "cash", r.cashList);
+    pEntries(w, "extra", r.extrasList);
+    w.endObject();
+    w.key("wrecked").beginObject();
+    w.field("traffic", r.trafficWrecked)
+        .field("props", r.propsBroken)
+        .field("buildings", r.buildingsDestroyed);
+    w.endObject();
+    w.field("longestChain", std::max(r.longestChain, r.facts.longestChain));
+    pText(w, "triggerRoute", r.triggerRoute);
+    w.key("ui").beginObject();
+    pStrings(w, "panels", r.uiPanels);
+    pStrings(w, "buttons", r.uiButtons);
+    w.endObject();
+    w.key("actions").beginObject().field("used", r.actionsUsed).field("wrecked", r.actionWrecks);
+    w.endObject();
+    // The world's state (bodies, scores, random numbers) at fixed frames and at the end:
+    // two runs that agree here went the same way, not only to the same totals.
+    w.key("stateHash").beginObject();
+    w.key("frames").beginObject();
+    for (const RunRecord::StateHash& h : r.stateHashes) {
+        w.field(std::to_string(h.frame), pHex(h.hash));
+    }
+    w.endObject();
+    w.field("end", pHex(r.endStateHash));
+    w.endObject();
+    w.field("frames", r.frames);
+    w.key("cpuMsPerFrame").beginObject();
+    w.field("median", pRound(r.cpuMedianMs))
+        .field("p99", pRound(r.cpuP99Ms))
+        .field("physicsMedian", pRound(r.physicsMedianMs));
+    w.endObject();
+    w.field("peakRssMb", pRound(r.peakRssMb));
+    if (r.drawCallsMedian) {
+        w.key("drawCalls").beginObject().field("median", pRound(*r.drawCallsMedian)).endObject();
+    } else {
+        w.nullField("drawCalls");
+    }
+    w.key("log").beginObject();
+    w.field("warnings", r.warnings).field("errors", r.errors);
+    pStrings(w, "firstErrors", r.firstErrors);
+    w.endObject();
+    w.endObject();
 }
 
 } // namespace
 
 std::string RunReport::ToJson() const {
-    Json all = Json::array();
+    JsonWriter w;
+    w.beginArray();
     for (const RunRecord& r : pRuns) {
-        all.push_back(pRun(r));
+        pRun(w, r);
     }
-    // A name from a data file may hold any byte: the report still writes.
-    return all.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
+    w.endArray();
+    // A name from a data file may hold any byte: the writer still writes it as text.
+    return w.str() + "\n";
 }
 
 bool RunReport::Write(const std::string& aPath) const {

@@ -6,6 +6,7 @@
 #include "game/progression/ScoreEntry.h"
 #include "game/race/TrackManager.h"
 
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <string>
@@ -49,6 +50,15 @@ struct RunRecord {
     std::vector<std::string> uiPanels, uiButtons;
     // The vehicle's own action: times used, and traffic and props it wrecked.
     int actionsUsed = 0, actionWrecks = 0;
+    // The world's state hash (WorldStateHash) every kStateHashEvery frames of the run and at its
+    // end.
+    struct StateHash {
+        long long frame = 0;
+        uint64_t hash = 0;
+    };
+    static constexpr long long kStateHashEvery = 300;
+    std::vector<StateHash> stateHashes;
+    uint64_t endStateHash = 0;
 };
 
 class RunReport {

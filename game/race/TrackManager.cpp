@@ -1,7 +1,11 @@
 #include "game/race/TrackManager.h"
+#include "game/progression/MedalsManager.h"
+#include "game/progression/Mission.h"
+#include "game/progression/Reward.h"
 #include "game/ui/InterfacePanel.h"
 #include "game/vehicles/NukeScript.h"
 
+#include "engine/audio/AudioSource.h"
 #include "engine/core/Log.h"
 #include "engine/core/Object.h"
 #include "engine/core/Random.h"
@@ -77,6 +81,8 @@ template <class F> void pDisplay(F aCall) {
         aCall(*display);
     }
 }
+
+constexpr int kOwnBlastPriority = 5; // above every other effect, below the music
 
 void pPlaySFX(const std::string& aName) {
     if (GlobalAudio* audio = pAudio()) {
@@ -478,6 +484,9 @@ void TrackManager::Update() {
     pTrackPlayerFacts();
     CarScript* car = pPlayerCar();
     const float dt = pRuntime.deltaTime();
+    if (pState != State::RESULT && Data::scoreMission && !Scripts::IsRaceFinished()) {
+        Data::scoreMission->Update(Data::totalScore * Data::scoreMultiplier);
+    }
 
     switch (pState) {
     case State::DRIVING:
@@ -593,8 +602,6 @@ bool TrackManager::TimeOutCondition() {
 
 void TrackManager::FinishRace() {
     Data::coins += Data::gainedCoins;
-    // Until the results screen saves for itself, the run's coins are kept here.
-    UserData::SaveProgress("after the run");
     if (CarScript* car = pPlayerCar()) {
         car->EndBonuses();
         if (car->carData) {
@@ -608,6 +615,8 @@ void TrackManager::FinishRace() {
     if (Scripts::trackScript != nullptr) {
         Scripts::trackScript->RaceFinished();
     }
+    // The run's coins, missions and rewards are kept at once, in one save.
+    UserData::SaveProgress("after the run");
 }
 
 void TrackManager::DoNuke() {
@@ -624,6 +633,7 @@ void TrackManager::DoNuke() {
         cloud->add<NukeScript>();
     }
     GenericFunctionsScript::Fade("FromWhiteNuclear");
+    pMedal(MedalsManager::APOCALYPSENOW, 1);
     pSlowMoController->StartSlowMotion(0.2f, 3.0f);
     pPlaySFX("Nuke_SFX");
     pPlayOutTime = pMisc().at("PlayOutDuration")->f() + 2.0f;
@@ -683,7 +693,13 @@ void TrackManager::NotifyCarExploded(CarScript* aCarScript) {
         pFacts.damageAtWreck = aCarScript->damage;
         pFacts.clockAtWreck = Data::time;
     }
-    pPlaySFX("CarExplosion_SFX");
+    pMedal(MedalsManager::SUPERCRASHER, 1);
+    if (GlobalAudio* audio = pAudio()) {
+        // The player's own blast plays whole: a chain that takes every voice takes others first.
+        if (engine::AudioSource* blast = audio->PlaySFX("CarExplosion_SFX")) {
+            blast->setPriority(kOwnBlastPriority);
+        }
+    }
     pPlaySFX("Fire_SFX");
     pPlaySFX(engine::Random::global().rangeInt(0, 2) == 0 ? "CrashGlass1_SFX" : "CrashGlass2_SFX");
     pSlowMoController->StartSlowMotion(pCrashTimeSlowMoTimeScale, pCrashTime);
@@ -694,6 +710,7 @@ void TrackManager::NotifyCarExploded(CarScript* aCarScript) {
 }
 
 void TrackManager::NotifyAirTimeStart() {
+    pMedal(MedalsManager::DEATHFROMABOVE, 1);
     pSlowMoController->StartAirSlowMotion();
     pDisplay([](InterfacePanel& d) { d.AirTime(true); });
     // A wreck in the air slows time too, but does not take the run back to air time.
@@ -971,6 +988,7 @@ void TrackManager::pCollectCoin(size_t anIndex) {
     pCoins.erase(pCoins.begin() + static_cast<long>(anIndex));
     pFacts.pickups["Coin"] += 1;
     pDisplay([](InterfacePanel& d) { d.PickUp("Coin"); });
+    pMiscMission("Coin", MiscMission::CUSTOM);
 }
 
 void TrackManager::pCollectPickUp(size_t anIndex) {
@@ -988,10 +1006,16 @@ void TrackManager::pCollectPickUp(size_t anIndex) {
 
     if (pContains(namePart, "HiddenPackage")) {
         const int number = name.size() > 20 ? std::atoi(name.c_str() + 20) : 0;
-        engine::log::info("Hidden package collected: " + std::to_string(number));
-        Data::RecordHiddenPackage(number);
         done("HiddenPackage");
         pDisplay([](InterfacePanel& d) { d.PickUp("HiddenPackage"); });
+        pMiscMission("HiddenPackage", MiscMission::CUSTOM);
+        engine::log::info("Hidden package collected: " + std::to_string(number));
+        // The medal records the package as found (once).
+        if (Scripts::medalManager) {
+            Scripts::medalManager->updateMedal(MedalsManager::GOLDENMECHANIC, number);
+        } else {
+            Data::RecordHiddenPackage(number);
+        }
         return;
     }
 
@@ -1017,7 +1041,10 @@ void TrackManager::pCollectPickUp(size_t anIndex) {
             score->ObtainedCashBonusBig();
         }
     } else if (kind == "SecretCrate") {
-        // The crate's reward comes with the rewards and unlocks.
+        // Applied when the race finishes; each crate found gives the table's next entry.
+        const std::string key = "SecretCrate" + std::to_string(Data::nextSpecialCrate);
+        Data::newRewardFromCrate = std::make_shared<Reward>(pShared("SecretCrate").at(key)->s());
+        Data::nextSpecialCrate += 1;
     } else if (kind == "InstantNitro") {
         car->AddNitro();
     } else if (kind == "Shield") {
@@ -1042,6 +1069,7 @@ void TrackManager::pCollectPickUp(size_t anIndex) {
         if (cameraScript) {
             cameraScript->AddCameraShake(CameraShake(0.5f, 3.0f, 0.2f));
         }
+        pMedal(MedalsManager::FIRESTARTER, 1);
     } else if (kind == "DetonatorUpgrade") {
         car->AddDetonator();
     } else if (pContains(kind, "ExplosionTrigger")) {
@@ -1051,6 +1079,7 @@ void TrackManager::pCollectPickUp(size_t anIndex) {
             return;
         }
         pBuildingFall(building);
+        pMedal(MedalsManager::BUILDINGBUSTER, 1);
         pDisplay([](InterfacePanel& d) { d.TriggerTime(true); });
         if (cameraScript) {
             cameraScript->DoBuildingCamera(building);
@@ -1063,6 +1092,20 @@ void TrackManager::pCollectPickUp(size_t anIndex) {
     }
     done(kind);
     pDisplay([&kind](InterfacePanel& d) { d.PickUp(kind); });
+    pMiscMission(kind,
+                 pContains(kind, "ExplosionTrigger") ? MiscMission::TRIGGER : MiscMission::CUSTOM);
+}
+
+void TrackManager::pMedal(int aMedal, int aValue) {
+    if (Scripts::medalManager) {
+        Scripts::medalManager->updateMedal(aMedal, aValue);
+    }
+}
+
+void TrackManager::pMiscMission(const std::string& aName, int aCollectType) {
+    if (Data::miscMission) {
+        Data::miscMission->Update(aName, static_cast<MiscMission::CollectType>(aCollectType));
+    }
 }
 
 void TrackManager::pBuildingFall(const std::string& aBuildingName) {

@@ -122,6 +122,9 @@ public:
     static const char* StateName(State aState);
 
 private:
+    // Progress for a medal and the misc mission (when the managers exist).
+    static void pMedal(int aMedal, int aValue);
+    static void pMiscMission(const std::string& aName, int aCollectType);
     void CreatePlayerVehicle(const std::string& aVehicleModel);
     bool TimeOutCondition();
     void FinishRace();

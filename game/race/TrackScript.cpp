@@ -13,6 +13,7 @@
 #include "engine/input/InputSystem.h"
 #include "engine/physics/PhysicsMaterial.h"
 #include "engine/render/Camera.h"
+#include "engine/render/Light.h"
 #include "engine/render/RenderSystem.h"
 #include "game/audio/GlobalAudio.h"
 #include "game/camera/CameraScript.h"
@@ -22,7 +23,14 @@
 #include "game/core/RunConfiguration.h"
 #include "game/core/Scripts.h"
 #include "game/core/UserData.h"
+#include "game/progression/MedalsManager.h"
+#include "game/progression/Mission.h"
+#include "game/progression/Missions.h"
+#include "game/progression/Reward.h"
+#include "game/progression/ScoreEntry.h"
 #include "game/progression/ScoreManager.h"
+#include "game/progression/Shop.h"
+#include "game/progression/Unlocks.h"
 #include "game/race/TrackManager.h"
 #include "game/vehicles/CarScript.h"
 #include "game/vehicles/InputMnager.h"
@@ -133,12 +141,22 @@ void TrackScript::pSetUp() {
 
     UpdateConfigurations();
     Data::gainedCoins = 0;
+    Data::newRewardFromCrate.reset();
 
     pTrackSettings = pShared("TrackSettings").at("Track" + std::to_string(Data::track))->d();
     pApplyTrackSettings();
     if (Scripts::scoreManager) {
         Scripts::scoreManager->Reset();
     }
+    Mission::clearedNotice = [](const Mission& aMission) {
+        if (InterfacePanel* display = InterfacePanel::Current()) {
+            display->MissionCleared(aMission.missionName, aMission.xp);
+        }
+    };
+    Missions::UpdateMissions();
+    Data::levelUpRewards.clear();
+    Data::missionRewards.clear();
+    Data::newRewardFromCrate.reset();
 
     Data::trackPhysicMaterial = trackPhysicMaterial;
 
@@ -165,6 +183,29 @@ void TrackScript::pApplyTrackSettings() {
     const float start = pTrackSettings.at("FSD")->f();
     const float end = pTrackSettings.at("FED")->f();
     const float density = pTrackSettings.at("FD")->f();
+    // A track at night dims the sun to moonlight: optional "SC" colour, "SI" intensity.
+    const EntryList* sunColour = nullptr;
+    if (const DicEntry* colour = pTrackSettings.find("SC")) {
+        sunColour = &colour->l();
+        if (sunColour->size() < 3) {
+            throw GameError("TrackSettings: SC needs three values");
+        }
+    }
+    float sunIntensity = -1;
+    if (const DicEntry* intensity = pTrackSettings.find("SI")) {
+        sunIntensity = intensity->f();
+    }
+    if (engine::Object* sun = runtime().find("Directional light")) {
+        if (auto* light = sun->get<engine::Light>()) {
+            if (sunColour != nullptr) {
+                light->color = engine::Color((*sunColour)[0]->f(), (*sunColour)[1]->f(),
+                                             (*sunColour)[2]->f(), 1.0f);
+            }
+            if (sunIntensity >= 0) {
+                light->intensity = sunIntensity;
+            }
+        }
+    }
     if (render == nullptr) {
         return;
     }
@@ -206,6 +247,7 @@ void TrackScript::UpdateConfigurations() {
         config.pimp = Data::equippedPimps.at(config.vehicle);
     }
     Data::playerCarModel = pShared("Car").at(config.vehicle)->d().at("Model")->s();
+    Shop::UpdateGadgetQueueIntoConfig();
 }
 
 void TrackScript::start() {
@@ -237,6 +279,10 @@ void TrackScript::pSetAcceptUserInput(bool anAccept) {
 }
 
 // ---------------------------------------------------------------- operations
+
+bool Scripts::IsRaceFinished() {
+    return trackScript != nullptr && trackScript->IsRaceFinished();
+}
 
 void TrackScript::StartGame() {
     if (trackManager && trackManager->cameraScript) {
@@ -329,8 +375,15 @@ void TrackScript::HandleGadgetsAtGo() {
 }
 
 void TrackScript::RaceFinished() {
+    Missions::HandleCompletedMissions();
+    for (const auto& mission : Data::completedMissions) {
+        engine::log::info("COMPLETED MISSION: " + mission->missionName);
+    }
     std::stable_sort(Data::obtainedCashList.begin(), Data::obtainedCashList.end());
     std::stable_sort(Data::obtainedExtrasList.begin(), Data::obtainedExtrasList.end());
+    if (Data::newRewardFromCrate) {
+        Data::newRewardFromCrate->Apply();
+    }
     if (GlobalAudio* audio = pAudio()) {
         audio->StopSound("InGame_MSC");
     }
@@ -562,8 +615,14 @@ void TrackScript::pDebugInput() {
     if (input == nullptr) {
         return;
     }
+    if (input->keyDown("u")) {
+        CheatUnlockEverything();
+    }
     if (input->keyDown("i")) {
         CheatGive10000Coins();
+    }
+    if (input->keyDown("o") && Scripts::medalManager) {
+        Scripts::medalManager->cheatNearlyGetAllMedals();
     }
     if (input->keyDown("y")) {
         UserData::Reset();
@@ -586,6 +645,32 @@ void TrackScript::pDebugInput() {
         } else {
             pCheatText += c;
         }
+    }
+}
+
+void TrackScript::CheatUnlockEverything() {
+    engine::log::info("Cheat: Unlocked everything");
+    for (const std::string& gadget : Shop::GetAllGadgets()) {
+        Unlocks::UnlockGadget(gadget);
+    }
+    for (const std::string& upgrade : Shop::GetAllUpgrades()) {
+        Unlocks::UnlockUpgrade(upgrade);
+    }
+    for (const std::string& vehicle : Shop::GetAllVehicles()) {
+        Unlocks::UnlockVehicle(vehicle);
+    }
+    for (const std::string& pimp : Shop::GetAllPimps()) {
+        Unlocks::UnlockPimp(pimp);
+    }
+    for (const std::string& traffic : pShared("Traffic").keys()) {
+        Unlocks::UnlockTraffic(traffic);
+    }
+    for (const char* trigger : {"OfficeBuilding", "CarDealer", "Crane", "Bridge", "Warehouse",
+                                "Kiosk", "PoliceHangar", "Parking"}) {
+        Unlocks::UnlockTrigger(trigger);
+    }
+    if (Scripts::medalManager) {
+        Scripts::medalManager->updateMedal(MedalsManager::SHOPMASTER, 1);
     }
 }
 

@@ -90,7 +90,8 @@ public:
     inline static std::string setUpError;
     bool setUpFailed() const { return pSetUpFailed; }
 
-    // Development key I (--dev only).
+    // Development keys U and I (--dev only).
+    void CheatUnlockEverything();
     void CheatGive10000Coins();
 
 private:

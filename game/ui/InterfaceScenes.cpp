@@ -16,6 +16,7 @@
 #include "game/audio/GlobalAudio.h"
 #include "game/core/Data.h"
 #include "game/core/Scripts.h"
+#include "game/progression/Unlocks.h"
 #include "game/race/TrackScript.h"
 #include "game/ui/GameSprites.h"
 #include "game/ui/InterfacePanel.h"
@@ -288,14 +289,16 @@ void BuildMenuScene(engine::Runtime& rt) {
             highlight->logoHighlightPanel = ui::Find(logo, "logoHighlight");
             highlight->range = engine::Vec4(20, 20, 560, 170);
         }
-        for (int n = 1; n <= 3; ++n) {
+        for (int n = 1; n <= 6; ++n) {
             const std::string track = "Track" + std::to_string(n);
             if (Object* progress = ui::Find(root, track + "Progress")) {
                 auto* tile = progress->add<TrackProgress>();
                 tile->Wire(progress);
                 tile->track = track;
+                // Playable once the game has the track and the player has unlocked it.
                 tile->trackUnlocked = Data::Shared.contains("TrackSettings") &&
-                                      Data::Shared.at("TrackSettings")->d().contains(track);
+                                      Data::Shared.at("TrackSettings")->d().contains(track) &&
+                                      Unlocks::IsTrackUnlocked(n);
             }
         }
         if (Object* version = ui::Find(root, "menuVersionText")) {

@@ -5,6 +5,7 @@
 #include "engine/physics/RigidBody.h"
 #include "game/camera/CameraScript.h"
 #include "game/core/Data.h"
+#include "game/progression/ScoreEntry.h"
 #include "game/race/TrackManager.h"
 #include "game/vehicles/VehicleResources.h"
 

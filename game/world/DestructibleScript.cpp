@@ -17,6 +17,7 @@
 #include "game/core/Data.h"
 #include "game/core/GameError.h"
 #include "game/core/Scripts.h"
+#include "game/progression/ScoreManager.h"
 #include "game/vehicles/CarScript.h"
 #include "game/world/RelayCollisionToParent.h"
 #include "game/world/WorldPropBehaviours.h"

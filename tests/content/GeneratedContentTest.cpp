@@ -51,6 +51,9 @@ std::vector<std::string> requiredResources() {
         "Track1_Prefab",
         "Track2_Prefab",
         "Track3_Prefab",
+        "Track4_Prefab",
+        "Track5_Prefab",
+        "Track6_Prefab",
         "Prefabs/Destructibles/Destructible_C4",
         "Prefabs/Destructibles/Destructible_Crate",
         "Prefabs/Destructibles/Destructible_Pallet",
@@ -452,6 +455,11 @@ const std::vector<TrackCase>& trackCases() {
         {1, kBuildings, true},
         {2, {"Warehouse", "Crane", "Kiosk", "PoliceHangar", "Parking"}, false},
         {3, {"CarDealer", "Kiosk", "Warehouse", "PoliceHangar", "Parking", "Bridge"}, true},
+        {4, {"OfficeBuilding", "Kiosk", "Warehouse", "PoliceHangar", "Parking"}, false},
+        {5, {"OfficeBuilding", "CarDealer", "Crane", "PoliceHangar", "Parking"}, false},
+        {6,
+         {"OfficeBuilding", "CarDealer", "Warehouse", "Kiosk", "PoliceHangar", "Parking"},
+         false},
     };
     return cases;
 }
@@ -687,9 +695,10 @@ TEST(GeneratedContent, BuildingsBreakIntoPiecesOfChunks) {
 // The engine mirrors x and reverses the winding on import; written the other
 // way, every triangle's winding in the file agrees with its stored normal.
 TEST(GeneratedContent, TrianglesFaceTheirNormalsInTheFile) {
-    for (const char* res : {"Mustang_Prefab", "Prefabs/Traffic/Traffic_Taxi", "Track1_Prefab",
-                            "Track2_Prefab", "Track3_Prefab", "OfficeBuilding_Prefab",
-                            "PickUp_Coin", "Prefabs/Destructibles/Destructible_Crate"}) {
+    for (const char* res :
+         {"Mustang_Prefab", "Prefabs/Traffic/Traffic_Taxi", "Track1_Prefab", "Track2_Prefab",
+          "Track3_Prefab", "Track4_Prefab", "Track5_Prefab", "Track6_Prefab", "OfficeBuilding_Prefab", "PickUp_Coin",
+          "Prefabs/Destructibles/Destructible_Crate"}) {
         Glb g = readGlb(res);
         int checked = 0, wrong = 0;
         for (const auto& mesh : g.doc["meshes"]) {

@@ -40,7 +40,7 @@ protected:
 // deck below it, never hanging in the air over it, on every track, with the
 // layouts a few seeds draw.
 TEST_F(TrackSceneContentTest, TrafficIsHeldOnTheSurfaceBelowIt) {
-    for (int track : {1, 2, 3}) {
+    for (int track : {1, 2, 3, 4, 5, 6}) {
         for (uint64_t seed : {1u, 2u, 3u, 4u}) {
             SCOPED_TRACE("Track " + std::to_string(track) + ", seed " + std::to_string(seed));
             Data::track = track;
@@ -134,7 +134,7 @@ TEST_F(TrackSceneContentTest, TyreSmokeAtALaunchStaysSmall) {
 // No camera view of the track starts or ends inside a building: from above,
 // nothing stands over any camera dummy at any point of its flight.
 TEST_F(TrackSceneContentTest, CameraDummiesStayOutOfBuildings) {
-    for (int number : {1, 2, 3}) {
+    for (int number : {1, 2, 3, 4, 5, 6}) {
         SCOPED_TRACE("Track " + std::to_string(number));
         Data::track = number;
         LoadTrack();
@@ -180,5 +180,42 @@ TEST_F(TrackSceneContentTest, CameraDummiesStayOutOfBuildings) {
         }
         animation->stop();
     }
+    Data::track = 1;
+}
+
+// The rain over the downtown route falls straight down from above the towers'
+// lower floors to the street, drawn with its own streak picture.
+TEST_F(TrackSceneContentTest, DowntownRainFallsOnTheRoute) {
+    Data::track = 5;
+    LoadTrack();
+    std::vector<engine::ParticleSystem*> rain;
+    for (size_t i = 0; i < Flow().track->childCount(); ++i) {
+        engine::Object* o = Flow().track->child(i);
+        if (o->name().rfind("Rain", 0) == 0) {
+            rain.push_back(o->get<engine::ParticleSystem>());
+        }
+    }
+    ASSERT_GE(rain.size(), 6u);
+    float north = -1e9f, south = 1e9f;
+    for (engine::ParticleSystem* ps : rain) {
+        ASSERT_NE(ps, nullptr);
+        auto mat = ps->sharedMaterial();
+        ASSERT_TRUE(mat && mat->hasTexture("_MainTex"));
+        ps->play();
+        for (int k = 0; k < 60; ++k) {
+            ps->simulate(1.0f / 60.0f);
+        }
+        ASSERT_GT(ps->particleCount(), 50u);
+        for (const auto& p : ps->particles()) {
+            EXPECT_LT(p.velocity.y, -15.0f);
+            EXPECT_LT(std::abs(p.velocity.x) + std::abs(p.velocity.z), 1.0f);
+            EXPECT_GT(p.position.y, 0.0f);
+        }
+        north = std::max(north, ps->transform().position().z);
+        south = std::min(south, ps->transform().position().z);
+    }
+    // From the start down to the landing zone.
+    EXPECT_GT(north, 380.0f);
+    EXPECT_LT(south, -20.0f);
     Data::track = 1;
 }

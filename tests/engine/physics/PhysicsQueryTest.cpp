@@ -142,6 +142,26 @@ TEST_F(PhysicsQuery, OverlapSphereSeesTriggersOnTheMask) {
     EXPECT_EQ(world.overlapSphere(Vec3(0), 7.5f).size(), 3u);
 }
 
+TEST_F(PhysicsQuery, OverlapSphereTakesOnlyWhatItsSphereTouches) {
+    // Small boxes (0.2) just inside and just outside a sphere of 7.5: a shape
+    // that is merely close is not inside.
+    struct Case {
+        Vec3 centre;
+        bool body, inside;
+    };
+    const Case cases[] = {
+        {Vec3(7.5f, 0, 0), false, true},     {Vec3(0, 0, 7.55f), true, true},
+        {Vec3(7.7f, 0, 0), false, false},    {Vec3(0, 0, -7.7f), true, false},
+        {Vec3(6.0f, 0, 5.0f), false, false}, {Vec3(5.2f, 0, 5.2f), true, true},
+    };
+    for (const Case& c : cases) {
+        Object* box = boxAt("Crate", c.centre, Vec3(0.2f), c.body);
+        const bool found = !world.overlapSphere(Vec3(0), 7.5f).empty();
+        EXPECT_EQ(found, c.inside) << c.centre.x << ", " << c.centre.z;
+        rt.destroy(box);
+    }
+}
+
 TEST_F(PhysicsQuery, CollidersJoinAtOnceAndLeaveWithTheirObject) {
     Object* prop = boxAt("Prop", Vec3(0, 0, 0), Vec3(1));
     EXPECT_TRUE(world.raycast(Vec3(0, 5, 0), Vec3(0, -1, 0))) << "seen before any step";

@@ -19,6 +19,7 @@
 #include "game/race/TrackManager.h"
 #include "game/race/TrackScript.h"
 #include "game/vehicles/CarScript.h"
+#include "support/TestFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -32,12 +33,7 @@ using engine::Vec3;
 
 namespace {
 
-std::string ReadFile(const std::string& aPath) {
-    std::ifstream in(aPath, std::ios::binary);
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
+using testsupport::ReadFile;
 
 // A car that only stands there: the test writes what the driving model would.
 class StandingCar : public CarScript {
@@ -74,8 +70,7 @@ struct CameraFixture : ::testing::Test {
         engine::log::setQuiet(true);
         engine::Prefs::instance().openInMemory();
         Data::ResetToStartValues();
-        Data::Init(ReadFile(PILEUP_SOURCE_DIR "/content/data/Globals.txt"),
-                   ReadFile(PILEUP_SOURCE_DIR "/content/data/Shared.txt"));
+        Data::Init(testsupport::ShippedGlobals(), testsupport::ShippedShared());
         Data::track = 1;
         Data::currRunConfig = std::make_shared<RunConfiguration>();
         Data::currRunConfig->vehicle = "Mustang";

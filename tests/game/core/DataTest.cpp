@@ -3,6 +3,7 @@
 #include "game/core/Data.h"
 #include "game/core/DataSchema.h"
 #include "game/core/GameError.h"
+#include "game/core/PlayerDataFields.h"
 #include "game/core/RunConfiguration.h"
 #include "game/core/TextLoader.h"
 
@@ -125,6 +126,13 @@ TEST_F(DataTest, SharedIsCheckedAtStartLikeTheDataTool) {
         {"CarFoV", "", "Misc/CarFoV: missing"},
         {"CoinMagnet", "", "Gadgets/CoinMagnet: missing"},
         {"Track1", "", "Track: TrackSettings has no Track1"},
+        // Reward strings are checked where they stand, not when a race pays them out.
+        {"SecretCrate2", "\tSecretCrate2 Give_Gadget_Jetpack",
+         "SecretCrate/SecretCrate2: Give_Gadget_Jetpack: Jetpack is not a key of Gadgets"},
+        {"ScoreMission_2", "\tScoreMission_2 [#XP:1,#Reward:[OneRun_Gadget_CoinMagnet],#Score:5]",
+         "ScoreMissions/ScoreMission_2/Reward: OneRun_Gadget_CoinMagnet: OneRun lends only"},
+        {"WreckMission_3", "", "WreckMissions/WreckMission_3: missing"},
+        {"Medal9", "", "Medals/Medal9: missing"},
     };
     for (const auto& edit : kEdits) {
         Data::ResetToStartValues();
@@ -216,43 +224,21 @@ TEST_F(DataTest, FieldText) {
 }
 
 TEST_F(DataTest, FieldTextKnowsEveryPlayerDataField) {
+    // The player-data fields come first, in the table's order, and the schema
+    // lists the same keys in the same order.
+#define PILEUP_FIELD_NAME(key, name, Type, kind, element, start) #name,
+    const std::vector<std::string> expected{PILEUP_PLAYER_DATA(PILEUP_FIELD_NAME)};
+#undef PILEUP_FIELD_NAME
+#define PILEUP_KEY_NAME(key, name, Type, kind, element, start) key,
+    const std::vector<std::string> keys{PILEUP_PLAYER_DATA(PILEUP_KEY_NAME)};
+#undef PILEUP_KEY_NAME
     const std::vector<std::string> names = Data::FieldNames();
-    ASSERT_GE(names.size(), 32u);
-    // The first 32 names are the player-data fields, in the key table's order.
-    const std::vector<std::string> expected{"scene",
-                                            "track",
-                                            "playerCar",
-                                            "coins",
-                                            "playerLevel",
-                                            "XPWithinLevel",
-                                            "highScore",
-                                            "medalProgression",
-                                            "obtainedHiddenPackages",
-                                            "unlockedTriggers",
-                                            "unlockedVehicles",
-                                            "unlockedPimps",
-                                            "unlockedGadgets",
-                                            "unlockedUpgrades",
-                                            "unlockedTraffic",
-                                            "boughtVehicles",
-                                            "boughtPimps",
-                                            "equippedPimps",
-                                            "queuedGadgets",
-                                            "upgradedLevels",
-                                            "newItemList",
-                                            "currentMissions",
-                                            "nextSpecialCrate",
-                                            "versionNumber",
-                                            "loadUserData",
-                                            "saveList",
-                                            "sfx",
-                                            "music",
-                                            "highDetails",
-                                            "clickLinks",
-                                            "debug",
-                                            "cheats"};
-    EXPECT_EQ(std::vector<std::string>(names.begin(), names.begin() + 32), expected);
-    ASSERT_EQ(DataSchema::PlayerDataKeys().size(), 32u);
+    ASSERT_GE(names.size(), expected.size());
+    EXPECT_EQ(std::vector<std::string>(names.begin(), names.begin() + expected.size()), expected);
+    ASSERT_EQ(DataSchema::PlayerDataKeys().size(), keys.size());
+    for (std::size_t n = 0; n < keys.size(); ++n) {
+        EXPECT_EQ(DataSchema::PlayerDataKeys()[n].key, keys[n]);
+    }
 }
 
 TEST_F(DataTest, StartValues) {

@@ -7,6 +7,7 @@
 #include "engine/core/Prefs.h"
 #include "game/core/Data.h"
 #include "game/core/DicEntry.h"
+#include "support/TestFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -17,19 +18,9 @@
 
 namespace datatest {
 
-inline std::string ReadFile(const std::string& aPath) {
-    std::ifstream in(aPath, std::ios::binary);
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
-inline std::string ShippedGlobals() {
-    return ReadFile(PILEUP_SOURCE_DIR "/content/data/Globals.txt");
-}
-inline std::string ShippedShared() {
-    return ReadFile(PILEUP_SOURCE_DIR "/content/data/Shared.txt");
-}
+using testsupport::ReadFile;
+using testsupport::ShippedGlobals;
+using testsupport::ShippedShared;
 
 // Replaces the first line beginning with aKey + " " by aLine ("" removes it).
 inline std::string ReplaceLine(const std::string& aText, const std::string& aKey,

@@ -1,6 +1,7 @@
 #include "DataTestSupport.h"
 
 #include "game/core/Data.h"
+#include "game/core/DataSchema.h"
 #include "game/core/GameError.h"
 #include "game/core/RunConfiguration.h"
 #include "game/core/TextLoader.h"
@@ -31,8 +32,10 @@ protected:
 
     std::vector<std::string> PlayerData() {
         std::vector<std::string> out;
+        // The player-data fields: the first rows of FieldNames.
+        const std::size_t count = DataSchema::PlayerDataKeys().size();
         for (const std::string& name : Data::FieldNames()) {
-            if (out.size() == 32) {
+            if (out.size() == count) {
                 break;
             }
             out.push_back(name + "=" + Data::FieldText(name));

@@ -203,6 +203,10 @@ TEST_F(ScoreManagerTest, StartUpMakesAFreshManager) {
     Scripts::scoreManager.reset();
     Data::totalScore = 77;
     Data::scoreMultiplier = 4;
+    // The medal manager made beside it counts the shop's tables.
+    for (const char* table : {"Car", "Pimps", "Gadgets", "Upgrades"}) {
+        Data::Shared.set(table, std::make_shared<DicEntry>(EntryDict()));
+    }
     Scripts::Init();
     ASSERT_NE(Scripts::scoreManager, nullptr);
     EXPECT_EQ(Data::totalScore, 0);

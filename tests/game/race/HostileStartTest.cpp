@@ -2,6 +2,8 @@
 // broken assets and odd preference files: each ends in the game's message
 // and a clean exit, or in a clean start that keeps the player's progress.
 // Never a crash, a hang or a lost store.
+#include "support/TestFiles.h"
+
 #include <nlohmann/json.hpp>
 
 #include <gtest/gtest.h>
@@ -22,17 +24,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string ReadFile(const fs::path& aPath) {
-    std::ifstream in(aPath, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
+using testsupport::ReadFile;
 
-void WriteFile(const fs::path& aPath, const std::string& aText) {
-    fs::create_directories(aPath.parent_path());
-    std::ofstream(aPath, std::ios::binary) << aText;
-}
+using testsupport::WriteFile;
 
 // The first line of a set in a data text that starts with "\tKEY " taken out.
 std::string WithoutLine(const std::string& aText, const std::string& aKey) {
@@ -110,7 +104,7 @@ protected:
     }
 };
 
-const std::string kShared = ReadFile(PILEUP_SOURCE_DIR "/content/data/Shared.txt");
+const std::string kShared = testsupport::ShippedShared();
 const fs::path kBuilt = PILEUP_BUILD_DIR "/assets";
 
 // Hostile saves: the bad value alone goes back to its default, the rest stays,

@@ -39,6 +39,12 @@ protected:
         TextLoader::LoadText(disk.getString("Save"), save);
         return save;
     }
+    // The save is on disk (the track start writes the missions' progress there on its own).
+    bool SaveOnDisk() {
+        engine::Prefs disk;
+        disk.open((dir / "prefs.json").string());
+        return disk.hasKey("Save");
+    }
     void Hold() {
         if (auto* body = Car().object().get<engine::RigidBody>()) {
             body->constraints = engine::freeze::All;
@@ -63,7 +69,7 @@ TEST_F(ProgressFixture, TheRunsCoinsAndAFoundPackageAreOnDiskOnceTheRaceFinishes
     package->transform().setPosition(Car().transform().position());
     Frames(2);
     EXPECT_EQ(Data::obtainedHiddenPackages, std::vector<int>{number});
-    EXPECT_FALSE(fs::exists(dir / "prefs.json")); // nothing saved mid-run
+    EXPECT_FALSE(SaveOnDisk()); // nothing saved mid-run
 
     Data::gainedCoins = 46;
     Car().ExplodeCar();
@@ -78,7 +84,7 @@ TEST_F(ProgressFixture, TheRunsCoinsAndAFoundPackageAreOnDiskOnceTheRaceFinishes
 TEST_F(ProgressFixture, LosingFocusSavesTheProgress) {
     Data::coins = 321;
     Frames(5);
-    EXPECT_FALSE(fs::exists(dir / "prefs.json"));
+    EXPECT_FALSE(SaveOnDisk());
     engine::InputEvent lost;
     lost.type = engine::InputEvent::Type::FocusLost;
     Input().inject(lost);

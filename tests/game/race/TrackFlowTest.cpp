@@ -2,6 +2,7 @@
 
 #include "engine/audio/AudioClip.h"
 #include "engine/audio/AudioSource.h"
+#include "engine/render/Light.h"
 #include "engine/render/RenderSystem.h"
 #include "game/camera/CameraScript.h"
 #include "game/core/RunConfiguration.h"
@@ -147,6 +148,25 @@ TEST_F(RaceFixture, TrackSetUpLightsTheSceneAndBuildsThePickUps) {
     EXPECT_FLOAT_EQ(fog.fogStart, track1.at("FSD")->f());
     EXPECT_FLOAT_EQ(fog.fogEnd, track1.at("FED")->f());
     EXPECT_FLOAT_EQ(fog.ambient.a, 0.0f);
+}
+
+// The night track turns the daylight sun into its moonlight; a track without
+// the sun keys keeps the scene's sun as it is.
+TEST_F(RaceFixture, ANightTrackDimsTheSunToItsMoonlight) {
+    auto sun = [&] { return rt->find("Directional light")->get<engine::Light>(); };
+    Data::track = 1;
+    LoadTrack();
+    ASSERT_NE(sun(), nullptr);
+    EXPECT_FLOAT_EQ(sun()->intensity, 1.8f);
+    EXPECT_EQ(sun()->color, engine::Color(1, 1, 1, 1));
+    Data::track = 4;
+    LoadTrack();
+    const EntryDict& night = Data::Shared.at("TrackSettings")->d().at("Track4")->d();
+    EXPECT_FLOAT_EQ(sun()->intensity, night.at("SI")->f());
+    EXPECT_LT(sun()->intensity, 1.0f);
+    const EntryList& c = night.at("SC")->l();
+    EXPECT_EQ(sun()->color, engine::Color(c[0]->f(), c[1]->f(), c[2]->f(), 1));
+    EXPECT_GT(c[2]->f(), c[0]->f()) << "moonlight is bluer than it is red";
 }
 
 TEST_F(RaceFixture, ATrackThatCannotBeBuiltStopsTheStartAndRunsNoFrame) {

@@ -20,8 +20,8 @@ TEST(TrackLayouts, EachTrackReadsItsOwnNumberedLayouts) {
     // Every track the shipped data lights has at least three layouts.
     EntryDict shared;
     TextLoader::LoadText(datatest::ShippedShared(), shared);
-    for (int track : {1, 2, 3}) {
-        ASSERT_TRUE(shared.at("TrackSettings")->d().contains("Track" + std::to_string(track)));
+    for (const auto& [name, settings] : shared.at("TrackSettings")->d()) {
+        const int track = std::stoi(name.substr(5));
         for (int k = 1; k <= 3; ++k) {
             EXPECT_TRUE(shared.contains(TrafficManager::LayoutName(track, k)))
                 << TrafficManager::LayoutName(track, k);

@@ -51,7 +51,7 @@ TEST_P(TrackScenario, ARunReachesTheRampJumpsAndEndsInTheResult) {
     EXPECT_NE(std::find(phases.begin(), phases.end(), "AIRTIME"), phases.end());
 }
 
-INSTANTIATE_TEST_SUITE_P(LaterTracks, TrackScenario, ::testing::Values(2, 3),
+INSTANTIATE_TEST_SUITE_P(LaterTracks, TrackScenario, ::testing::Values(2, 3, 4, 5, 6),
                          [](const ::testing::TestParamInfo<int>& anInfo) {
                              return "Track" + std::to_string(anInfo.param);
                          });

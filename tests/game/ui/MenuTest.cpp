@@ -61,6 +61,37 @@ TEST_F(MenuFixture, TheIntroBringsTheButtonsAndOnlyAPlayableTrackLoads) {
     EXPECT_EQ(Data::track, 1);
 }
 
+TEST_F(MenuFixture, ATrackPlaysOnceThePlayerHasUnlockedIt) {
+    engine::Prefs::instance().setString("PlayerName", "Ana");
+    Data::unlockedTracks = {"Track1"};
+    LoadMenu();
+    ASSERT_TRUE(TapWhenShown("Track2", 300));
+    Frames(2);
+    EXPECT_EQ(rt->sceneName(), "Menu") << "a track the levels have not brought yet stays locked";
+    Data::unlockedTracks.push_back("Track2");
+    LoadMenu();
+    ASSERT_TRUE(TapWhenShown("Track2", 300));
+    ASSERT_TRUE(FramesUntil([&] { return Scripts::trackScript != nullptr; }, 60));
+    EXPECT_EQ(Data::track, 2);
+}
+
+// Every track has its tile, all six on the screen at once; a lit later track
+// starts from its tile.
+TEST_F(MenuFixture, EachTrackHasATileAndALaterTrackLoadsFromIt) {
+    engine::Prefs::instance().setString("PlayerName", "Ana");
+    Data::unlockedTracks = {"Track1", "Track2", "Track3", "Track4", "Track5", "Track6"};
+    LoadMenu();
+    auto* ui = engine::UiSystem::current();
+    ASSERT_TRUE(FramesUntil([&] { return ui->tapPoint(rt->find("Track6")).has_value(); }, 300));
+    for (int n = 1; n <= 6; ++n) {
+        const std::string tile = "Track" + std::to_string(n);
+        EXPECT_TRUE(ui->tapPoint(rt->find(tile)).has_value()) << tile << " is off the screen";
+    }
+    ASSERT_TRUE(Tap("Track6"));
+    ASSERT_TRUE(FramesUntil([&] { return Scripts::trackScript != nullptr; }, 60));
+    EXPECT_EQ(Data::track, 6);
+}
+
 TEST_F(MenuFixture, MenuStartDriveDetonateRetryByTapsAlone) {
     InputMnager::touchScreen = true;
     engine::Prefs::instance().setString("PlayerName", "Ana");

@@ -10,6 +10,7 @@
 #include "game/vehicles/SchoolbusScript.h"
 #include "game/vehicles/TankScript.h"
 #include "game/vehicles/WheelLoaderScript.h"
+#include "game/world/DestructibleScript.h"
 #include "game/world/ExplosionManager.h"
 #include "game/world/ExplosionScript.h"
 #include "game/world/TextureScrollScript.h"
@@ -253,6 +254,52 @@ TEST_F(VehicleActions, TheLoadersArmAndScoopLeaveItsHandlingAsItWas) {
     Step(40);
     EXPECT_EQ(loader->scoopAnimParam(), 0.0f);
     EXPECT_NEAR(loader->arm()->transform().localEulerAngles().x, 285.0f, 0.01f);
+}
+
+TEST_F(VehicleActions, TheScoopCatchesOnlyWhatIsWithinItsReachOfThePointAhead) {
+    auto arm = [&](engine::Object& car) {
+        engine::Object* arms = rt.createObject("WheelLoaderArms");
+        arms->setParent(&car, false);
+        arms->transform().setLocalPosition(engine::Vec3(0, 1.9f, 0.9f));
+        arms->add<engine::MeshHolder>()->mesh = engine::Mesh::box(engine::Vec3(1.5f, 0.3f, 2));
+        arms->add<engine::MeshRenderer>();
+        engine::Object* scoop = rt.createObject("WheelLoaderScoop");
+        scoop->setParent(&car, false);
+        scoop->transform().setLocalPosition(engine::Vec3(0, 1.0f, 3.0f));
+        scoop->add<engine::MeshHolder>()->mesh = engine::Mesh::box(engine::Vec3(2.6f, 1, 1));
+        scoop->add<engine::MeshRenderer>();
+    };
+    auto* loader = MakeCar<TestLoader>(engine::Vec3(0, 0.1f, 0), 0, "Loader_Player", arm);
+    Settle(loader, 50);
+    const engine::Vec3 forward = loader->transform().forward();
+    const engine::Vec3 right = loader->transform().right();
+    const engine::Vec3 point = loader->scoop()->transform().position() + forward;
+    // Small crates (0.2 m) round the point ahead of the bucket: their centres decide.
+    struct Case {
+        engine::Vec3 offset;
+        bool caught;
+    };
+    const Case cases[] = {
+        {forward * 6.9f, true},  {right * 7.0f, true},  {-right * 7.2f, true},
+        {forward * 8.2f, false}, {right * 8.0f, false}, {forward * 5.0f + right * 6.0f, false},
+    };
+    std::vector<DestructibleScript*> crates;
+    for (const Case& c : cases) {
+        engine::Object* crate = rt.createObject("Destructible_Crate");
+        crate->transform().setPosition(point + c.offset);
+        crate->add<engine::MeshHolder>()->mesh = engine::Mesh::box(engine::Vec3(0.2f));
+        crate->add<engine::MeshRenderer>();
+        crates.push_back(crate->add<DestructibleScript>());
+        props.emplace_back(crate);
+    }
+    AddTemplate("CrateBreak_PS");
+    Step(3); // the crates' colliders join the world
+    Tap(loader);
+    for (size_t i = 0; i < crates.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(crates[i]->isBroken(), cases[i].caught);
+    }
+    EXPECT_EQ(loader->actionWrecks, 3);
 }
 
 TEST_F(VehicleActions, ThePlanesRuddersFollowTheSteeringAndItReachesFurtherForPickUps) {

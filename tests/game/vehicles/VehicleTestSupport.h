@@ -25,6 +25,7 @@
 #include "game/vehicles/CarScript.h"
 #include "game/vehicles/MustangScript.h"
 #include "game/vehicles/VehicleBehaviours.h"
+#include "support/TestFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -37,12 +38,7 @@ namespace vehicletest {
 
 constexpr float kStep = 0.02f;
 
-inline std::string ReadFile(const std::string& aPath) {
-    std::ifstream in(aPath, std::ios::binary);
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
+using testsupport::ReadFile;
 
 // Opens the car's state to the tests.
 class TestCar : public MustangScript {
@@ -86,8 +82,7 @@ protected:
     void SetUp() override {
         Data::ResetToStartValues();
         engine::Prefs::instance().openInMemory();
-        Data::Init(ReadFile(PILEUP_SOURCE_DIR "/content/data/Globals.txt"),
-                   ReadFile(PILEUP_SOURCE_DIR "/content/data/Shared.txt"));
+        Data::Init(testsupport::ShippedGlobals(), testsupport::ShippedShared());
         RegisterVehicleBehaviours();
         // No audio manager and no track flow unless a test adds one (earlier
         // tests may leave the registry pointing at objects of their runtime).

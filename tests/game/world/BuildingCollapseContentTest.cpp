@@ -17,8 +17,11 @@
 #include "game/GameBehaviours.h"
 #include "game/core/Data.h"
 #include "game/core/Scripts.h"
+#include "game/progression/ScoreEntry.h"
+#include "game/progression/ScoreManager.h"
 #include "game/world/BuildingDestructionScript.h"
 #include "game/world/WorldPropBehaviours.h"
+#include "support/TestFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -32,12 +35,7 @@
 
 namespace {
 
-std::string ReadFile(const std::string& aPath) {
-    std::ifstream in(aPath, std::ios::binary);
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
+using testsupport::ReadFile;
 
 const char* const kBuildings[] = {"OfficeBuilding", "CarDealer", "Crane",        "Bridge",
                                   "Warehouse",      "Kiosk",     "PoliceHangar", "Parking"};
@@ -60,8 +58,7 @@ protected:
         engine::registerCoreLoaders(*rt);
         RegisterGameBehaviours();
         RegisterPropBehaviours();
-        Data::Init(ReadFile(PILEUP_SOURCE_DIR "/content/data/Globals.txt"),
-                   ReadFile(PILEUP_SOURCE_DIR "/content/data/Shared.txt"));
+        Data::Init(testsupport::ShippedGlobals(), testsupport::ShippedShared());
         Scripts::Init();
         engine::Random::global().setSeed(11);
         engine::Object* street = rt->createObject("Street");

@@ -6,6 +6,8 @@
 #include "engine/physics/Layers.h"
 #include "engine/physics/MeshCollider.h"
 #include "game/core/GameError.h"
+#include "game/progression/ScoreEntry.h"
+#include "game/progression/ScoreManager.h"
 #include "game/world/BuildingDestructionScript.h"
 #include "game/world/DebrisScript.h"
 #include "game/world/DestructibleScript.h"

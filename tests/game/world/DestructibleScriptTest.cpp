@@ -6,6 +6,8 @@
 
 #include "engine/core/Contact.h"
 #include "engine/physics/Layers.h"
+#include "game/progression/ScoreEntry.h"
+#include "game/progression/ScoreManager.h"
 #include "game/world/DestructibleScript.h"
 #include "game/world/RelayCollisionToParent.h"
 

@@ -4,6 +4,8 @@
 
 #include "engine/physics/Layers.h"
 #include "game/core/GameError.h"
+#include "game/progression/ScoreEntry.h"
+#include "game/progression/ScoreManager.h"
 #include "game/world/TrafficFireScript.h"
 
 namespace traffictest {

@@ -30,6 +30,7 @@
 #include "game/vehicles/CarScript.h"
 #include "game/world/ExplosionManager.h"
 #include "game/world/TrafficScript.h"
+#include "support/TestFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -43,12 +44,7 @@ namespace traffictest {
 
 constexpr float kStep = 0.02f;
 
-inline std::string ReadFile(const std::string& aPath) {
-    std::ifstream in(aPath, std::ios::binary);
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
+using testsupport::ReadFile;
 
 // The player's vehicle as traffic sees it: its object, its attack and quad damage.
 class TestPlayer : public CarScript {
@@ -70,8 +66,7 @@ protected:
     void SetUp() override {
         Data::ResetToStartValues();
         engine::Prefs::instance().openInMemory();
-        Data::Init(ReadFile(PILEUP_SOURCE_DIR "/content/data/Globals.txt"),
-                   ReadFile(PILEUP_SOURCE_DIR "/content/data/Shared.txt"));
+        Data::Init(testsupport::ShippedGlobals(), testsupport::ShippedShared());
         Data::unlockedTraffic = {"Sedan", "Taxi", "Van"};
         Data::playerCarModel = "Mustang";
         StartUpCode::_trafficPath = "Prefabs/Traffic/";

@@ -3,22 +3,16 @@
 #include "game/core/DataSchema.h"
 #include "game/core/DicEntry.h"
 #include "game/core/TextLoader.h"
+#include "support/ShippedData.h"
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <functional>
-#include <sstream>
 
 namespace {
 
 EntryDict ShippedShared() {
-    std::ifstream in(PILEUP_SOURCE_DIR "/content/data/Shared.txt", std::ios::binary);
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    EntryDict shared;
-    TextLoader::LoadText(ss.str(), shared);
-    return shared;
+    return testsupport::ShippedSharedTree();
 }
 
 EntryDict& At(EntryDict& aDict, const char* aKey) {

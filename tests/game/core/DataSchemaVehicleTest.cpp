@@ -1,8 +1,9 @@
 // The data checker covers what the player's vehicle reads from "Shared".
-#include "VehicleTestSupport.h"
+#include "game/vehicles/VehicleTestSupport.h"
 
 #include "game/core/DataSchema.h"
 #include "game/core/TextLoader.h"
+#include "support/TestFiles.h"
 
 #include <algorithm>
 
@@ -10,7 +11,7 @@ namespace vehicletest {
 namespace {
 
 std::string Shared() {
-    return ReadFile(PILEUP_SOURCE_DIR "/content/data/Shared.txt");
+    return testsupport::ShippedShared();
 }
 
 EntryDict Parse(const std::string& aText) {

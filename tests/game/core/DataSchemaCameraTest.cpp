@@ -3,21 +3,14 @@
 #include "game/core/DataSchema.h"
 #include "game/core/DicEntry.h"
 #include "game/core/TextLoader.h"
+#include "support/ShippedData.h"
 
 #include <gtest/gtest.h>
-
-#include <fstream>
-#include <sstream>
 
 namespace {
 
 EntryDict ShippedShared() {
-    std::ifstream in(PILEUP_SOURCE_DIR "/content/data/Shared.txt", std::ios::binary);
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    EntryDict shared;
-    TextLoader::LoadText(ss.str(), shared);
-    return shared;
+    return testsupport::ShippedSharedTree();
 }
 
 DicEntryPtr Offsets(std::initializer_list<float> aValues) {

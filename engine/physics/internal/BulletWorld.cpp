@@ -1,4 +1,4 @@
-#include "engine/physics/BulletWorld.h"
+#include "engine/physics/internal/BulletWorld.h"
 
 #include "engine/core/Mesh.h"
 #include "engine/core/Object.h"

@@ -6,8 +6,8 @@
 #include "engine/core/Handle.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/MeshCollider.h"
-#include "engine/physics/PhysicsInternal.h"
 #include "engine/physics/RigidBody.h"
+#include "engine/physics/internal/PhysicsInternal.h"
 
 #include <BulletCollision/CollisionShapes/btTriangleInfoMap.h>
 #include <btBulletDynamicsCommon.h>
