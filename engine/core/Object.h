@@ -68,6 +68,7 @@ public:
     void setDrawnLocalPose(Vec3 p, const Quat& q) {
         pLocalPosition = p;
         pLocalRotation = q;
+        pMarkWorldDirty();
     }
     // Counts every write by code (physics compares it to teleport bodies).
     uint64_t writeCount() const { return pWriteCount; }
