@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <unordered_map>
 #include <vector>
 
 namespace engine {
@@ -27,12 +28,24 @@ public:
         auto at = std::upper_bound(pItems.begin(), pItems.end(), order,
                                    [](uint64_t o, const Entry& e) { return o < e.order; });
         pItems.insert(at, Entry{order, item});
+        pOrders.emplace(item, order);
     }
+    // Also called as components die: only what is listed is searched for, by its
+    // order, so unloading a big scene stays quick.
     void remove(const T* item) {
-        auto it = std::find_if(pItems.begin(), pItems.end(),
-                               [item](const Entry& e) { return e.item == item; });
-        if (it != pItems.end()) {
-            pItems.erase(it);
+        auto known = pOrders.find(item);
+        if (known == pOrders.end()) {
+            return;
+        }
+        const uint64_t order = known->second;
+        pOrders.erase(known);
+        auto it = std::lower_bound(pItems.begin(), pItems.end(), order,
+                                   [](const Entry& e, uint64_t o) { return e.order < o; });
+        for (; it != pItems.end() && it->order == order; ++it) {
+            if (it->item == item) {
+                pItems.erase(it);
+                return;
+            }
         }
     }
     template <class F> void forEach(F&& fn) const {
@@ -47,7 +60,8 @@ private:
         uint64_t order;
         T* item;
     };
-    std::vector<Entry> pItems;
+    std::vector<Entry> pItems;                      // by creation order
+    std::unordered_map<const T*, uint64_t> pOrders; // what is listed, with its order
 };
 
 LiveList<Renderer>& liveRenderers();
