@@ -4,9 +4,13 @@
 // reaction: the autopilot drives (without drawing) until a second after the
 // crash, on the first seed from 1 whose crash lands in the traffic, and that frame is drawn again
 // and again, with one face of the car's reflection cube as the game draws each frame, with batching
-// on and off. Software rendering says little about a phone's speed; the draw calls and the CPU time
-// the renderer spends on the main thread are what carry over. Prints them last, and "ratio R": CPU
-// ms per frame batched ÷ unbatched.
+// on and off. Prints them last, and "ratio R": CPU ms per frame batched ÷ unbatched.
+//
+// What a frame costs the CPU is measured with Mesa's no-op driver (GALLIUM_NOOP, in a second run
+// of this program): the game's own work and the GL driver's work per call stay, but no pixels
+// and no vertices are worked out. The software rasteriser runs the vertex shaders and bins the
+// triangles on the calling thread, so its CPU time holds the GPU's work, the same batched or not,
+// which a phone's GPU does instead. Its figures are printed too ("llvmpipe").
 #include "engine/app/App.h"
 #include "engine/core/Log.h"
 #include "engine/core/Mesh.h"
@@ -37,10 +41,13 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <exception>
 #include <memory>
 #include <stdexcept>
+#include <string>
+#include <unistd.h>
 #include <vector>
 
 using namespace engine;
@@ -161,7 +168,7 @@ struct TrackFrame {
 // Track 1 a second after the crash, drawn as the game draws it. When the view
 // then shows fewer than aMinVisible renderers (the driver crashed away from the
 // traffic), nothing is measured and `quiet` says so.
-TrackFrame MeasureTrackFrame(uint64_t aSeed, int aMinVisible, bool& quiet) {
+TrackFrame MeasureTrackFrame(uint64_t aSeed, int aMinVisible, bool& quiet, bool aPicture) {
     engine::Prefs::instance().openInMemory();
     Random::global().setSeed(aSeed);
     AppOptions o;
@@ -242,16 +249,51 @@ TrackFrame MeasureTrackFrame(uint64_t aSeed, int aMinVisible, bool& quiet) {
     out.msUnbatched = off[off.size() / 4];
     render->setBatching(true);
     frame(true);
-    writePng(PILEUP_BUILD_DIR "/bench/render_track_frame.png", render->targetWidth(),
-             render->targetHeight(), render->readPixels());
+    if (aPicture) {
+        writePng(PILEUP_BUILD_DIR "/bench/render_track_frame.png", render->targetWidth(),
+                 render->targetHeight(), render->readPixels());
+    }
     app.stop(rt);
     return out;
+}
+
+// The Track 1 frame's CPU ms under the no-op driver, from a second run of this program.
+bool NoopTrackFrame(uint64_t aSeed, TrackFrame& out) {
+    const std::string cmd = "GALLIUM_NOOP=1 /proc/" + std::to_string(getpid()) +
+                            "/exe --track-cpu " + std::to_string(aSeed);
+    FILE* pipe = popen(cmd.c_str(), "r");
+    if (!pipe) {
+        return false;
+    }
+    char line[256];
+    bool found = false;
+    while (std::fgets(line, sizeof line, pipe)) {
+        if (std::sscanf(line, "track_cpu %d %lf %d %lf", &out.batched.drawCalls, &out.msBatched,
+                        &out.unbatched.drawCalls, &out.msUnbatched) == 4) {
+            found = true;
+        }
+    }
+    return pclose(pipe) == 0 && found;
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    if (argc == 3 && std::string(argv[1]) == "--track-cpu") {
+        // The second run: one seed, no boxes, the figures on one line.
+        try {
+            engine::log::setQuiet(true);
+            bool quiet = false;
+            TrackFrame t = MeasureTrackFrame(std::strtoull(argv[2], nullptr, 10), 0, quiet, false);
+            std::printf("track_cpu %d %.4f %d %.4f\n", t.batched.drawCalls, t.msBatched,
+                        t.unbatched.drawCalls, t.msUnbatched);
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "render: %s\n", e.what());
+            return 1;
+        }
+        return 0;
+    }
     benchmark::Initialize(&argc, argv);
     try {
         Scene scene;
@@ -269,17 +311,25 @@ int main(int argc, char** argv) {
         TrackFrame t;
         uint64_t seed = 1;
         for (bool quiet = true; quiet && seed <= 6; ++seed) {
-            t = MeasureTrackFrame(seed, seed < 6 ? 400 : 0, quiet);
+            t = MeasureTrackFrame(seed, seed < 6 ? 400 : 0, quiet, true);
         }
-        std::printf("Track 1, seed %llu\n", static_cast<unsigned long long>(seed - 1));
-        std::printf("Track 1 mid chain reaction, batched: %d draw calls, %d triangles, %d visible, "
-                    "%.2f CPU ms a frame\n",
-                    t.batched.drawCalls, t.batched.triangles, t.batched.visibleRenderers,
-                    t.msBatched);
-        std::printf("Track 1 mid chain reaction, unbatched: %d draw calls, %.2f CPU ms a frame\n",
-                    t.unbatched.drawCalls, t.msUnbatched);
+        --seed;
+        std::printf("Track 1, seed %llu\n", static_cast<unsigned long long>(seed));
+        std::printf(
+            "Track 1 mid chain reaction, batched: %d draw calls, %d triangles, %d visible\n",
+            t.batched.drawCalls, t.batched.triangles, t.batched.visibleRenderers);
+        std::printf("llvmpipe: %.2f CPU ms a frame batched, %.2f unbatched (%d draw calls), "
+                    "ratio %.3f\n",
+                    t.msBatched, t.msUnbatched, t.unbatched.drawCalls, t.msBatched / t.msUnbatched);
+        TrackFrame cpu;
+        if (!NoopTrackFrame(seed, cpu)) {
+            throw std::runtime_error("the run under the no-op driver failed");
+        }
+        std::printf("no-op driver: %.3f CPU ms a frame batched (%d draw calls), %.3f unbatched "
+                    "(%d draw calls)\n",
+                    cpu.msBatched, cpu.batched.drawCalls, cpu.msUnbatched, cpu.unbatched.drawCalls);
         std::printf("draw_calls %d\n", t.batched.drawCalls);
-        std::printf("ratio %.3f\n", t.msBatched / t.msUnbatched);
+        std::printf("ratio %.3f\n", cpu.msBatched / cpu.msUnbatched);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "render: %s\n", e.what());
         return 1;

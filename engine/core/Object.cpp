@@ -30,12 +30,28 @@ void Transform::setLocalScale(Vec3 s) {
     pChanged();
 }
 
-Mat4 Transform::localToWorld() const {
-    Mat4 local = trs(pLocalPosition, pLocalRotation, pLocalScale);
-    if (Object* p = pOwner.parent()) {
-        return p->transform().localToWorld() * local;
+void Transform::pMarkWorldDirty() {
+    // A dirty transform has only dirty ones below it.
+    if (pWorldDirty) {
+        return;
     }
-    return local;
+    pWorldDirty = true;
+    for (auto& ch : pOwner.pChildren) {
+        ch->pTransform.pMarkWorldDirty();
+    }
+}
+
+Mat4 Transform::localToWorld() const {
+    if (pWorldDirty) {
+        Mat4 local = trs(pLocalPosition, pLocalRotation, pLocalScale);
+        if (Object* p = pOwner.parent()) {
+            pWorld = p->transform().localToWorld() * local;
+        } else {
+            pWorld = local;
+        }
+        pWorldDirty = false;
+    }
+    return pWorld;
 }
 
 Mat4 Transform::worldToLocal() const {
@@ -100,6 +116,7 @@ void Transform::setWorldPoseFromPhysics(Vec3 p, const Quat& q) {
         pLocalPosition = p;
         pLocalRotation = glm::normalize(q);
     }
+    pMarkWorldDirty();
 }
 
 Vec3 Transform::transformPoint(Vec3 p) const {
@@ -190,6 +207,7 @@ void Object::pRefreshActive(bool parentActive) {
 }
 
 void Object::pMarkWorldChanged() {
+    pTransform.pWorldDirty = true;
     for (auto& c : pComponents) {
         c->onTransformWritten();
     }
@@ -208,6 +226,7 @@ std::unique_ptr<Object> Object::pDetachFromParent() {
     std::unique_ptr<Object> self = std::move(*it);
     list.erase(it);
     pParent = nullptr;
+    pTransform.pMarkWorldDirty();
     return self;
 }
 
@@ -363,6 +382,7 @@ Object* Object::adoptChild(std::unique_ptr<Object> child) {
     }
     Object* raw = child.get();
     raw->pParent = this;
+    raw->pTransform.pMarkWorldDirty();
     raw->pIsTemplate = pIsTemplate;
     pChildren.push_back(std::move(child));
     if (!pIsTemplate) {

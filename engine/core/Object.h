@@ -68,19 +68,27 @@ public:
     void setDrawnLocalPose(Vec3 p, const Quat& q) {
         pLocalPosition = p;
         pLocalRotation = q;
+        pMarkWorldDirty();
     }
     // Counts every write by code (physics compares it to teleport bodies).
     uint64_t writeCount() const { return pWriteCount; }
 
 private:
     friend class Runtime;
+    friend class Object;
     void pChanged();
+    // This transform and every one below it must work out their world matrix again.
+    void pMarkWorldDirty();
 
     Object& pOwner;
     Vec3 pLocalPosition{0};
     Quat pLocalRotation{1, 0, 0, 0};
     Vec3 pLocalScale{1};
     uint64_t pWriteCount = 0;
+    // localToWorld() kept until this transform or one above it changes: most of
+    // a city stands still, and every frame asks for every renderer's matrix.
+    mutable Mat4 pWorld{1};
+    mutable bool pWorldDirty = true;
 };
 
 class Object {

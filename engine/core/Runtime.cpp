@@ -284,6 +284,7 @@ Object* Runtime::instantiate(const Object& original, Vec3 position, const Quat& 
     root->pTransform.pLocalScale = original.transform().localScale();
     root->pTransform.pLocalPosition = position;
     root->pTransform.pLocalRotation = rotation;
+    root->pTransform.pMarkWorldDirty();
     pRoots.push_back(std::move(rootOwned));
     map.objects[&original] = root;
     copyTree(*this, original, *root, map, comps);

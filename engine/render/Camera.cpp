@@ -4,6 +4,7 @@
 #include "engine/core/Registry.h"
 #include "engine/core/Runtime.h"
 #include "engine/render/RenderSystem.h"
+#include "engine/render/internal/LiveList.h"
 
 #include <glm/gtc/matrix_transform.hpp>
 
@@ -172,6 +173,19 @@ void Camera::registerType() {
         .field("orthographic", &Camera::orthographic)
         .field("orthographicSize", &Camera::orthographicSize)
         .field("renderEveryFrame", &Camera::renderEveryFrame);
+}
+
+Camera::~Camera() {
+    liveCameras().remove(this);
+}
+
+void Camera::onLiveChanged(bool live) {
+    liveCameras().set(this, live);
+}
+
+LiveList<Camera>& liveCameras() {
+    static LiveList<Camera> list;
+    return list;
 }
 
 } // namespace engine

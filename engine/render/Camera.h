@@ -48,6 +48,9 @@ public:
     // The camera whose mask contains that layer.
     static Camera* forLayer(int layer);
 
+    ~Camera() override;
+    void onLiveChanged(bool live) override;
+
     static void registerType();
 };
 

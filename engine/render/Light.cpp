@@ -1,7 +1,8 @@
 #include "engine/render/Light.h"
 
 #include "engine/core/Registry.h"
-#include "engine/render/ColorSpace.h"
+#include "engine/render/internal/ColorSpace.h"
+#include "engine/render/internal/LiveList.h"
 
 #include <algorithm>
 #include <cmath>
@@ -51,6 +52,19 @@ void Light::registerType() {
         .field("colorTemperature", &Light::colorTemperature)
         .field("useColorTemperature", &Light::useColorTemperature)
         .field("range", &Light::range);
+}
+
+Light::~Light() {
+    liveLights().remove(this);
+}
+
+void Light::onLiveChanged(bool live) {
+    liveLights().set(this, live);
+}
+
+LiveList<Light>& liveLights() {
+    static LiveList<Light> list;
+    return list;
 }
 
 } // namespace engine

@@ -24,6 +24,9 @@ public:
     // temperature) in linear values, times the intensity.
     Vec3 linearColor() const;
 
+    ~Light() override;
+    void onLiveChanged(bool live) override;
+
     static void registerType();
 };
 

@@ -250,6 +250,7 @@ Bounds ParticleSystem::bounds() const {
 }
 
 void ParticleSystem::onLiveChanged(bool live) {
+    Renderer::onLiveChanged(live);
     if (live && playOnAwake && !pAutoPlayed) {
         pAutoPlayed = true;
         play(false);

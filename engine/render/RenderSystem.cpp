@@ -1,34 +1,34 @@
 #include "engine/render/RenderSystem.h"
 
+#include "engine/assets/MaterialLoader.h"
 #include "engine/core/Log.h"
 #include "engine/core/Mesh.h"
 #include "engine/core/Object.h"
 #include "engine/core/Resources.h"
 #include "engine/core/Runtime.h"
 #include "engine/render/Camera.h"
-#include "engine/render/ColorSpace.h"
-#include "engine/render/GlShaders.h"
 #include "engine/render/ImmediateGui.h"
 #include "engine/render/Light.h"
 #include "engine/render/Material.h"
 #include "engine/render/ParticleSystem.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/Texture.h"
+#include "engine/render/internal/ColorSpace.h"
+#include "engine/render/internal/GlShaders.h"
+#include "engine/render/internal/LiveList.h"
 
 #include <GLES3/gl3.h>
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
-#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <fstream>
 #include <limits>
 #include <map>
 #include <stdexcept>
+#include <tuple>
 #include <typeinfo>
-#include <unordered_map>
 
 namespace engine {
 
@@ -209,6 +209,34 @@ struct GuiProgram {
     }
 };
 
+struct PostProgram {
+    GlProgram id;
+    GLint aspect = -1;
+
+    PostProgram() {
+        std::string head = "#version 300 es\n";
+        GLuint vs = compile(GL_VERTEX_SHADER, head + gl::kPostVertexShader);
+        GLuint fs = compile(GL_FRAGMENT_SHADER,
+                            head + "precision mediump float;\n" + gl::kPostFragmentShader);
+        id = GlProgram(glCreateProgram());
+        glAttachShader(id.get(), vs);
+        glAttachShader(id.get(), fs);
+        glLinkProgram(id.get());
+        glDeleteShader(vs);
+        glDeleteShader(fs);
+        GLint ok = 0;
+        glGetProgramiv(id.get(), GL_LINK_STATUS, &ok);
+        if (!ok) {
+            char info[2048] = {};
+            glGetProgramInfoLog(id.get(), sizeof info, nullptr, info);
+            throw std::runtime_error(std::string("post program does not link: ") + info);
+        }
+        aspect = glGetUniformLocation(id.get(), "uAspect");
+        glUseProgram(id.get());
+        glUniform1i(glGetUniformLocation(id.get(), "uScene"), 0);
+    }
+};
+
 struct GpuMesh {
     std::weak_ptr<Mesh> mesh;
     uint64_t version = 0;
@@ -283,8 +311,11 @@ struct RenderSystem::Gl {
     GlBuffer instanceVbo;
     // The 3D at a reduced size (quality levels below High), scaled up onto the screen.
     GlFramebuffer sceneFbo;
-    GlRenderbuffer sceneColor, sceneDepth;
+    GlTexture sceneColor;
+    GlRenderbuffer sceneDepth;
     int sceneWidth = 0, sceneHeight = 0;
+    std::unique_ptr<PostProgram> post; // made on first use
+    GlVertexArray postVao;
     RenderStats stats;
     std::vector<float> scratch, instanceScratch;
     std::unique_ptr<GuiProgram> gui;
@@ -347,21 +378,48 @@ struct RenderSystem::Gl {
     GLuint sceneTarget(int w, int h) {
         if (w != sceneWidth || h != sceneHeight || !sceneFbo.get()) {
             sceneFbo = make<FramebufferTag>();
-            sceneColor = make<RenderbufferTag>();
+            sceneColor = make<TextureTag>();
             sceneDepth = make<RenderbufferTag>();
-            glBindRenderbuffer(GL_RENDERBUFFER, sceneColor.get());
-            glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, w, h);
+            glBindTexture(GL_TEXTURE_2D, sceneColor.get());
+            glTexStorage2D(GL_TEXTURE_2D, 1, GL_RGBA8, w, h);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
             glBindRenderbuffer(GL_RENDERBUFFER, sceneDepth.get());
             glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, w, h);
             glBindFramebuffer(GL_FRAMEBUFFER, sceneFbo.get());
-            glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER,
-                                      sceneColor.get());
+            glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D,
+                                   sceneColor.get(), 0);
             glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER,
                                       sceneDepth.get());
             sceneWidth = w;
             sceneHeight = h;
         }
         return sceneFbo.get();
+    }
+
+    // The scene target over the whole screen through the colour grade and vignette.
+    void postPass(int width, int height) {
+        if (!post) {
+            post = std::make_unique<PostProgram>();
+            postVao = make<VertexArrayTag>();
+        }
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glViewport(0, 0, width, height);
+        glDisable(GL_DEPTH_TEST);
+        glDisable(GL_BLEND);
+        glDisable(GL_CULL_FACE);
+        glUseProgram(post->id.get());
+        glUniform1f(post->aspect, static_cast<float>(width) / static_cast<float>(height));
+        glActiveTexture(GL_TEXTURE0);
+        glBindTexture(GL_TEXTURE_2D, sceneColor.get());
+        glBindVertexArray(postVao.get());
+        glDrawArrays(GL_TRIANGLES, 0, 3);
+        glBindVertexArray(0);
+        glEnable(GL_DEPTH_TEST);
+        ++stats.drawCalls;
+        stats.triangles += 1;
     }
 
     // The particle index buffer covers n quads (the particle VAO is bound).
@@ -539,9 +597,9 @@ RenderSystem::~RenderSystem() {
 
 const std::vector<QualityLevel>& RenderSystem::qualityLevels() {
     static const std::vector<QualityLevel> levels = {
-        {"Low", 0, false, false, false, 0.5f, 220, 0.7f},
-        {"Medium", 4, true, false, true, 0.75f, 400, 0.85f},
-        {"High", 8, true, true, true, 1.0f, 0, 1.0f},
+        {"Low", 0, false, false, false, 0.5f, 220, 0.7f, false},
+        {"Medium", 4, true, false, true, 0.75f, 400, 0.85f, true},
+        {"High", 8, true, true, true, 1.0f, 0, 1.0f, true},
     };
     return levels;
 }
@@ -616,12 +674,16 @@ void RenderSystem::animate(float dt) {
     if (!Runtime::exists()) {
         return;
     }
-    for (Object* o : Runtime::current().allObjects()) {
-        for (ParticleSystem* ps : o->getAll<ParticleSystem>()) {
-            if (ps->isActiveAndEnabled()) {
-                ps->simulate(dt);
-            }
+    Runtime& rt = Runtime::current();
+    // A copy: a system's step may not add or remove systems, but stay safe if it does.
+    std::vector<ParticleSystem*> systems;
+    liveRenderers().forEach([&](Renderer* r) {
+        if (auto* ps = dynamic_cast<ParticleSystem*>(r); ps && &ps->runtime() == &rt) {
+            systems.push_back(ps);
         }
+    });
+    for (ParticleSystem* ps : systems) {
+        ps->simulate(dt);
     }
 }
 
@@ -644,29 +706,33 @@ struct SceneLists {
     std::vector<Camera*> cameras;
 };
 
-// A type derived from one the renderer draws or uses.
-bool isRenderKind(Component* c) {
-    static thread_local std::unordered_map<const std::type_info*, bool> known;
-    auto [it, fresh] = known.try_emplace(&typeid(*c), false);
-    if (fresh) {
-        it->second =
-            dynamic_cast<Renderer*>(c) || dynamic_cast<Light*>(c) || dynamic_cast<Camera*>(c);
+std::shared_ptr<Mesh> meshOf(const MeshRenderer& r) {
+    const Object& o = r.object();
+    for (size_t i = 0; i < o.componentCount(); ++i) {
+        const Component* c = o.component(i);
+        if (typeid(*c) == typeid(MeshHolder) && !c->destroyRequested()) {
+            return static_cast<const MeshHolder*>(c)->mesh;
+        }
     }
-    return it->second;
+    return r.mesh();
 }
 
 void addRenderer(SceneLists& s, Renderer* r) {
     SceneItem item;
     item.renderer = r;
     item.layerBit = 1u << (r->object().layer() & 31);
-    item.particles = dynamic_cast<ParticleSystem*>(r);
+    // Exact types first: a failed dynamic_cast per renderer and per component
+    // costs more than the rest of the list.
+    item.particles = typeid(*r) == typeid(ParticleSystem) ? static_cast<ParticleSystem*>(r)
+                     : typeid(*r) == typeid(MeshRenderer) ? nullptr
+                                                          : dynamic_cast<ParticleSystem*>(r);
     if (item.particles) {
         if (item.particles->particleCount() == 0) {
             return;
         }
         item.bounds = r->bounds();
     } else {
-        item.mesh = static_cast<MeshRenderer*>(r)->mesh();
+        item.mesh = meshOf(*static_cast<MeshRenderer*>(r));
         if (!item.mesh || item.mesh->triangles.empty()) {
             return;
         }
@@ -680,40 +746,32 @@ void addRenderer(SceneLists& s, Renderer* r) {
     s.renderers.push_back(std::move(item));
 }
 
+// The runtime's live renderers, lights and cameras (kept as they change: no walk
+// of the world's objects).
 SceneLists collect(Runtime& rt) {
     SceneLists s;
-    for (Object* o : rt.allObjects()) {
-        for (size_t i = 0; i < o->componentCount(); ++i) {
-            Component* c = o->component(i);
-            // The exact type first: a failed cast on each of the game's many
-            // behaviours costs more than the rest of the walk.
-            const std::type_info& type = typeid(*c);
-            const bool drawn = type == typeid(MeshRenderer) || type == typeid(ParticleSystem);
-            if (!drawn && type != typeid(Light) && type != typeid(Camera) && !isRenderKind(c)) {
-                continue;
-            }
-            if (!c->isActiveAndEnabled()) {
-                continue;
-            }
-            if (drawn) {
-                addRenderer(s, static_cast<Renderer*>(c));
-                continue;
-            }
-            if (auto* r = dynamic_cast<Renderer*>(c)) {
-                addRenderer(s, r);
-            } else if (auto* l = dynamic_cast<Light*>(c)) {
-                if (l->type == Light::Type::Directional) {
-                    if (!s.sun) {
-                        s.sun = l;
-                    }
-                } else {
-                    s.points.push_back(l);
-                }
-            } else if (auto* cam = dynamic_cast<Camera*>(c)) {
-                s.cameras.push_back(cam);
-            }
+    liveRenderers().forEach([&](Renderer* r) {
+        if (&r->runtime() == &rt) {
+            addRenderer(s, r);
         }
-    }
+    });
+    liveLights().forEach([&](Light* l) {
+        if (&l->runtime() != &rt) {
+            return;
+        }
+        if (l->type == Light::Type::Directional) {
+            if (!s.sun) {
+                s.sun = l;
+            }
+        } else {
+            s.points.push_back(l);
+        }
+    });
+    liveCameras().forEach([&](Camera* cam) {
+        if (&cam->runtime() == &rt) {
+            s.cameras.push_back(cam);
+        }
+    });
     std::stable_sort(s.cameras.begin(), s.cameras.end(),
                      [](const Camera* a, const Camera* b) { return a->depth < b->depth; });
     return s;
@@ -740,11 +798,12 @@ View makeView(const Camera& cam, const Mat4& view, float aspect, bool mirrorX = 
 
 } // namespace
 
-// Draws the scene lists for one view into the bound framebuffer.
-static void drawView(RenderSystem::Gl& gl, const RenderSystem& rs, const SceneLists& scene,
-                     const View& view, const Camera& cam, int width, int height) {
-    const RenderSettings& st = rs.settings();
-    const QualityLevel& q = rs.quality();
+// ---- The passes of one view: lights, culling, opaque, transparent, particles.
+// (The interface is drawn over the finished frame by drawGui.)
+
+namespace {
+
+void clearView(const Camera& cam, int width, int height) {
     glViewport(0, 0, width, height);
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
@@ -756,8 +815,14 @@ static void drawView(RenderSystem::Gl& gl, const RenderSystem& rs, const SceneLi
     } else if (cam.clear == Camera::Clear::Depth) {
         glClear(GL_DEPTH_BUFFER_BIT);
     }
+}
 
-    // Nearest point lights to the camera, up to the quality's limit.
+// The sun, the point lights nearest the camera (up to the quality's limit),
+// ambient and fog, set on every program.
+void lightsPass(RenderSystem::Gl& gl, const RenderSystem& rs, const SceneLists& scene,
+                const View& view) {
+    const RenderSettings& st = rs.settings();
+    const QualityLevel& q = rs.quality();
     std::vector<const Light*> points = scene.points;
     std::sort(points.begin(), points.end(), [&](const Light* a, const Light* b) {
         return glm::distance(a->transform().position(), view.position) - a->range <
@@ -780,7 +845,6 @@ static void drawView(RenderSystem::Gl& gl, const RenderSystem& rs, const SceneLi
                   : st.fogMode == RenderSettings::FogMode::Exponential ? 2.0f
                                                                        : 3.0f;
     }
-
     for (Program* p : {gl.lit.get(), gl.body.get(), gl.unlit.get()}) {
         glUseProgram(p->id.get());
         glUniformMatrix4fv(p->viewProj, 1, GL_FALSE, glm::value_ptr(view.viewProj));
@@ -800,10 +864,18 @@ static void drawView(RenderSystem::Gl& gl, const RenderSystem& rs, const SceneLi
         glUniform3fv(p->cameraPos, 1, glm::value_ptr(view.position));
         glUniform1f(p->specular, q.specular && rs.highDetails() ? 0.5f : 0.0f);
     }
+}
 
+// What the view shows: mesh ranges (opaque or see-through) and particle systems.
+struct ViewDraws {
+    std::vector<Draw> opaque, transparent, particles;
+};
+
+ViewDraws cullPass(RenderSystem::Gl& gl, const RenderSystem& rs, const SceneLists& scene,
+                   const View& view) {
+    const QualityLevel& q = rs.quality();
     RenderStats& stats = gl.stats;
-    const bool batching = rs.batching();
-    std::vector<Draw> opaque, transparent;
+    ViewDraws out;
     const float reach = q.drawDistance > 0 ? q.drawDistance : std::numeric_limits<float>::max();
     for (const SceneItem& item : scene.renderers) {
         if (!(view.mask & item.layerBit)) {
@@ -821,7 +893,7 @@ static void drawView(RenderSystem::Gl& gl, const RenderSystem& rs, const SceneLi
         if (item.particles) {
             const Material* m =
                 r->sharedMaterial() ? r->sharedMaterial().get() : gl.defaultParticleMaterial.get();
-            transparent.push_back(Draw{r, m, nullptr, 0, 0, depth, Mat4(1)});
+            out.particles.push_back(Draw{r, m, nullptr, 0, 0, depth, Mat4(1)});
             continue;
         }
         const std::shared_ptr<Mesh>& mesh = item.mesh;
@@ -837,7 +909,7 @@ static void drawView(RenderSystem::Gl& gl, const RenderSystem& rs, const SceneLi
                 return;
             }
             Draw d{r, m, g, first, count, depth, model, mirrored};
-            (m->blend == Material::Blend::Opaque ? opaque : transparent).push_back(d);
+            (m->blend == Material::Blend::Opaque ? out.opaque : out.transparent).push_back(d);
         };
         auto material = [&](size_t i) -> const Material* {
             return r->materials.empty() ? nullptr
@@ -851,81 +923,96 @@ static void drawView(RenderSystem::Gl& gl, const RenderSystem& rs, const SceneLi
                 static_cast<GLsizei>(mesh->submeshes[i].second));
         }
     }
+    return out;
+}
 
-    // A batch is one draw call: instances of one mesh range in one material, or the
-    // particles of every system that shares a material.
-    struct Batch {
-        const Draw* draw;
-        std::vector<const Draw*> members;
-        size_t first = 0; // instance (meshes) or quad (particles) in the view's buffers
-        GLsizei count = 0;
-    };
-    auto sameKey = [](const Draw& a, const Draw& b) {
-        return a.material == b.material && a.mesh == b.mesh && a.first == b.first &&
-               a.count == b.count && a.mirrored == b.mirrored;
-    };
-    std::vector<Batch> batches;
-    if (batching) {
-        // The opaque pass in (program, material, mesh) order: every run of one key is one call.
-        std::sort(opaque.begin(), opaque.end(), [](const Draw& a, const Draw& b) {
-            return std::tie(a.material->shader, a.material, a.mesh, a.first, a.count, a.mirrored) <
-                   std::tie(b.material->shader, b.material, b.mesh, b.first, b.count, b.mirrored);
-        });
-        for (const Draw& d : opaque) {
-            if (batches.empty() || !sameKey(*batches.back().draw, d)) {
-                batches.push_back(Batch{&d, {}});
-            }
-            batches.back().members.push_back(&d);
-        }
-        // Transparent things back to front; the copies of one key (the cars' blob shadows
-        // and windows, one effect's smoke) go together in the place of the farthest.
-        std::stable_sort(transparent.begin(), transparent.end(),
-                         [](const Draw& a, const Draw& b) { return a.depth > b.depth; });
-        std::map<std::tuple<const Material*, const GpuMesh*, GLsizei, GLsizei, bool>, size_t> slot;
-        for (const Draw& d : transparent) {
-            auto [it, fresh] = slot.try_emplace(
-                std::make_tuple(d.material, d.mesh, d.first, d.count, d.mirrored), batches.size());
-            if (fresh) {
-                batches.push_back(Batch{&d, {}});
-            }
-            batches[it->second].members.push_back(&d);
-        }
-    } else {
-        std::stable_sort(opaque.begin(), opaque.end(), [](const Draw& a, const Draw& b) {
+// One draw call: instances of one mesh range in one material, or the particles
+// of every system that shares a material.
+struct Batch {
+    const Draw* draw;
+    std::vector<const Draw*> members;
+    size_t first = 0; // instance (meshes) or quad (particles) in the view's buffers
+    GLsizei count = 0;
+};
+
+using DrawKey = std::tuple<const Material*, const GpuMesh*, GLsizei, GLsizei, bool>;
+DrawKey keyOf(const Draw& d) {
+    return {d.material, d.mesh, d.first, d.count, d.mirrored};
+}
+
+// Opaque draws in (program, material, mesh) order: every run of one key is one call.
+std::vector<Batch> opaqueBatches(std::vector<Draw>& draws, bool batching) {
+    std::vector<Batch> out;
+    if (!batching) {
+        std::stable_sort(draws.begin(), draws.end(), [](const Draw& a, const Draw& b) {
             return a.material->shader < b.material->shader;
         });
-        std::stable_sort(transparent.begin(), transparent.end(),
-                         [](const Draw& a, const Draw& b) { return a.depth > b.depth; });
-        for (const Draw& d : opaque) {
-            batches.push_back(Batch{&d, {&d}});
+        for (const Draw& d : draws) {
+            out.push_back(Batch{&d, {&d}});
         }
-        for (const Draw& d : transparent) {
-            batches.push_back(Batch{&d, {&d}});
+        return out;
+    }
+    std::sort(draws.begin(), draws.end(), [](const Draw& a, const Draw& b) {
+        return std::tuple_cat(std::make_tuple(a.material->shader), keyOf(a)) <
+               std::tuple_cat(std::make_tuple(b.material->shader), keyOf(b));
+    });
+    for (const Draw& d : draws) {
+        if (out.empty() || keyOf(*out.back().draw) != keyOf(d)) {
+            out.push_back(Batch{&d, {}});
+        }
+        out.back().members.push_back(&d);
+    }
+    return out;
+}
+
+// See-through draws back to front; batched, the copies of one key (the cars'
+// blob shadows and windows, one effect's smoke) go together in the place of the
+// farthest.
+std::vector<Batch> backToFrontBatches(std::vector<Draw>& draws, bool batching) {
+    std::stable_sort(draws.begin(), draws.end(),
+                     [](const Draw& a, const Draw& b) { return a.depth > b.depth; });
+    std::vector<Batch> out;
+    if (!batching) {
+        for (const Draw& d : draws) {
+            out.push_back(Batch{&d, {&d}});
+        }
+        return out;
+    }
+    std::map<DrawKey, size_t> slot;
+    for (const Draw& d : draws) {
+        auto [it, fresh] = slot.try_emplace(keyOf(d), out.size());
+        if (fresh) {
+            out.push_back(Batch{&d, {}});
+        }
+        out[it->second].members.push_back(&d);
+    }
+    return out;
+}
+
+// The instance matrices of mesh batches, appended to the view's instance list.
+void placeInstances(std::vector<Batch>& batches, std::vector<float>& inst) {
+    for (Batch& b : batches) {
+        b.first = inst.size() / 16;
+        b.count = static_cast<GLsizei>(b.members.size());
+        for (const Draw* d : b.members) {
+            const float* m = glm::value_ptr(d->model);
+            inst.insert(inst.end(), m, m + 16);
         }
     }
+}
 
-    // The view's instance matrices and particle quads, each uploaded once.
-    std::vector<float>& inst = gl.instanceScratch;
-    std::vector<float>& quads = gl.scratch;
-    inst.clear();
-    quads.clear();
+// Camera-facing quads of particle batches, farthest first across every system of
+// a batch; returns the quads written.
+size_t buildParticleQuads(std::vector<Batch>& batches, const View& view,
+                          std::vector<float>& quads) {
     const Vec2 corners[4] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
     const Vec2 uvs[4] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
     const Vec3 facing = -view.forward;
     std::vector<std::pair<float, const ParticleSystem::Particle*>> order;
     std::vector<const ParticleSystem*> owner;
+    std::vector<size_t> idx;
     size_t quadCount = 0;
     for (Batch& b : batches) {
-        if (b.draw->mesh) {
-            b.first = inst.size() / 16;
-            b.count = static_cast<GLsizei>(b.members.size());
-            for (const Draw* d : b.members) {
-                const float* m = glm::value_ptr(d->model);
-                inst.insert(inst.end(), m, m + 16);
-            }
-            continue;
-        }
-        // Farthest first, across every system of the batch.
         order.clear();
         owner.clear();
         for (const Draw* d : b.members) {
@@ -935,7 +1022,7 @@ static void drawView(RenderSystem::Gl& gl, const RenderSystem& rs, const SceneLi
                 owner.push_back(&ps);
             }
         }
-        std::vector<size_t> idx(order.size());
+        idx.resize(order.size());
         for (size_t i = 0; i < idx.size(); ++i) {
             idx[i] = i;
         }
@@ -956,23 +1043,70 @@ static void drawView(RenderSystem::Gl& gl, const RenderSystem& rs, const SceneLi
             }
         }
     }
-    if (!inst.empty()) {
-        glBindBuffer(GL_ARRAY_BUFFER, gl.instanceVbo.get());
-        glBufferData(GL_ARRAY_BUFFER, inst.size() * sizeof(float), inst.data(), GL_STREAM_DRAW);
+    return quadCount;
+}
+
+// Issues batches: binds each material's program, pictures and blend state once
+// per change.
+class Submitter {
+public:
+    Submitter(RenderSystem::Gl& gl, const QualityLevel& q) : gl(gl), q(q) {
+        glGetIntegerv(GL_FRONT_FACE, &viewFront);
+        flippedFront = viewFront == GL_CW ? GL_CCW : GL_CW;
+        front = viewFront;
     }
-    if (quadCount > 0) {
-        glBindVertexArray(gl.particleVao.get());
-        glBindBuffer(GL_ARRAY_BUFFER, gl.particleVbo.get());
-        glBufferData(GL_ARRAY_BUFFER, quads.size() * sizeof(float), quads.data(), GL_STREAM_DRAW);
-        gl.reserveQuads(quadCount);
+    ~Submitter() {
+        if (front != viewFront) {
+            glFrontFace(viewFront);
+        }
+        glBindVertexArray(0);
+        glDepthMask(GL_TRUE);
+        glDisable(GL_BLEND);
     }
-    // Particles are placed in the world already: their instance matrix is the identity.
-    for (int c = 0; c < 4; ++c) {
-        glVertexAttrib4f(kInstanceAttribute + c, c == 0, c == 1, c == 2, c == 3);
+    Submitter(const Submitter&) = delete;
+    Submitter& operator=(const Submitter&) = delete;
+
+    void draw(const std::vector<Batch>& batches) {
+        for (const Batch& b : batches) {
+            if (b.count > 0) {
+                drawOne(b);
+            }
+        }
     }
 
-    const Material* bound = nullptr;
-    auto bindMaterial = [&](const Material& m) {
+private:
+    void drawOne(const Batch& b) {
+        const Draw& d = *b.draw;
+        bindMaterial(*d.material);
+        if (const GLint want = d.mirrored ? flippedFront : viewFront; want != front) {
+            glFrontFace(want);
+            front = want;
+        }
+        RenderStats& stats = gl.stats;
+        if (d.mesh) {
+            glBindVertexArray(d.mesh->vao.get());
+            glBindBuffer(GL_ARRAY_BUFFER, gl.instanceVbo.get());
+            for (int c = 0; c < 4; ++c) {
+                glVertexAttribPointer(
+                    kInstanceAttribute + c, 4, GL_FLOAT, GL_FALSE, 16 * sizeof(float),
+                    reinterpret_cast<void*>((b.first * 16 + c * 4) * sizeof(float)));
+            }
+            glDrawElementsInstanced(GL_TRIANGLES, d.count, GL_UNSIGNED_INT,
+                                    reinterpret_cast<void*>(static_cast<uintptr_t>(d.first) * 4),
+                                    b.count);
+            stats.triangles += d.count / 3 * b.count;
+        } else {
+            glBindVertexArray(gl.particleVao.get());
+            glDisable(GL_CULL_FACE);
+            bound = nullptr; // the culling state is the particles' now
+            glDrawElements(GL_TRIANGLES, b.count * 6, GL_UNSIGNED_INT,
+                           reinterpret_cast<void*>(b.first * 6 * sizeof(uint32_t)));
+            stats.triangles += b.count * 2;
+        }
+        ++stats.drawCalls;
+    }
+
+    void bindMaterial(const Material& m) {
         if (&m == bound) {
             return;
         }
@@ -1051,49 +1185,55 @@ static void drawView(RenderSystem::Gl& gl, const RenderSystem& rs, const SceneLi
             glDepthMask(GL_FALSE);
             break;
         }
-    };
+    }
 
-    // The view's own front face, and the other one for mirrored objects.
-    GLint viewFront = GL_CW;
-    glGetIntegerv(GL_FRONT_FACE, &viewFront);
-    const GLint flippedFront = viewFront == GL_CW ? GL_CCW : GL_CW;
-    GLint front = viewFront;
-    for (size_t i = 0; i < batches.size(); ++i) {
-        const Batch& b = batches[i];
-        const Draw& d = *b.draw;
-        bindMaterial(*d.material);
-        if (const GLint want = d.mirrored ? flippedFront : viewFront; want != front) {
-            glFrontFace(want);
-            front = want;
-        }
-        if (d.mesh) {
-            glBindVertexArray(d.mesh->vao.get());
-            glBindBuffer(GL_ARRAY_BUFFER, gl.instanceVbo.get());
-            for (int c = 0; c < 4; ++c) {
-                glVertexAttribPointer(
-                    kInstanceAttribute + c, 4, GL_FLOAT, GL_FALSE, 16 * sizeof(float),
-                    reinterpret_cast<void*>((b.first * 16 + c * 4) * sizeof(float)));
-            }
-            glDrawElementsInstanced(GL_TRIANGLES, d.count, GL_UNSIGNED_INT,
-                                    reinterpret_cast<void*>(static_cast<uintptr_t>(d.first) * 4),
-                                    b.count);
-            stats.triangles += d.count / 3 * b.count;
-        } else {
-            glBindVertexArray(gl.particleVao.get());
-            glDisable(GL_CULL_FACE);
-            bound = nullptr; // the culling state is the particles' now
-            glDrawElements(GL_TRIANGLES, b.count * 6, GL_UNSIGNED_INT,
-                           reinterpret_cast<void*>(b.first * 6 * sizeof(uint32_t)));
-            stats.triangles += b.count * 2;
-        }
-        ++stats.drawCalls;
+    RenderSystem::Gl& gl;
+    const QualityLevel& q;
+    const Material* bound = nullptr;
+    GLint viewFront = GL_CW, flippedFront = GL_CCW, front = GL_CW;
+};
+
+} // namespace
+
+// Draws the scene lists for one view into the bound framebuffer.
+static void drawView(RenderSystem::Gl& gl, const RenderSystem& rs, const SceneLists& scene,
+                     const View& view, const Camera& cam, int width, int height) {
+    clearView(cam, width, height);
+    lightsPass(gl, rs, scene, view);
+    ViewDraws draws = cullPass(gl, rs, scene, view);
+    const bool batching = rs.batching();
+    std::vector<Batch> opaque = opaqueBatches(draws.opaque, batching);
+    std::vector<Batch> transparent = backToFrontBatches(draws.transparent, batching);
+    std::vector<Batch> particles = backToFrontBatches(draws.particles, batching);
+
+    // The view's instance matrices and particle quads, each uploaded once.
+    std::vector<float>& inst = gl.instanceScratch;
+    std::vector<float>& quads = gl.scratch;
+    inst.clear();
+    quads.clear();
+    placeInstances(opaque, inst);
+    placeInstances(transparent, inst);
+    const size_t quadCount = buildParticleQuads(particles, view, quads);
+    if (!inst.empty()) {
+        glBindBuffer(GL_ARRAY_BUFFER, gl.instanceVbo.get());
+        glBufferData(GL_ARRAY_BUFFER, inst.size() * sizeof(float), inst.data(), GL_STREAM_DRAW);
     }
-    if (front != viewFront) {
-        glFrontFace(viewFront);
+    if (quadCount > 0) {
+        glBindVertexArray(gl.particleVao.get());
+        glBindBuffer(GL_ARRAY_BUFFER, gl.particleVbo.get());
+        glBufferData(GL_ARRAY_BUFFER, quads.size() * sizeof(float), quads.data(), GL_STREAM_DRAW);
+        gl.reserveQuads(quadCount);
     }
-    glBindVertexArray(0);
-    glDepthMask(GL_TRUE);
-    glDisable(GL_BLEND);
+    // Particles are placed in the world already: their instance matrix is the identity.
+    for (int c = 0; c < 4; ++c) {
+        glVertexAttrib4f(kInstanceAttribute + c, c == 0, c == 1, c == 2, c == 3);
+    }
+
+    Submitter submit(gl, rs.quality());
+    submit.draw(opaque);
+    // Ground marks, glass and shadows before the smoke and fire that may hang over them.
+    submit.draw(transparent);
+    submit.draw(particles);
 }
 
 void RenderSystem::render() {
@@ -1104,7 +1244,8 @@ void RenderSystem::render() {
     SceneLists scene = collect(Runtime::current());
     int w = pWidth, h = pHeight;
     GLuint target = 0;
-    if (quality().renderScale < 1) {
+    const bool post = postEffects();
+    if (quality().renderScale < 1 || post) {
         w = std::max(1, static_cast<int>(std::lround(pWidth * quality().renderScale)));
         h = std::max(1, static_cast<int>(std::lround(pHeight * quality().renderScale)));
         target = gl.sceneTarget(w, h);
@@ -1127,7 +1268,9 @@ void RenderSystem::render() {
         glClearColor(0, 0, 0, 1);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     }
-    if (target) {
+    if (post) {
+        gl.postPass(pWidth, pHeight);
+    } else if (target) {
         glBindFramebuffer(GL_READ_FRAMEBUFFER, target);
         glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
         glBlitFramebuffer(0, 0, w, h, 0, 0, pWidth, pHeight, GL_COLOR_BUFFER_BIT, GL_LINEAR);
@@ -1140,7 +1283,7 @@ void RenderSystem::render() {
 }
 
 bool RenderSystem::renderCube(Camera& camera, const std::shared_ptr<Texture>& cube, int faceMask) {
-    if (!pGl || !Runtime::exists() || cube->kind() != Texture::Kind::CubeTarget) {
+    if (!pGl || pSuspended || !Runtime::exists() || cube->kind() != Texture::Kind::CubeTarget) {
         return false;
     }
     Gl& gl = *pGl;
@@ -1255,26 +1398,6 @@ std::vector<uint8_t> RenderSystem::readCubeFace(const std::shared_ptr<Texture>& 
     return flipped;
 }
 
-namespace {
-
-Color jsonColor(const nlohmann::json& j) {
-    Color c;
-    if (j.is_array() && j.size() >= 3) {
-        c = Color(j[0].get<float>(), j[1].get<float>(), j[2].get<float>(),
-                  j.size() > 3 ? j[3].get<float>() : 1.0f);
-    }
-    return c;
-}
-
-Vec2 jsonVec2(const nlohmann::json& j, Vec2 fallback) {
-    if (j.is_array() && j.size() == 2) {
-        return Vec2(j[0].get<float>(), j[1].get<float>());
-    }
-    return fallback;
-}
-
-} // namespace
-
 void RenderSystem::registerLoaders(Resources& resources) {
     resources.registerLoader<Texture>({".png", ".jpg", ".tga"},
                                       [](const std::string& file, const std::string& name) {
@@ -1285,56 +1408,7 @@ void RenderSystem::registerLoaders(Resources& resources) {
                                               return std::shared_ptr<Texture>();
                                           }
                                       });
-    // Materials as small JSON files:
-    // {"shader": "Lit"|"Body"|"Unlit", "blend": "Opaque"|"Alpha"|"Additive",
-    //  "colors": {"_BaseColor": [r, g, b, a]},
-    //  "textures": {"_MainTex": {"texture": "Textures/X", "scale": [1, 1], "offset": [0, 0]}}}
-    Resources* res = &resources;
-    resources.registerLoader<Material>({".mat"}, [res](const std::string& file,
-                                                       const std::string& name) {
-        try {
-            std::ifstream in(file);
-            nlohmann::json j = nlohmann::json::parse(in);
-            auto m = std::make_shared<Material>(name.substr(name.find_last_of('/') + 1));
-            std::string shader = j.value("shader", "Lit");
-            m->shader = shader == "Body"    ? Material::Shader::Body
-                        : shader == "Unlit" ? Material::Shader::Unlit
-                                            : Material::Shader::Lit;
-            std::string blend = j.value("blend", "Opaque");
-            m->blend = blend == "Alpha"      ? Material::Blend::Alpha
-                       : blend == "Additive" ? Material::Blend::Additive
-                                             : Material::Blend::Opaque;
-            m->doubleSided = j.value("doubleSided", false);
-            if (j.contains("colors")) {
-                for (auto& [k, v] : j["colors"].items()) {
-                    m->setColor(k, jsonColor(v));
-                }
-            }
-            if (j.contains("numbers")) {
-                for (auto& [k, v] : j["numbers"].items()) {
-                    m->setNumber(k, v.get<float>());
-                }
-            }
-            if (j.contains("textures")) {
-                for (auto& [k, v] : j["textures"].items()) {
-                    if (v.contains("texture")) {
-                        auto t = res->load<Texture>(v["texture"].get<std::string>());
-                        if (!t) {
-                            log::warning("material " + name + ": no texture " +
-                                         v["texture"].get<std::string>());
-                        }
-                        m->setTexture(k, t);
-                    }
-                    m->setTextureScale(k, jsonVec2(v.value("scale", nlohmann::json()), Vec2(1)));
-                    m->setTextureOffset(k, jsonVec2(v.value("offset", nlohmann::json()), Vec2(0)));
-                }
-            }
-            return m;
-        } catch (const std::exception& e) {
-            log::error("material " + name + ": " + e.what());
-            return std::shared_ptr<Material>();
-        }
-    });
+    registerMaterialLoader(resources);
 }
 
 } // namespace engine

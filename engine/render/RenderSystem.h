@@ -31,9 +31,9 @@ struct RenderSettings {
 };
 
 // What a quality level changes. Low is for a low-end phone holding 60 frames
-// a second: no point lights, reflections or highlights, half the particles,
-// nothing drawn past 220 m (the tracks' fog has closed in by then), and the 3D
-// drawn at 70 % of the screen's size (the interface stays sharp).
+// a second: no point lights, reflections, highlights or post effects, half the
+// particles, nothing drawn past 220 m (the tracks' fog has closed in by then),
+// and the 3D drawn at 70 % of the screen's size (the interface stays sharp).
 struct QualityLevel {
     std::string name;
     int maxPointLights = 0;
@@ -43,6 +43,7 @@ struct QualityLevel {
     float particleDensity = 1; // share of the particles emitted (0..1)
     float drawDistance = 0;    // m past which nothing is drawn; 0: the camera's far clip
     float renderScale = 1;     // the 3D is drawn at this share of the screen's size, then scaled up
+    bool postEffects = false;  // colour grade and vignette over the 3D (with the effects switch on)
 };
 
 struct RenderStats {
@@ -68,11 +69,15 @@ public:
     void setQualityLevel(int level); // clamped to the list
     const QualityLevel& quality() const;
     // The effects switch (the game's high-details option): off halves the
-    // level's particles and leaves out the sun's highlights. On by default.
+    // level's particles and leaves out the sun's highlights and the post
+    // effects. On by default.
     void setHighDetails(bool on);
     bool highDetails() const { return pHighDetails; }
     // The particle share in force: the level's, halved with the effects off.
     float particleDensity() const;
+    // The colour grade and vignette over the 3D: the level allows them and the
+    // effects switch is on.
+    bool postEffects() const { return quality().postEffects && pHighDetails; }
 
     // Copies of one mesh in one material are drawn as one call, and particles of
     // one material as one call (on by default; off measures what it saves).

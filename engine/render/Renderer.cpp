@@ -3,11 +3,25 @@
 #include "engine/core/Mesh.h"
 #include "engine/core/Object.h"
 #include "engine/core/Registry.h"
+#include "engine/render/internal/LiveList.h"
 
 namespace engine {
 
 // A copy shares the original's materials; its own copy is made on its own first use.
 Renderer::Renderer(const Renderer& other) : Component(other), materials(other.materials) {}
+
+Renderer::~Renderer() {
+    liveRenderers().remove(this);
+}
+
+void Renderer::onLiveChanged(bool live) {
+    liveRenderers().set(this, live);
+}
+
+LiveList<Renderer>& liveRenderers() {
+    static LiveList<Renderer> list;
+    return list;
+}
 
 std::shared_ptr<Material> Renderer::sharedMaterial() const {
     return materials.empty() ? nullptr : materials.front();

@@ -17,6 +17,7 @@ class Renderer : public Component {
 public:
     Renderer() = default;
     Renderer(const Renderer& other);
+    ~Renderer() override;
 
     std::vector<std::shared_ptr<Material>> materials;
 
@@ -33,6 +34,8 @@ public:
 
     // World-space box.
     virtual Bounds bounds() const = 0;
+
+    void onLiveChanged(bool live) override;
 
 private:
     std::vector<bool> pOwned;

@@ -3,6 +3,7 @@
 #include "engine/core/Log.h"
 
 #include <cstring>
+#include <future>
 #include <map>
 #include <mutex>
 #include <stdexcept>
@@ -56,16 +57,67 @@ std::shared_ptr<Texture> Texture::fromMemory(const uint8_t* data, size_t size,
     return fromPixels(w, h, std::move(rgba), name);
 }
 
-std::shared_ptr<Texture> Texture::fromFile(const std::string& path, const std::string& name) {
-    int w = 0, h = 0, n = 0;
-    stbi_uc* px = stbi_load(path.c_str(), &w, &h, &n, 4);
+namespace {
+
+struct DecodedFile {
+    int width = 0, height = 0;
+    std::vector<uint8_t> rgba;
+    std::string error; // empty when decoded
+};
+
+DecodedFile decodeFile(const std::string& path) {
+    DecodedFile d;
+    int n = 0;
+    stbi_uc* px = stbi_load(path.c_str(), &d.width, &d.height, &n, 4);
     if (!px) {
-        throw std::runtime_error("texture " + path + ": " + stbi_failure_reason());
+        d.error = "texture " + path + ": " + stbi_failure_reason();
+        return d;
     }
-    std::vector<uint8_t> rgba(px, px + static_cast<size_t>(w) * h * 4);
+    d.rgba.assign(px, px + static_cast<size_t>(d.width) * d.height * 4);
     stbi_image_free(px);
-    return fromPixels(w, h, std::move(rgba), name);
+    return d;
 }
+
+struct Prefetches {
+    std::mutex mutex;
+    std::map<std::string, std::future<DecodedFile>> pending; // by path
+};
+
+Prefetches& prefetches() {
+    static Prefetches p;
+    return p;
+}
+
+} // namespace
+
+std::shared_ptr<Texture> Texture::fromFile(const std::string& path, const std::string& name) {
+    std::future<DecodedFile> early;
+    {
+        Prefetches& p = prefetches();
+        std::lock_guard lock(p.mutex);
+        if (auto it = p.pending.find(path); it != p.pending.end()) {
+            early = std::move(it->second);
+            p.pending.erase(it);
+        }
+    }
+    DecodedFile d = early.valid() ? early.get() : decodeFile(path);
+    if (!d.error.empty()) {
+        throw std::runtime_error(d.error);
+    }
+    return fromPixels(d.width, d.height, std::move(d.rgba), name);
+}
+
+namespace texture_prefetch {
+
+void start(const std::string& path) {
+    Prefetches& p = prefetches();
+    std::lock_guard lock(p.mutex);
+    if (!p.pending.contains(path)) {
+        p.pending.emplace(path, std::async(std::launch::async, decodeFile, path));
+    }
+}
+
+} // namespace texture_prefetch
 
 std::shared_ptr<Texture> Texture::solid(uint8_t r, uint8_t g, uint8_t b, uint8_t a) {
     return fromPixels(1, 1, {r, g, b, a}, "solid");

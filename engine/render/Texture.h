@@ -66,6 +66,13 @@ std::shared_ptr<Texture> share(int width, int height, std::vector<uint8_t> rgba,
 size_t hits();
 } // namespace texture_cache
 
+// A picture file the game will soon load decodes on a worker thread meanwhile
+// (the interface's big sprite sheet while the track is set up); the next
+// Texture::fromFile of that path takes the pixels, waiting for them if need be.
+namespace texture_prefetch {
+void start(const std::string& path);
+} // namespace texture_prefetch
+
 // Writes rows top to bottom, 4 bytes a pixel, as PNG; false (logged) on failure.
 bool writePng(const std::string& path, int width, int height, const std::vector<uint8_t>& rgba);
 

@@ -151,6 +151,15 @@ void UiSystem::addCanvas(UiCanvas* canvas) {
         }
     }
     pCanvases.emplace_back(canvas);
+    // The sprite sheet is the largest picture of a start: decode it while the
+    // rest of the scene is set up, ready for the first layout.
+    if (!pSpritesLoaded && !pSpritesPrefetched && Runtime::exists()) {
+        pSpritesPrefetched = true;
+        if (auto file =
+                Runtime::current().resources().locate("UI/Sprites", {".png", ".jpg", ".tga"})) {
+            texture_prefetch::start(*file);
+        }
+    }
 }
 
 void UiSystem::addTween(UiTween* tween) {

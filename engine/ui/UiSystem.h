@@ -112,7 +112,8 @@ private:
     std::unique_ptr<UiAtlas> pAtlas;
     std::shared_ptr<Font> pFonts[2];
     bool pSpritesLoaded = false;
-    int pFontGeneration = 0; // counts the fonts' rebuilds
+    bool pSpritesPrefetched = false; // its decoding started early (see addCanvas)
+    int pFontGeneration = 0;         // counts the fonts' rebuilds
     Vec2 pScreenOverride{0};
     float pSafe[4] = {0, 0, 0, 0};
     std::vector<Handle<UiCanvas>> pCanvases;

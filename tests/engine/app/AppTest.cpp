@@ -30,8 +30,10 @@ TEST(AppTest, ScreenshotRunWritesTheLastFrame) {
     auto shot = Texture::fromFile(file, "shot");
     ASSERT_EQ(shot->width(), 64);
     ASSERT_EQ(shot->height(), 48);
-    EXPECT_EQ(shot->pixels()[1], 255); // green
-    EXPECT_EQ(shot->pixels()[0], 0);
+    // The middle of the frame (the corners fall under the vignette).
+    const uint8_t* mid = &shot->pixels()[(24 * 64 + 32) * 4];
+    EXPECT_EQ(mid[1], 255); // green
+    EXPECT_EQ(mid[0], 0);
 }
 
 TEST(AppTest, RejectsBadOptions) {

@@ -113,3 +113,47 @@ TEST(Objects, FindByNameChildAndPath) {
     EXPECT_EQ(rt.layerOf("Traffic"), 10);
     EXPECT_EQ(rt.maskOf({"Default", "Car"}), (1u << 0) | (1u << 8));
 }
+
+// World matrices are kept between frames: every way a pose can change above an
+// object must show in its matrix at once, exactly as worked out afresh.
+TEST(Transform, KeptWorldMatricesFollowEveryChangeAbove) {
+    Runtime rt;
+    Object* root = rt.createObject("Root");
+    Object* mid = rt.createObject("Mid");
+    Object* leaf = rt.createObject("Leaf");
+    mid->setParent(root, false);
+    leaf->setParent(mid, false);
+    leaf->transform().setLocalPosition({0, 0, 1});
+    auto fresh = [](const Object* o) {
+        Mat4 m(1);
+        std::vector<const Object*> chain;
+        for (const Object* p = o; p; p = p->parent()) {
+            chain.insert(chain.begin(), p);
+        }
+        for (const Object* p : chain) {
+            const Transform& t = p->transform();
+            m = m * trs(t.localPosition(), t.localRotation(), t.localScale());
+        }
+        return m;
+    };
+    auto check = [&](const char* step) {
+        (void)leaf->transform().localToWorld(); // keep it, then change something above
+        EXPECT_EQ(leaf->transform().localToWorld(), fresh(leaf)) << step;
+    };
+    check("start");
+    root->transform().setPosition({5, 0, 0});
+    check("root moved by code");
+    mid->transform().setWorldPoseFromPhysics({1, 2, 3}, euler(0, 45, 0));
+    check("middle moved by physics");
+    root->transform().setLocalScale({2, 2, 2});
+    check("root scaled");
+    Object* other = rt.createObject("Other");
+    other->transform().setPosition({0, 10, 0});
+    mid->setParent(other, false);
+    check("middle moved under another parent");
+    mid->setParent(nullptr, true);
+    check("middle made a root");
+    Object* copy = rt.instantiate(*mid, {7, 0, 0}, euler(0, 90, 0));
+    ASSERT_TRUE(copy && copy->childCount() == 1);
+    EXPECT_EQ(copy->child(0)->transform().localToWorld(), fresh(copy->child(0)));
+}

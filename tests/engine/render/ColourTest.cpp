@@ -8,10 +8,10 @@
 #include "engine/core/Object.h"
 #include "engine/core/Runtime.h"
 #include "engine/render/Camera.h"
-#include "engine/render/ColorSpace.h"
 #include "engine/render/RenderSystem.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/Texture.h"
+#include "engine/render/internal/ColorSpace.h"
 
 #include <gtest/gtest.h>
 #include <tiny_gltf.h>
@@ -113,6 +113,8 @@ struct ColourScene : ::testing::Test {
         cam = camObj->add<Camera>();
         cam->clearColor = Color(0, 0, 0, 1);
         // No sun, white ambient: every surface shows its own colour.
+        // The pipeline's own values: the post effects' colour grade is a look laid over them.
+        render->setHighDetails(false);
         render->settings().ambient = Color(1, 1, 1, 1);
         render->settings().fog = false;
     }

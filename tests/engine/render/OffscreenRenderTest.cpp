@@ -157,9 +157,9 @@ TEST_F(OffscreenScene, DrawsTheSceneItWasGiven) {
     EXPECT_GT(sparks.r, beside.r + 0.3f);
 
     const RenderStats& st = render->stats();
-    EXPECT_EQ(st.drawCalls, 4); // ground, box, glass, sparks
+    EXPECT_EQ(st.drawCalls, 5); // ground, box, glass, sparks, and the colour grade over them
     EXPECT_EQ(st.culledRenderers, 1);
-    EXPECT_EQ(st.triangles, 12 + 12 + 2 + 60 * 2);
+    EXPECT_EQ(st.triangles, 12 + 12 + 2 + 60 * 2 + 1);
 }
 
 TEST_F(OffscreenScene, LayersOutsideTheMaskAndDisabledRenderersAreNotDrawn) {
@@ -167,7 +167,7 @@ TEST_F(OffscreenScene, LayersOutsideTheMaskAndDisabledRenderersAreNotDrawn) {
     cam->cullingMask = ~(1u << 5);
     rt.find("Glass")->get<MeshRenderer>()->setEnabled(false);
     rt.runFrames(1);
-    EXPECT_EQ(render->stats().drawCalls, 2);
+    EXPECT_EQ(render->stats().drawCalls, 3); // ground, sparks, colour grade
     px = render->readPixels();
     Rgb face = at({0, 1, -1.01f});
     EXPECT_LT(face.r, face.g + 0.1f); // the ground behind, not red
@@ -190,9 +190,9 @@ TEST_F(OffscreenScene, RendersIntoACubeFaceByFace) {
     rt.find("RedBox")->get<MeshRenderer>()->materials = {body};
     rt.runFrames(1);
     // The face drawn before the frame counts in that frame, and only in that one.
-    EXPECT_GT(render->stats().drawCalls, 4);
+    EXPECT_GT(render->stats().drawCalls, 5);
     rt.runFrames(1);
-    EXPECT_EQ(render->stats().drawCalls, 4);
+    EXPECT_EQ(render->stats().drawCalls, 5);
 }
 
 TEST_F(OffscreenScene, CubeFacesShowWhatLiesThatWay) {
@@ -278,10 +278,10 @@ TEST_F(OffscreenScene, BatchedCopiesLookAsDrawnOneByOne) {
     std::vector<uint8_t> single = render->readPixels();
     int singleCalls = render->stats().drawCalls;
 
-    EXPECT_EQ(singleCalls, 4 + 12 + 2);
+    EXPECT_EQ(singleCalls, 4 + 12 + 2 + 1);
     // Ground, red box, crates, the mirrored crates (drawn with the front face turned),
-    // glass, every spark.
-    EXPECT_EQ(batchedCalls, 6);
+    // glass, every spark, the colour grade.
+    EXPECT_EQ(batchedCalls, 7);
     int differing = 0;
     for (size_t i = 0; i < batched.size(); ++i) {
         differing += std::abs(batched[i] - single[i]) > 6;
@@ -296,7 +296,8 @@ TEST_F(OffscreenScene, LowQualityDrawsNothingPastItsDrawDistance) {
         int level;
         int drawCalls;
     };
-    for (Case c : {Case{2, 5}, Case{1, 5}, Case{0, 4}}) { // the tower stands 290 m off
+    // The tower stands 290 m off; Low has no colour grade pass either.
+    for (Case c : {Case{2, 6}, Case{1, 6}, Case{0, 4}}) {
         render->setQualityLevel(c.level);
         rt.runFrames(1);
         EXPECT_EQ(render->stats().drawCalls, c.drawCalls) << "level " << c.level;
@@ -319,4 +320,36 @@ TEST_F(OffscreenScene, LowQualityDrawsSmallerAndScalesUpToTheWholeFrame) {
     }
     Rgb nearGround = at({0, 0, -4});
     EXPECT_GT(nearGround.g, farGround.g + 0.2f);
+}
+
+TEST_F(OffscreenScene, PostEffectsFollowTheEffectsSwitchAndTheLevel) {
+    struct Case {
+        int level;
+        bool effects;
+        bool post;
+    };
+    for (Case c :
+         {Case{2, true, true}, Case{2, false, false}, Case{1, true, true}, Case{0, true, false}}) {
+        render->setQualityLevel(c.level);
+        render->setHighDetails(c.effects);
+        EXPECT_EQ(render->postEffects(), c.post) << "level " << c.level;
+    }
+    // The vignette darkens the lit ground in the bottom corners; the middle of
+    // the picture keeps its brightness.
+    auto grey = [&](int x, int y) {
+        const uint8_t* p = &px[(static_cast<size_t>(y) * kW + x) * 4];
+        return (p[0] + p[1] + p[2]) / (3 * 255.0f);
+    };
+    render->setQualityLevel(2);
+    render->setHighDetails(false);
+    rt.runFrames(1);
+    px = render->readPixels();
+    const float cornerOff = grey(2, kH - 3), middleOff = grey(kW / 2, kH / 2);
+    render->setHighDetails(true);
+    rt.runFrames(1);
+    px = render->readPixels();
+    const float cornerOn = grey(2, kH - 3), middleOn = grey(kW / 2, kH / 2);
+    EXPECT_GT(cornerOff, 0.3f);
+    EXPECT_LT(cornerOn, cornerOff * 0.9f);
+    EXPECT_NEAR(middleOn, middleOff, 0.08f);
 }

@@ -66,3 +66,29 @@ TEST(TextureCache, ReleasedPicturesDecodeAfreshAndBadBytesThrow) {
     const uint8_t junk[] = {1, 2, 3, 4, 5};
     EXPECT_THROW(texture_cache::decode(junk, sizeof junk, "Junk"), std::runtime_error);
 }
+
+// A picture decoded early on a worker thread loads as if decoded then; a file
+// that cannot be decoded still fails where it is loaded, with the reason.
+TEST(TexturePrefetch, EarlyDecodesGiveTheSamePicturesAndTheSameErrors) {
+    const std::string dir = std::string(PILEUP_BUILD_DIR) + "/tests";
+    std::filesystem::create_directories(dir);
+    const std::string good = dir + "/prefetch_good.png", bad = dir + "/prefetch_bad.png";
+    std::vector<uint8_t> px(16 * 8 * 4);
+    for (size_t i = 0; i < px.size(); ++i) {
+        px[i] = static_cast<uint8_t>(i * 7);
+    }
+    ASSERT_TRUE(writePng(good, 16, 8, px));
+    std::ofstream(bad, std::ios::binary) << "not a picture";
+
+    texture_prefetch::start(good);
+    texture_prefetch::start(good); // asked twice: decoded once, taken once
+    texture_prefetch::start(bad);
+    auto early = Texture::fromFile(good, "Early");
+    auto direct = Texture::fromFile(good, "Direct");
+    EXPECT_EQ(early->width(), 16);
+    EXPECT_EQ(early->height(), 8);
+    EXPECT_EQ(early->pixels(), px);
+    EXPECT_EQ(early->pixels(), direct->pixels());
+    EXPECT_EQ(early->name, "Early");
+    EXPECT_THROW(Texture::fromFile(bad, "Bad"), std::runtime_error);
+}

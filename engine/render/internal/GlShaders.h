@@ -158,4 +158,36 @@ void main() {
 }
 )";
 
+// The finished 3D picture over the screen: one triangle covering it, sampled
+// from the scene target (display values), with a light colour grade and a
+// vignette.
+inline constexpr const char* kPostVertexShader = R"(
+out vec2 vUv;
+void main() {
+    vec2 p = vec2(gl_VertexID == 1 ? 3.0 : -1.0, gl_VertexID == 2 ? 3.0 : -1.0);
+    vUv = p * 0.5 + 0.5;
+    gl_Position = vec4(p, 0.0, 1.0);
+}
+)";
+
+inline constexpr const char* kPostFragmentShader = R"(
+uniform sampler2D uScene;
+uniform float uAspect;
+in vec2 vUv;
+out vec4 fragColor;
+void main() {
+    vec3 c = texture(uScene, vUv).rgb;
+    // A little more colour and contrast: the fire reads warmer, the smoke denser.
+    float l = dot(c, vec3(0.2126, 0.7152, 0.0722));
+    c = mix(vec3(l), c, 1.12);
+    c = clamp(c, 0.0, 1.0);
+    c = mix(c, c * c * (3.0 - 2.0 * c), 0.18);
+    // The corners fall off gently towards the frame.
+    vec2 d = (vUv - 0.5) * vec2(uAspect, 1.0);
+    float r = length(d) / length(vec2(uAspect, 1.0) * 0.5);
+    c *= mix(1.0, 0.8, smoothstep(0.55, 1.0, r));
+    fragColor = vec4(c, 1.0);
+}
+)";
+
 } // namespace engine::gl
