@@ -31,8 +31,12 @@ TEST_F(CrashReplayFixture, TheCrashPlaysAgainFromEachAngleAndEverythingIsBackAft
     ASSERT_NE(replay, nullptr);
     ASSERT_TRUE(replay->CanWatch());
     EXPECT_GT(replay->frames(), 90u); // from the take-off to the end of the run
-    // The results screen offers it.
-    engine::Object* button = rt->find("ReplayButton");
+    // The results screen offers it beside its continue button, once the count is done.
+    engine::Object* button = nullptr;
+    for (int i = 0; i < 90 * 20 && !button; ++i) {
+        rt->frame(kFrame);
+        button = rt->find("ReplayButton");
+    }
     ASSERT_NE(button, nullptr);
 
     const uint64_t before = WorldStateHash::Of(*rt);
