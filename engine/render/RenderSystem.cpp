@@ -615,7 +615,7 @@ void RenderSystem::setHighDetails(bool on) {
 }
 
 float RenderSystem::particleDensity() const {
-    return quality().particleDensity * (pHighDetails ? 1.0f : 0.5f);
+    return quality().particleDensity;
 }
 
 const QualityLevel& RenderSystem::quality() const {
@@ -862,7 +862,7 @@ void lightsPass(RenderSystem::Gl& gl, const RenderSystem& rs, const SceneLists& 
         glUniform3f(p->fogColor, fogColor.r, fogColor.g, fogColor.b);
         glUniform4f(p->fog, st.fogStart, st.fogEnd, st.fogDensity, fogMode);
         glUniform3fv(p->cameraPos, 1, glm::value_ptr(view.position));
-        glUniform1f(p->specular, q.specular && rs.highDetails() ? 0.5f : 0.0f);
+        glUniform1f(p->specular, q.specular ? 0.5f : 0.0f);
     }
 }
 

@@ -68,12 +68,12 @@ public:
     int qualityLevel() const { return pQuality; }
     void setQualityLevel(int level); // clamped to the list
     const QualityLevel& quality() const;
-    // The effects switch (the game's high-details option): off halves the
-    // level's particles and leaves out the sun's highlights and the post
-    // effects. On by default.
+    // The effects switch (the game's post-processing option): off leaves out
+    // the post effects; particles and highlights follow the quality level alone.
+    // On by default.
     void setHighDetails(bool on);
     bool highDetails() const { return pHighDetails; }
-    // The particle share in force: the level's, halved with the effects off.
+    // The particle share in force: the quality level's.
     float particleDensity() const;
     // The colour grade and vignette over the 3D: the level allows them and the
     // effects switch is on.

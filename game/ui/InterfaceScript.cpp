@@ -62,14 +62,17 @@ void InterfaceScript::awake() {
     // on), not silence: a missing key reads as the setting as it stands.
     Data::music = SettingFromPrefs("Data.music", Data::music);
     Data::sfx = SettingFromPrefs("Data.sfx", Data::sfx);
+    Data::highDetails = SettingFromPrefs("Data.highDetails", Data::highDetails);
     if (GlobalAudio* a = audio()) {
         a->MuteMusic(!Data::music);
         a->MuteSFX(!Data::sfx);
     }
     // Likewise a player who never chose a quality keeps the engine's default.
-    if (auto* render = runtime().subsystem<engine::RenderSystem>();
-        render && prefs.hasKey("QualitySettings")) {
-        render->setQualityLevel(prefs.getInt("QualitySettings", 0));
+    if (auto* render = runtime().subsystem<engine::RenderSystem>()) {
+        if (prefs.hasKey("QualitySettings")) {
+            render->setQualityLevel(prefs.getInt("QualitySettings", 0));
+        }
+        render->setHighDetails(Data::highDetails);
     }
 }
 

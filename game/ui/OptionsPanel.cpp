@@ -277,6 +277,9 @@ void OptionsPanel::changePostProcessing(engine::Object* go) {
         Data::highDetails = false;
     }
     engine::Prefs::instance().setInt("Data.highDetails", Data::highDetails ? 1 : 0);
+    if (auto* render = runtime().subsystem<engine::RenderSystem>()) {
+        render->setHighDetails(Data::highDetails);
+    }
     updateSettings();
     GameSettings::Save();
 }

@@ -198,14 +198,15 @@ TEST_F(ParticleFixture, DestroyAfterDurationCountsGameTime) {
     EXPECT_EQ(rt.find("Smoke_PS"), nullptr);
 }
 
-TEST_F(ParticleFixture, QualityAndTheEffectsSwitchThinTheParticles) {
+// The quality level thins particles; the post-processing switch leaves them be.
+TEST_F(ParticleFixture, QualityThinsTheParticlesAndTheEffectsSwitchDoesNot) {
     struct Case {
         int level;
         bool effects;
         size_t expected; // bursts of 40 and 1 thinned; a burst keeps one
     };
-    for (Case c : {Case{2, true, 41}, Case{1, true, 31}, Case{0, true, 21}, Case{2, false, 21},
-                   Case{0, false, 11}}) {
+    for (Case c : {Case{2, true, 41}, Case{1, true, 31}, Case{0, true, 21}, Case{2, false, 41},
+                   Case{0, false, 21}}) {
         render->setQualityLevel(c.level);
         render->setHighDetails(c.effects);
         auto* fx = rt.createObject("Burst_PS")->add<ParticleSystem>();
