@@ -386,16 +386,16 @@ void rain(Scenery& s) {
     d.looping = true;
     d.duration = 5;
     d.shape = "Box";
-    d.boxSize = vec3(40, 60, 1);
+    d.boxSize = vec3(40, 90, 1);
     d.startSpeed = 24;
     d.startLifetime = 0.72f;
     d.startVariation = 0.1f;
     d.startSize = 1.5f;
     d.startColor = vec4(0.85f, 0.88f, 0.95f, 0.6f);
-    d.rateOverTime = 450;
-    d.maxParticles = 420;
+    d.rateOverTime = 675;
+    d.maxParticles = 630;
     int k = 0;
-    for (float z : {395.0f, 335.0f, 275.0f, 215.0f, 155.0f, 95.0f, 35.0f, -25.0f, -85.0f}) {
+    for (float z : {380.0f, 290.0f, 200.0f, 110.0f, 20.0f, -70.0f}) {
         // +z of the box points down: the streaks fall straight.
         int n = t.doc.addNode("Rain" + serial3(++k) + "_PS", t.root, vec3(0, L.streetY + 17, z),
                               euler(90, 0, 0));
