@@ -390,7 +390,7 @@ void rain(Scenery& s) {
     d.startSpeed = 24;
     d.startLifetime = 0.72f;
     d.startVariation = 0.1f;
-    d.startSize = 1.5f;
+    d.startSize = 1.15f;
     d.startColor = vec4(0.85f, 0.88f, 0.95f, 0.6f);
     d.rateOverTime = 675;
     d.maxParticles = 630;
