@@ -238,15 +238,16 @@ void downtown(Scenery& s) {
     t.meshNode("Buildings_Rooftops", near.roofs);
     t.meshNode("Far_Rooftops", farTowers.roofs);
 
-    // The skyline: tall towers all round, fading into the overcast.
+    // The skyline: the rest of the grid's towers, fading into the overcast.
     MeshBuilder sky[2] = {partBuilder(vec3(0), facadeMat[0]), partBuilder(vec3(0), facadeMat[2])};
     sky[0].color = vec4(0.42f, 0.44f, 0.5f, 1);
     sky[1].color = vec4(0.42f, 0.44f, 0.5f, 1);
     // The rest of the grid: a block of towers every 40 m out into the fog,
     // leaving the avenue, the cross street and the rail street open.
     int k = 0;
-    for (float x = -460; x <= 460; x += 40) {
-        for (float z = -420; z <= 560; z += 40) {
+    // Beyond about 400 m from the route the fog hides everything, so the grid stops there.
+    for (float x = -380; x <= 380; x += 40) {
+        for (float z = -380; z <= 540; z += 40) {
             const bool avenue = (std::abs(x) < 80 && z > L.southEnd - 70 && z < L.northEnd + 60) ||
                                 (std::abs(x) < 40 && z > 0);
             const bool cross = std::abs(z) < 80 && std::abs(x) < kBoulevardHalf + 70;
