@@ -238,15 +238,16 @@ void downtown(Scenery& s) {
     t.meshNode("Buildings_Rooftops", near.roofs);
     t.meshNode("Far_Rooftops", farTowers.roofs);
 
-    // The skyline: tall towers all round, fading into the overcast.
+    // The skyline: the rest of the grid's towers, fading into the overcast.
     MeshBuilder sky[2] = {partBuilder(vec3(0), facadeMat[0]), partBuilder(vec3(0), facadeMat[2])};
     sky[0].color = vec4(0.42f, 0.44f, 0.5f, 1);
     sky[1].color = vec4(0.42f, 0.44f, 0.5f, 1);
     // The rest of the grid: a block of towers every 40 m out into the fog,
     // leaving the avenue, the cross street and the rail street open.
     int k = 0;
-    for (float x = -460; x <= 460; x += 40) {
-        for (float z = -420; z <= 560; z += 40) {
+    // Beyond about 400 m from the route the fog hides everything, so the grid stops there.
+    for (float x = -380; x <= 380; x += 40) {
+        for (float z = -380; z <= 540; z += 40) {
             const bool avenue = (std::abs(x) < 80 && z > L.southEnd - 70 && z < L.northEnd + 60) ||
                                 (std::abs(x) < 40 && z > 0);
             const bool cross = std::abs(z) < 80 && std::abs(x) < kBoulevardHalf + 70;
@@ -386,16 +387,16 @@ void rain(Scenery& s) {
     d.looping = true;
     d.duration = 5;
     d.shape = "Box";
-    d.boxSize = vec3(40, 60, 1);
+    d.boxSize = vec3(40, 90, 1);
     d.startSpeed = 24;
     d.startLifetime = 0.72f;
     d.startVariation = 0.1f;
-    d.startSize = 1.5f;
+    d.startSize = 1.15f;
     d.startColor = vec4(0.85f, 0.88f, 0.95f, 0.6f);
-    d.rateOverTime = 450;
-    d.maxParticles = 420;
+    d.rateOverTime = 675;
+    d.maxParticles = 630;
     int k = 0;
-    for (float z : {395.0f, 335.0f, 275.0f, 215.0f, 155.0f, 95.0f, 35.0f, -25.0f, -85.0f}) {
+    for (float z : {380.0f, 290.0f, 200.0f, 110.0f, 20.0f, -70.0f}) {
         // +z of the box points down: the streaks fall straight.
         int n = t.doc.addNode("Rain" + serial3(++k) + "_PS", t.root, vec3(0, L.streetY + 17, z),
                               euler(90, 0, 0));

@@ -215,7 +215,7 @@ TEST_F(TrackSceneContentTest, DowntownRainFallsOnTheRoute) {
         south = std::min(south, ps->transform().position().z);
     }
     // From the start down to the landing zone.
-    EXPECT_GT(north, 380.0f);
+    EXPECT_GT(north, 370.0f);
     EXPECT_LT(south, -20.0f);
     Data::track = 1;
 }
