@@ -37,8 +37,8 @@ namespace {
 // Game options the engine passes through untouched: flags, and options with a value.
 const std::set<std::string> kGameFlags = {"--autopilot", "--unlock-triggers", "--list-resources",
                                           "--touch"};
-const std::set<std::string> kGameOptions = {"--track",  "--vehicle", "--runs",   "--report",
-                                            "--preview", "--view",   "--stage",  "--record",
+const std::set<std::string> kGameOptions = {"--track",   "--vehicle", "--runs",  "--report",
+                                            "--preview", "--view",    "--stage", "--record",
                                             "--replay",  "--campaign"};
 
 const char* const kGameUsage =
@@ -164,9 +164,9 @@ int main(int argc, char** argv) {
     const std::string replayPath = parsed.extraValue("--replay").value_or("");
     std::optional<engine::ReplayFile> replay;
     if (!replayPath.empty()) {
-        for (const char* clash : {"--autopilot", "--campaign", "--track", "--vehicle", "--runs",
-                                  "--stage",
-                                  "--unlock-triggers", "--touch", "--preview", "--record"}) {
+        for (const char* clash :
+             {"--autopilot", "--campaign", "--track", "--vehicle", "--runs", "--stage",
+              "--unlock-triggers", "--touch", "--preview", "--record"}) {
             if (parsed.hasExtra(clash)) {
                 std::cerr << "pileup: --replay plays the recorded session's own options: it "
                              "cannot take "
@@ -197,8 +197,7 @@ int main(int argc, char** argv) {
     const RunRecorder::Session replayed =
         replay ? RunRecorder::SessionOf(*replay) : RunRecorder::Session();
     const bool campaign = !replay && parsed.extraValue("--campaign").has_value();
-    const bool autopilot =
-        replay ? replayed.autopilot : parsed.hasExtra("--autopilot") || campaign;
+    const bool autopilot = replay ? replayed.autopilot : parsed.hasExtra("--autopilot") || campaign;
     Autopilot::Options pilot;
     if (auto track = parsed.extraValue("--track")) {
         auto n = parseCount(*track);

@@ -83,7 +83,9 @@ public:
 
     bool done() const { return pDone; }
     // Development (--stage with --campaign): the screen the campaign stops on, to be
-    // looked at: "results", "levelup", "unlocked", "missions" or "shop-<category>".
+    // looked at: "results", "results-count" (stopped in the middle of the count),
+    // "levelup", "unlocked", "missions" or "shop-<category>". The runs before a screen
+    // after the race play fast.
     std::string holdAt;
     const RunReport& report() const { return pReport; }
     const Options& options() const { return pOptions; }
@@ -120,6 +122,8 @@ private:
     std::vector<std::string> pBought;
     int pMissionsThisRun = -1;
     int pLevelAtResults = 1;
+    double pResultsShownAt = 0; // real time, s
+    bool pStagedScreen() const;
     bool pCaptured = false; // the run's race figures are taken (results shown)
     void pWatchInterface();
     void pHoldTouches(const std::set<std::string>& aKeys);
