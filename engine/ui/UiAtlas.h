@@ -25,7 +25,9 @@ struct UiSprite {
 class UiAtlas {
 public:
     static constexpr int kWidth = 2048;
-    static constexpr int kGlyphRows = 1024; // pixels kept for glyphs below the sprites
+    // Pixels kept for glyphs below the sprites: room for every screen of the game at
+    // 1920x1080 (the results, level and shop screens bake many sizes).
+    static constexpr int kGlyphRows = 2048;
 
     UiAtlas();
     // Puts the sprite sheet (RGBA, rows top to bottom) and its index

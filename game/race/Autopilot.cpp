@@ -331,10 +331,22 @@ void Autopilot::update() {
         if (!pCaptured) {
             pRecord.finished = true;
             pCaptureRun();
+            pResultsShownAt = runtime().time().realTime;
+            if (pStagedScreen()) {
+                runtime().setTimeScale(1.0f); // the screens at their own pace
+            }
+        }
+        // Held in the middle of the count: the clock stops, the rows counted so far stay.
+        if (holdAt == "results-count" && runtime().time().realTime - pResultsShownAt > 2.5) {
+            runtime().setTimeScale(0.0f);
         }
         pHold({});
         pCampaignScreens();
         return;
+    }
+    if (pStagedScreen()) {
+        // Development: a staged run to a screen after it is played fast (fewer frames to draw).
+        runtime().setTimeScale(4.0f);
     }
     if (pRunTime() > pOptions.runLimit) {
         engine::log::warning("Autopilot: run cut short after " +
@@ -600,6 +612,10 @@ void Autopilot::pCampaignShop() {
     };
     switch (pShopStep) {
     case 0: // a look at the fly-over, then into the shop
+        if (pStagedScreen()) {
+            pShopStep = kShopDone; // straight to the run and the screen after it
+            break;
+        }
         if (holdAt == "missions") {
             if (pRunTime() >= 1.0 && tapped(Tap("MissionsButton"))) {
                 pShopStep = 99; // held on the start screen with the missions down
@@ -615,14 +631,15 @@ void Autopilot::pCampaignShop() {
             break;
         }
         if (holdAt.rfind("shop-", 0) == 0) {
-            if (tapped(Tap(holdAt.substr(5)))) {
+            if (tapped(TapObject(panelObject->findInDescendants(holdAt.substr(5), false)))) {
                 pShopStep = 99; // held in that category
             }
             break;
         }
         if (auto choice = pChoosePurchase()) {
             pPurchase = *choice;
-            if (tapped(Tap(pPurchase.category))) {
+            // (the category's button, not a world object of the same name)
+            if (tapped(TapObject(panelObject->findInDescendants(pPurchase.category, false)))) {
                 pShopStep = 2;
             }
         } else {
@@ -675,7 +692,7 @@ void Autopilot::pCampaignScreens() {
         const std::string b = button;
         const bool shown = runtime().find(b) != nullptr &&
                            engine::UiSystem::current()->tapPoint(runtime().find(b)).has_value();
-        if (shown && ((holdAt == "results" && b == "ResultsNextButton") ||
+        if (shown && ((holdAt.rfind("results", 0) == 0 && b == "ResultsNextButton") ||
                       (holdAt == "levelup" && b == "LevelsContinueButton" &&
                        Data::playerLevel > pLevelAtResults) ||
                       (holdAt == "unlocked" && b.rfind("ItemUnlocked", 0) == 0))) {
@@ -686,6 +703,11 @@ void Autopilot::pCampaignScreens() {
             return;
         }
     }
+}
+
+bool Autopilot::pStagedScreen() const {
+    return holdAt == "results" || holdAt == "results-count" || holdAt == "levelup" ||
+           holdAt == "unlocked";
 }
 
 std::vector<std::string> Autopilot::pUnlockedNow() {

@@ -83,7 +83,9 @@ public:
 
     bool done() const { return pDone; }
     // Development (--stage with --campaign): the screen the campaign stops on, to be
-    // looked at: "results", "levelup", "unlocked", "missions" or "shop-<category>".
+    // looked at: "results", "results-count" (stopped in the middle of the count),
+    // "levelup", "unlocked", "missions" or "shop-<category>". The runs before a screen
+    // after the race play fast.
     std::string holdAt;
     // The program goes on after the last run (a screen set up after it, --frames ends it).
     void KeepRunningWhenDone() { pOptions.quitWhenDone = false; }
@@ -122,6 +124,8 @@ private:
     std::vector<std::string> pBought;
     int pMissionsThisRun = -1;
     int pLevelAtResults = 1;
+    double pResultsShownAt = 0; // real time, s
+    bool pStagedScreen() const;
     bool pCaptured = false; // the run's race figures are taken (results shown)
     void pWatchInterface();
     void pHoldTouches(const std::set<std::string>& aKeys);

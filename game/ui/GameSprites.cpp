@@ -51,6 +51,10 @@ std::vector<std::pair<std::string, std::string>> contentKeys() {
     for (const char* t : traffic) {
         keys.emplace_back(std::string("Unlock_Traffic_") + t, std::string("Unlock_Traffic_") + t);
     }
+    // A track brought by a level shows its tile.
+    for (int n = 1; n <= 6; ++n) {
+        keys.emplace_back("Unlock_Track_Track" + std::to_string(n), "Track" + std::to_string(n));
+    }
     return keys;
 }
 

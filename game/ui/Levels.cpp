@@ -85,6 +85,8 @@ engine::Sequence Levels::pSequence() {
     }
     co_await engine::WaitGame(1.0);
     pDone = true;
+    // Nothing left to hurry: the hint gives its place to the buttons.
+    ui::Show(ui::Element(ui::FindQuiet(levels.get(), "levelsSkipHint")), false);
     ui::Show(levelsButtons, true);
 }
 

@@ -5,6 +5,7 @@
 #include "engine/core/Random.h"
 #include "engine/core/Runtime.h"
 #include "engine/input/InputSystem.h"
+#include "engine/ui/Localization.h"
 #include "engine/ui/UiRect.h"
 #include "engine/ui/UiTween.h"
 #include "game/audio/GlobalAudio.h"
@@ -64,6 +65,12 @@ void Results::Wire(engine::Object* r) {
 
 void Results::start() {
     ui::Show(nextButton, false);
+    // The heading reads RESULTS while the count runs; it becomes SCORE! or NEW HIGHSCORE!.
+    if (engine::Object* o = runtime().find("Localization")) {
+        if (auto* loc = o->get<engine::Localization>()) {
+            ui::SetText(scoreHeader, loc->Get("UI_Results"));
+        }
+    }
     for (const ui::Element& e :
          {trafficValue, destructiblesValue, buildingsValue, cashValue, totalScoreValue}) {
         ui::SetText(e, "0");
