@@ -723,6 +723,7 @@ std::vector<std::string> Autopilot::pUnlockedNow() {
     add("Upgrade", Data::unlockedUpgrades);
     add("Traffic", Data::unlockedTraffic);
     add("Trigger", Data::unlockedTriggers);
+    add("Track", Data::unlockedTracks);
     return all;
 }
 
