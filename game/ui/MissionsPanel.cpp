@@ -96,6 +96,7 @@ void MissionsPanel::OnTab() {
 
 void MissionsPanel::ShowMissions() {
     UpdateMissions();
+    pFoldedAway(false);
     pTouchArea(false);
     buttonMessage = "HideMissions";
     if (engine::UiTween* t = tweenPosition.get()) {
@@ -117,8 +118,23 @@ void MissionsPanel::HideMissions() {
     playSfx("UnPause_SFX");
 }
 
+// Folded up, the list would show through the top bar: only its tab stays.
+void MissionsPanel::pFoldedAway(bool aFolded) {
+    engine::Object* slide = MissionAnimation.get();
+    if (slide == nullptr) {
+        return;
+    }
+    for (size_t i = 0; i < slide->childCount(); ++i) {
+        engine::Object* c = slide->child(i);
+        if (c != boxCollider.get()) {
+            c->setActive(!aFolded);
+        }
+    }
+}
+
 void MissionsPanel::TweenDone() {
     pTouchArea(true);
+    pFoldedAway(buttonMessage == "ShowMissions");
     const std::string arrow = buttonMessage == "ShowMissions" ? "MissionsDown" : "MissionsUp";
     ui::SetSprite(missionsDirLeft, arrow);
     ui::SetSprite(missionsDirRight, arrow);

@@ -45,4 +45,5 @@ public:
 
 private:
     void pTouchArea(bool anEnabled);
+    void pFoldedAway(bool aFolded);
 };
