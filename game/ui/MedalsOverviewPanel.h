@@ -1,6 +1,5 @@
 // MedalsOverviewPanel and MedalBox: the medals screen and one row of it. The
-// list itself fills in with the medals (progression); the panel's open call
-// does nothing until then.
+// list itself is the MedalsScript under "Medals", filled when the screen opens.
 #pragma once
 
 #include "engine/core/Component.h"

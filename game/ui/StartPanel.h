@@ -1,8 +1,6 @@
 // StartPanel: the track's start screen: the player's picture, level and
 // experience bar, high score, coins, version, the three current missions and
-// the shop's new-item mark. Refreshed by the interface controller. The
-// missions and the shop fill in with the progression; until then their
-// elements stay hidden.
+// the shop's new-item mark. Refreshed by the interface controller.
 #pragma once
 
 #include "engine/core/Component.h"
