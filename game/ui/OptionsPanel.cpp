@@ -140,6 +140,10 @@ bool OptionsPanel::WireButton(engine::Object& o, engine::UiButton& b) {
         const int dir = n == "FrameCapUp" ? 1 : -1;
         return on([dir](OptionsPanel& p) { p.stepFrameCap(dir); });
     }
+    if (n == "RenderScaleDown" || n == "RenderScaleUp") {
+        const int dir = n == "RenderScaleUp" ? 1 : -1;
+        return on([dir](OptionsPanel& p) { p.stepRenderScale(dir); });
+    }
     return false;
 }
 
@@ -243,6 +247,9 @@ void OptionsPanel::pRefreshDisplayPage() {
             }
         }
         ui::SetText(label, v.frameCap > 0 ? std::to_string(v.frameCap) + " FPS" : text);
+    }
+    if (engine::Object* label = page->findInDescendants("RenderScaleValueLabel")) {
+        ui::SetText(label, std::to_string(v.renderScale) + " %");
     }
 }
 
@@ -367,6 +374,27 @@ void OptionsPanel::stepFrameCap(int aDirection) {
     }
     v.frameCap = *it;
     GameSettings::commandLineCap = false; // the player's choice from now on
+    GameSettings::ApplyDisplay();
+    pStore();
+    playSfx("Select_SFX");
+    updateSettings();
+}
+
+void OptionsPanel::stepRenderScale(int aDirection) {
+    GameSettings::Values& v = GameSettings::values();
+    const int* first = std::begin(GameSettings::kRenderScales);
+    const int* last = std::end(GameSettings::kRenderScales);
+    // From a scale between the steps (an edited file) to the next step that way.
+    const int* it = std::lower_bound(first, last, v.renderScale);
+    if (aDirection > 0) {
+        it = (it != last && *it == v.renderScale) ? it + 1 : it;
+    } else {
+        it = it == first ? first : it - 1;
+    }
+    if (it == last) {
+        return;
+    }
+    v.renderScale = *it;
     GameSettings::ApplyDisplay();
     pStore();
     playSfx("Select_SFX");

@@ -1,7 +1,7 @@
 // OptionsPanel: sound effects, music and post-processing on / off with the
 // effects and music volumes beside them, the graphics quality, and (through
 // its LanguageSelector) the language; two pages open from it: the display
-// (window, resolution, vertical sync, frame-rate cap) and the controls
+// (window, resolution, vertical sync, frame-rate cap, render scale) and the controls
 // (ControlsPanel). Each setting lights its indicator in the selected colour,
 // takes effect at once and is stored at once: the Part's options in the
 // preferences, the rest in the settings file. OptionsPanelV2 is the newer
@@ -50,6 +50,8 @@ public:
     void changeVsync(bool anOn);
     // Steps through the frame-rate caps (30 ... 144, then none).
     void stepFrameCap(int aDirection);
+    // Steps through the render scales (50 % ... 100 %).
+    void stepRenderScale(int aDirection);
     // "main", "display" or "controls".
     void ShowPage(const std::string& aPage);
     const std::string& page() const { return pPage; }

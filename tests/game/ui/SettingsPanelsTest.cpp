@@ -2,6 +2,7 @@
 // the pause when the game loses the focus, and the photo mode's camera.
 #include "engine/audio/AudioSystem.h"
 #include "engine/render/Camera.h"
+#include "engine/render/RenderSystem.h"
 #include "engine/ui/UiRect.h"
 #include "game/camera/CameraScript.h"
 #include "game/camera/PhotoCamera.h"
@@ -75,6 +76,25 @@ TEST_F(SettingsPanelsFixture, ARebindingConflictIsRefusedAndAFreeKeyDrivesAtOnce
     ASSERT_TRUE(Tap("ControlsBackButton"));
     EXPECT_FALSE(Shown("ControlsPanel"));
     EXPECT_TRUE(Shown("ExitSettingsButton"));
+}
+
+TEST_F(SettingsPanelsFixture, TheRenderScaleRowStepsAppliesAtOnceAndIsStored) {
+    LoadTrack();
+    auto* render = rt->subsystem<engine::RenderSystem>();
+    ASSERT_TRUE(TapWhenShown("SettingsButton"));
+    ASSERT_TRUE(Tap("DisplayButton"));
+    EXPECT_EQ(Text(rt->find("RenderScaleValueLabel")), "100 %");
+    ASSERT_TRUE(Tap("RenderScaleUp")); // already the whole screen
+    EXPECT_EQ(GameSettings::values().renderScale, 100);
+    ASSERT_TRUE(Tap("RenderScaleDown"));
+    ASSERT_TRUE(Tap("RenderScaleDown"));
+    EXPECT_EQ(Text(rt->find("RenderScaleValueLabel")), "80 %");
+    EXPECT_FLOAT_EQ(render->renderScale(), 0.8f);
+    EXPECT_EQ(GameSettings::Store().getInt("Display.RenderScale"), 80);
+    for (int i = 0; i < 10; ++i) {
+        ASSERT_TRUE(Tap("RenderScaleDown"));
+    }
+    EXPECT_FLOAT_EQ(render->renderScale(), 0.5f); // the smallest step
 }
 
 TEST_F(SettingsPanelsFixture, LosingTheFocusPausesTheRunAndHoldsTheSoundUntilItComesBack) {
