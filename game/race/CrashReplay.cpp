@@ -562,8 +562,9 @@ void CrashReplay::pLightPanel() {
     if (panel == nullptr) {
         return;
     }
-    const engine::Color chosen(1.0f, 0.65f, 0.1f, 1.0f);
-    const engine::Color plain(1, 1, 1, 1);
+    // Lit buttons at full brightness, the others dimmed (a tint would muddy the blue).
+    const engine::Color chosen(1, 1, 1, 1);
+    const engine::Color plain(0.55f, 0.6f, 0.7f, 1.0f);
     const std::pair<const char*, bool> lit[] = {
         {"ReplayChaseButton", pAngle == Angle::CHASE},
         {"ReplaySideButton", pAngle == Angle::SIDE},

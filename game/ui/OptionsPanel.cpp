@@ -323,15 +323,38 @@ void OptionsPanel::changeWindowMode(const std::string& aMode) {
     updateSettings();
 }
 
+std::vector<std::pair<int, int>>
+OptionsPanel::ResolutionSteps(std::vector<std::pair<int, int>> aDisplayModes, bool aFullscreen) {
+    static const std::pair<int, int> kWindowSizes[] = {{1024, 768}, {1280, 720},  {1366, 768},
+                                                       {1600, 900}, {1920, 1080}, {2560, 1440}};
+    std::vector<std::pair<int, int>> sizes = std::move(aDisplayModes);
+    if (!aFullscreen && !sizes.empty()) {
+        int widest = 0, tallest = 0;
+        for (const auto& [w, h] : sizes) {
+            widest = std::max(widest, w);
+            tallest = std::max(tallest, h);
+        }
+        for (const auto& size : kWindowSizes) {
+            if (size.first <= widest && size.second <= tallest) {
+                sizes.push_back(size);
+            }
+        }
+    }
+    std::sort(sizes.begin(), sizes.end()); // smallest first
+    sizes.erase(std::unique(sizes.begin(), sizes.end()), sizes.end());
+    return sizes;
+}
+
 void OptionsPanel::stepResolution(int aDirection) {
     GameSettings::Values& v = GameSettings::values();
-    std::vector<std::pair<int, int>> sizes;
+    std::vector<std::pair<int, int>> modes;
     if (GameSettings::app != nullptr) {
-        sizes = GameSettings::app->resolutions();
+        modes = GameSettings::app->resolutions();
     } else {
-        sizes = {{1920, 1080}, {1600, 900}, {1366, 768}, {1280, 720}};
+        modes = {{1920, 1080}, {1600, 900}, {1366, 768}, {1280, 720}};
     }
-    std::reverse(sizes.begin(), sizes.end()); // smallest first
+    const std::vector<std::pair<int, int>> sizes =
+        ResolutionSteps(std::move(modes), v.windowMode == "fullscreen");
     const std::pair<int, int> now{v.width, v.height};
     auto it = std::lower_bound(sizes.begin(), sizes.end(), now);
     size_t i = static_cast<size_t>(std::distance(sizes.begin(), it));

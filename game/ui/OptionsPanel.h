@@ -12,6 +12,7 @@
 #include "game/ui/UiElements.h"
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace engine {
@@ -47,6 +48,11 @@ public:
     void changeWindowMode(const std::string& aMode);
     // Steps through the display's resolutions (+1 larger, -1 smaller).
     void stepResolution(int aDirection);
+    // The sizes the resolution row steps through, smallest first: the display's
+    // modes, and for a window also the usual sizes that fit on the display (a
+    // display with one mode still lets a window go back to a smaller size).
+    static std::vector<std::pair<int, int>>
+    ResolutionSteps(std::vector<std::pair<int, int>> aDisplayModes, bool aFullscreen);
     void changeVsync(bool anOn);
     // Steps through the frame-rate caps (30 ... 144, then none).
     void stepFrameCap(int aDirection);

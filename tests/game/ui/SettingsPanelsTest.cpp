@@ -8,6 +8,7 @@
 #include "game/camera/PhotoCamera.h"
 #include "game/core/GameSettings.h"
 #include "game/ui/ControlsPanel.h"
+#include "game/ui/OptionsPanel.h"
 #include "game/ui/PhotoPanel.h"
 #include "game/vehicles/InputMnager.h"
 #include "tests/game/ui/InterfaceTestSupport.h"
@@ -95,6 +96,17 @@ TEST_F(SettingsPanelsFixture, TheRenderScaleRowStepsAppliesAtOnceAndIsStored) {
         ASSERT_TRUE(Tap("RenderScaleDown"));
     }
     EXPECT_FLOAT_EQ(render->renderScale(), 0.5f); // the smallest step
+}
+
+TEST(ResolutionSteps, AWindowCanGoBackToASmallerSizeOnADisplayWithOneMode) {
+    using Sizes = std::vector<std::pair<int, int>>;
+    // A display that offers its own mode only (a virtual or a fixed panel).
+    EXPECT_EQ(OptionsPanel::ResolutionSteps({{1920, 1080}}, false),
+              (Sizes{{1024, 768}, {1280, 720}, {1366, 768}, {1600, 900}, {1920, 1080}}));
+    EXPECT_EQ(OptionsPanel::ResolutionSteps({{1920, 1080}}, true), (Sizes{{1920, 1080}}));
+    // A window never gets larger than the display; the display's odd modes stay.
+    EXPECT_EQ(OptionsPanel::ResolutionSteps({{1280, 800}, {800, 600}}, false),
+              (Sizes{{800, 600}, {1024, 768}, {1280, 720}, {1280, 800}}));
 }
 
 TEST_F(SettingsPanelsFixture, LosingTheFocusPausesTheRunAndHoldsTheSoundUntilItComesBack) {
