@@ -129,6 +129,27 @@ void CrashReplay::pDropFirstFrame() {
     }
 }
 
+void CrashReplay::pNoteBody(engine::Object& anObject) {
+    engine::Object* o = &anObject;
+    auto it = pIndex.find(o);
+    if (pBodies.size() >= kMaxBodies ||
+        (it != pIndex.end() && pBodies[it->second].object.get() == o)) {
+        return;
+    }
+    Body b{o, pFrames.size(), kNone};
+    // A part that comes off a body now was carried by it until now.
+    for (engine::Object* up = o->parent(); up && pScannedOnce && b.firstFrame > 0;
+         up = up->parent()) {
+        auto at = pIndex.find(up);
+        if (at != pIndex.end() && pBodies[at->second].object.get() == up) {
+            b.rodeOn = at->second;
+            break;
+        }
+    }
+    pIndex[o] = pBodies.size();
+    pBodies.push_back(b);
+}
+
 void CrashReplay::pRecordFrame() {
     std::unordered_map<const engine::AudioSource*, size_t> playing;
     for (engine::Object* o : runtime().allObjects()) {
@@ -139,22 +160,7 @@ void CrashReplay::pRecordFrame() {
                 continue;
             }
             if (dynamic_cast<engine::RigidBody*>(component) != nullptr) {
-                auto it = pIndex.find(o);
-                if (pBodies.size() < kMaxBodies &&
-                    (it == pIndex.end() || pBodies[it->second].object.get() != o)) {
-                    Body b{o, pFrames.size(), kNone};
-                    // A part that comes off a body now was carried by it until now.
-                    for (engine::Object* up = o->parent(); up && pScannedOnce && b.firstFrame > 0;
-                         up = up->parent()) {
-                        auto at = pIndex.find(up);
-                        if (at != pIndex.end() && pBodies[at->second].object.get() == up) {
-                            b.rodeOn = at->second;
-                            break;
-                        }
-                    }
-                    pIndex[o] = pBodies.size();
-                    pBodies.push_back(b);
-                }
+                pNoteBody(*o);
             } else if (dynamic_cast<engine::ParticleSystem*>(component) != nullptr) {
                 hasSystem = true;
             } else if (auto* source = dynamic_cast<engine::AudioSource*>(component);
@@ -365,6 +371,10 @@ void CrashReplay::pStartEffects(size_t aFrame) {
                 std::min(1.5f * kShakeMost, pShake + kShakeMost * kShakeNear / (kShakeNear + d));
         }
     }
+    pStartSounds(aFrame);
+}
+
+void CrashReplay::pStartSounds(size_t aFrame) {
     engine::Object* holder = pSoundHolder.get();
     for (; pNextSound < pSounds.size() && pSounds[pNextSound].frame <= aFrame; ++pNextSound) {
         const Sound& sound = pSounds[pNextSound];
@@ -447,28 +457,7 @@ void CrashReplay::pStopEffects() {
     pShake = 0;
 }
 
-void CrashReplay::Watch(engine::Object* aScreen) {
-    if (!CanWatch()) {
-        return;
-    }
-    pWatching = true;
-    pAt = 0;
-    pNextEffect = 0;
-    pNextSound = 0;
-    pShake = 0;
-    pClock = 0;
-    pSoundHolder = runtime().createObject("CrashReplaySounds");
-    // The scene holds still while the crash plays over it.
-    pTimeScale = runtime().timeScale();
-    runtime().setTimeScale(0.0f);
-    pNow.assign(pBodies.size(), Pose());
-    for (size_t i = 0; i < pBodies.size(); ++i) {
-        if (engine::Object* o = pBodies[i].object.get()) {
-            pNow[i] = {o->transform().localPosition(), o->transform().localRotation()};
-        }
-    }
-    pScreen = aScreen;
-    ui::Show(pScreen, false);
+void CrashReplay::pChooseSide() {
     // The side view looks across the car's path from its right, at its middle.
     const engine::Vec3 travel = pFlat(pCarPath.back() - pCarPath.front());
     const engine::Vec3 dir =
@@ -497,6 +486,31 @@ void CrashReplay::Watch(engine::Object* aScreen) {
     if (clearance(-pSide) > clearance(pSide) + 0.5f) {
         pSide = -pSide;
     }
+}
+
+void CrashReplay::Watch(engine::Object* aScreen) {
+    if (!CanWatch()) {
+        return;
+    }
+    pWatching = true;
+    pAt = 0;
+    pNextEffect = 0;
+    pNextSound = 0;
+    pShake = 0;
+    pClock = 0;
+    pSoundHolder = runtime().createObject("CrashReplaySounds");
+    // The scene holds still while the crash plays over it.
+    pTimeScale = runtime().timeScale();
+    runtime().setTimeScale(0.0f);
+    pNow.assign(pBodies.size(), Pose());
+    for (size_t i = 0; i < pBodies.size(); ++i) {
+        if (engine::Object* o = pBodies[i].object.get()) {
+            pNow[i] = {o->transform().localPosition(), o->transform().localRotation()};
+        }
+    }
+    pScreen = aScreen;
+    ui::Show(pScreen, false);
+    pChooseSide();
     if (TrackScript* flow = Scripts::trackScript; flow && flow->trackManager) {
         if (engine::Object* cam = flow->trackManager->camera.get()) {
             pCameraParent = cam->parent();

@@ -106,15 +106,19 @@ private:
         size_t until = kNone; // a loop: the frame it stopped in
     };
     void pRecordFrame();
+    void pNoteBody(engine::Object& anObject);
     void pRecordEffect(engine::Object& aSystem);
     // The index in pSounds, or kNone when the sound is not the crash's.
     size_t pRecordSound(engine::AudioSource& aSource);
     std::shared_ptr<engine::Template> pEffectTemplate(const std::string& anObjectName);
     void pDropFirstFrame();
     void pStartEffects(size_t aFrame);
+    void pStartSounds(size_t aFrame);
     void pStepEffects(float aGameSeconds);
     void pStopEffects();
     void pShowFrame();
+    // The side the SIDE angle films from: the clearer view across the path.
+    void pChooseSide();
     void pPlaceCamera(engine::Vec3 aCar, engine::Vec3 aHeading);
     void pWirePanel();
     void pLightPanel();
