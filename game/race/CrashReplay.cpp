@@ -6,6 +6,7 @@
 #include "engine/core/Object.h"
 #include "engine/core/Resources.h"
 #include "engine/core/Runtime.h"
+#include "engine/input/InputSystem.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/physics/RigidBody.h"
 #include "engine/render/Camera.h"
@@ -367,6 +368,10 @@ void CrashReplay::pStartEffects(size_t aFrame) {
         pShown.emplace_back(copy);
         if (e.blast && aFrame < pCarPath.size()) {
             const float d = engine::length(at - pCarPath[aFrame]);
+            // The pad shakes with the blast as it did the first time (the switch decides).
+            if (auto* input = runtime().subsystem<engine::InputSystem>()) {
+                input->rumble(std::clamp(kShakeNear / (kShakeNear + d), 0.15f, 1.0f), 0.3f);
+            }
             pShake =
                 std::min(1.5f * kShakeMost, pShake + kShakeMost * kShakeNear / (kShakeNear + d));
         }

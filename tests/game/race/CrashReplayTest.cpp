@@ -1,5 +1,6 @@
 #include "RaceTestSupport.h"
 
+#include "engine/input/InputSystem.h"
 #include "engine/physics/RigidBody.h"
 #include "engine/render/Renderer.h"
 #include "game/race/Autopilot.h"
@@ -63,6 +64,7 @@ TEST_F(CrashReplayFixture, TheCrashPlaysAgainFromEachAngleAndEverythingIsBackAft
     const engine::Vec3 cameraBefore = camera->transform().position();
     engine::Object* parentBefore = camera->parent();
     const size_t renderersBefore = EnabledRenderers();
+    const int rumblesBefore = rt->subsystem<engine::InputSystem>()->lastRumble().count;
     // The crash's blasts and fire, and the sounds that started with them, are kept.
     EXPECT_GT(replay->effects(), 0u);
     EXPECT_GT(replay->sounds(), 0u);
@@ -106,6 +108,7 @@ TEST_F(CrashReplayFixture, TheCrashPlaysAgainFromEachAngleAndEverythingIsBackAft
     }
     EXPECT_GT(mostShown, 0u);
     EXPECT_GT(mostShake, 0.05f);
+    EXPECT_GT(rt->subsystem<engine::InputSystem>()->lastRumble().count, rumblesBefore); // the pad
     ASSERT_TRUE(replay->watching());
 
     replay->Skip();
