@@ -263,6 +263,7 @@ void CrashReplay::pRecordEffect(engine::Object& aSystem) {
     e.frame = pFrames.size();
     e.effect = std::move(effect);
     e.blast = pIsBlast(root->name());
+    e.original = root;
     engine::Object* parent = root->parent();
     if (auto it = parent ? pIndex.find(parent) : pIndex.end();
         it != pIndex.end() && pBodies[it->second].object.get() == parent) {
@@ -329,6 +330,11 @@ void CrashReplay::pShowBody(engine::Object& anObject, bool aShown) {
         std::erase_if(pHiddenRenderers, [](const auto& h) { return h.first.get() == nullptr; });
         return;
     }
+    pHide(anObject, pHiddenRenderers);
+}
+
+void CrashReplay::pHide(engine::Object& anObject,
+                        std::vector<std::pair<engine::Handle<engine::Object>, size_t>>& aList) {
     for (engine::Renderer* r : anObject.getInSelfAndDescendants<engine::Renderer>(true)) {
         if (!r->enabled()) {
             continue;
@@ -336,7 +342,7 @@ void CrashReplay::pShowBody(engine::Object& anObject, bool aShown) {
         engine::Object& holder = r->object();
         for (size_t i = 0; i < holder.componentCount(); ++i) {
             if (holder.component(i) == r) {
-                pHiddenRenderers.emplace_back(&holder, i);
+                aList.emplace_back(&holder, i);
             }
         }
         r->setEnabled(false);
@@ -452,12 +458,14 @@ void CrashReplay::pStopEffects() {
     }
     pSoundHolder = {};
     pLoops.clear();
-    for (auto& [holder, index] : pHiddenRenderers) {
-        if (engine::Object* o = holder.get(); o && index < o->componentCount()) {
-            o->component(index)->setEnabled(true);
+    for (auto* list : {&pHiddenRenderers, &pHiddenOriginals}) {
+        for (auto& [holder, index] : *list) {
+            if (engine::Object* o = holder.get(); o && index < o->componentCount()) {
+                o->component(index)->setEnabled(true);
+            }
         }
+        list->clear();
     }
-    pHiddenRenderers.clear();
     pHiddenBodies.clear();
     pShake = 0;
 }
@@ -504,6 +512,12 @@ void CrashReplay::Watch(engine::Object* aScreen) {
     pShake = 0;
     pClock = 0;
     pSoundHolder = runtime().createObject("CrashReplaySounds");
+    // The crash's own fire and smoke, frozen as the run ended, would hang over their copies.
+    for (const Effect& e : pEffects) {
+        if (engine::Object* o = e.original.get()) {
+            pHide(*o, pHiddenOriginals);
+        }
+    }
     // The scene holds still while the crash plays over it.
     pTimeScale = runtime().timeScale();
     runtime().setTimeScale(0.0f);

@@ -96,6 +96,8 @@ private:
         size_t body = kNone; // the body it rode on; its pose is then local to it
         Pose pose;
         bool blast = false; // shakes the camera
+        // The effect itself: while it lasts it is hidden during a watch (its copy plays).
+        engine::Handle<engine::Object> original;
     };
     struct Sound {
         size_t frame = 0;
@@ -127,6 +129,9 @@ private:
     // it came off; false when it is not to be seen yet.
     bool pShownPose(size_t aBody, size_t aFrame, Pose& aPose) const;
     void pShowBody(engine::Object& anObject, bool aShown);
+    // Turns the renderers of the object and its children off, noting them in aList.
+    static void pHide(engine::Object& anObject,
+                      std::vector<std::pair<engine::Handle<engine::Object>, size_t>>& aList);
 
     std::vector<Body> pBodies;
     std::unordered_map<const engine::Object*, size_t> pIndex;
@@ -168,6 +173,7 @@ private:
     // Renderers of debris hidden until it appeared (shown again afterwards).
     std::vector<engine::Handle<engine::Object>> pHiddenBodies;
     std::vector<std::pair<engine::Handle<engine::Object>, size_t>> pHiddenRenderers;
+    std::vector<std::pair<engine::Handle<engine::Object>, size_t>> pHiddenOriginals;
     float pShake = 0;
     double pClock = 0; // s of watching, for the shake's wobble
 };

@@ -71,6 +71,8 @@ TEST_F(CrashReplayFixture, TheCrashPlaysAgainFromEachAngleAndEverythingIsBackAft
     replay->Watch(nullptr);
     EXPECT_TRUE(replay->watching());
     EXPECT_EQ(rt->timeScale(), 0.0f); // the scene holds still meanwhile
+    // Debris not flung yet, and the crash's fire still burning (its copy plays), are hidden.
+    EXPECT_LT(EnabledRenderers(), renderersBefore);
     const engine::Vec3 car0 = Data::playerCarScript->transform().position();
     for (int i = 0; i < 30; ++i) {
         rt->frame(kFrame);
