@@ -30,8 +30,6 @@
 #include "game/vehicles/VehicleResources.h"
 #include "game/world/DestructibleScript.h"
 #include "game/world/ExplosionManager.h"
-#include "game/world/ExplosionScript.h"
-#include "game/world/TrafficScript.h"
 
 #include <algorithm>
 #include <cmath>
@@ -545,7 +543,7 @@ void CarScript::update() {
     pUpdateScraping(dt);
     cd.prevForwardKey = cd.forwardKey;
     cd.prevActionKey = cd.actionKey;
-    pCountActionBlasts();
+    actionWrecks += pActionBlasts.CountFinished();
     UpdateSpecific();
 }
 
@@ -663,53 +661,7 @@ void CarScript::TrackActionBlast(ExplosionScript* aBlast) {
     if (aBlast == nullptr || !pTrackManager) {
         return;
     }
-    pActionBlast entry;
-    entry.blast = aBlast;
-    const Vec3 at = aBlast->transform().position();
-    // What stands within the blast's full reach now (it grows to twice its radius).
-    const float reach = 2.0f * aBlast->finalRadius();
-    for (const auto& handle : pTrackManager->activeTraffic) {
-        engine::Object* o = handle.get();
-        auto* traffic = o ? o->get<TrafficScript>() : nullptr;
-        if (traffic && !traffic->isDestroyed() &&
-            engine::sqrLength(o->transform().position() - at) < reach * reach) {
-            entry.traffic.push_back(o);
-        }
-    }
-    for (const auto& handle : pTrackManager->destructibles) {
-        engine::Object* o = handle.get();
-        auto* prop = o ? o->get<DestructibleScript>() : nullptr;
-        if (prop && !prop->isBroken() &&
-            engine::sqrLength(o->transform().position() - at) < reach * reach) {
-            entry.props.push_back(o);
-        }
-    }
-    pActionBlasts.push_back(std::move(entry));
-}
-
-void CarScript::pCountActionBlasts() {
-    for (size_t i = pActionBlasts.size(); i-- > 0;) {
-        pActionBlast& entry = pActionBlasts[i];
-        ExplosionScript* blast = entry.blast.get();
-        if (blast != nullptr && blast->progress() < 1.0f) {
-            continue;
-        }
-        for (const auto& handle : entry.traffic) {
-            engine::Object* o = handle.get();
-            auto* traffic = o ? o->get<TrafficScript>() : nullptr;
-            if (o == nullptr || (traffic && traffic->isDestroyed())) {
-                ++actionWrecks;
-            }
-        }
-        for (const auto& handle : entry.props) {
-            engine::Object* o = handle.get();
-            auto* prop = o ? o->get<DestructibleScript>() : nullptr;
-            if (o == nullptr || (prop && prop->isBroken())) {
-                ++actionWrecks;
-            }
-        }
-        pActionBlasts.erase(pActionBlasts.begin() + static_cast<std::ptrdiff_t>(i));
-    }
+    pActionBlasts.Track(*aBlast, pTrackManager->activeTraffic, pTrackManager->destructibles);
 }
 
 void CarScript::pUpdateScraping(float aDeltaTime) {

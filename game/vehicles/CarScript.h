@@ -16,6 +16,7 @@
 #include "engine/core/Contact.h"
 #include "engine/core/Handle.h"
 #include "engine/core/Math.h"
+#include "game/vehicles/ActionBlastTally.h"
 #include "game/vehicles/CarExhausts.h"
 #include "game/vehicles/CarSounds.h"
 #include "game/vehicles/CarWheels.h"
@@ -223,14 +224,7 @@ protected:
     void FixedUpdateCrashOrAirTime();
 
 private:
-    // What one action blast may wreck: whole traffic and props within its reach when it went off.
-    struct pActionBlast {
-        engine::Handle<ExplosionScript> blast;
-        std::vector<engine::Handle<engine::Object>> traffic;
-        std::vector<engine::Handle<engine::Object>> props;
-    };
-    std::vector<pActionBlast> pActionBlasts;
-    void pCountActionBlasts();
+    ActionBlastTally pActionBlasts; // what the action's blasts wreck, into actionWrecks
 
     void updateCarDamageVisuals();
     void DetachVehicleParts();
