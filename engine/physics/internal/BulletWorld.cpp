@@ -203,10 +203,12 @@ void DynamicsWorld::integrateTransforms(btScalar timeStep) {
             continue;
         }
         const ObjectTag* tag = tagOf(body);
-        const BodyProxy* proxy = tag ? tag->body : nullptr;
+        BodyProxy* proxy = tag ? tag->body : nullptr;
         if (proxy) {
             // The angular limit holds after the solver too.
             limitSpin(*body, proxy->spinLimit);
+            // Awake now, perhaps woken by what it touches in this step.
+            pImpl.noteAwake(*proxy);
         }
         body->predictIntegratedTransform(timeStep, predicted);
         btScalar motion = (predicted.getOrigin() - body->getWorldTransform().getOrigin()).length2();
@@ -399,7 +401,12 @@ void WorldImpl::wakeAround(const btVector3& lo, const btVector3& hi) {
         bool process(const btBroadphaseProxy* proxy) override {
             auto* o = static_cast<btCollisionObject*>(proxy->m_clientObject);
             if (btRigidBody* rb = btRigidBody::upcast(o); rb && !rb->isStaticOrKinematicObject()) {
-                rb->activate(true);
+                const ObjectTag* t = tagOf(rb);
+                if (t && t->body) {
+                    t->world->wake(*t->body);
+                } else {
+                    rb->activate(true);
+                }
             }
             return true;
         }
@@ -534,6 +541,7 @@ void WorldImpl::add(RigidBody* b) {
     bodyList.push_back(p.get());
     queue(*p);
     BodyProxy* added = p.get();
+    noteAwake(*added);
     bodies[b] = std::move(p);
     queueBelow(b->object());
     if (hasBodyBelow(b->object(), added)) {
@@ -971,7 +979,7 @@ void WorldImpl::pRebuildBody(BodyProxy& b) {
     }
     b.inWorld = true;
     b.compoundDirty = false;
-    rb.activate(true);
+    wake(b);
 }
 
 void WorldImpl::teleport(BodyProxy& b, Vec3 position, const Quat& rotation) {
@@ -990,7 +998,7 @@ void WorldImpl::teleport(BodyProxy& b, Vec3 position, const Quat& rotation) {
         world->updateSingleAabb(b.rb.get());
     }
     if (b.inWorld) {
-        b.rb->activate(true);
+        wake(b);
     }
     for (ColliderProxy* c : b.members) {
         if (c->objectInWorld) {
@@ -1162,6 +1170,17 @@ void WorldImpl::pClearQueues() {
     pQueuedBodies.clear();
 }
 
+// Parents first: the list is in depth order, a new one goes last of its depth.
+void WorldImpl::pListNested(BodyProxy& b) {
+    if (b.inNested) {
+        return;
+    }
+    b.inNested = true;
+    auto at = std::upper_bound(pNested.begin(), pNested.end(), b.depth,
+                               [](int depth, const BodyProxy* x) { return depth < x->depth; });
+    pNested.insert(at, &b);
+}
+
 void WorldImpl::pPlaceInTree(BodyProxy& b) {
     b.placed = true;
     b.depth = 0;
@@ -1194,6 +1213,16 @@ void WorldImpl::pSortLists() {
         pPlaceInTree(*b);
     }
     std::stable_sort(bodyList.begin(), bodyList.end(), shallower);
+    for (BodyProxy* b : pNested) {
+        b->inNested = false;
+    }
+    pNested.clear();
+    for (BodyProxy* b : bodyList) {
+        if (b->hasBodyAncestor) {
+            b->inNested = true;
+            pNested.push_back(b);
+        }
+    }
     pSortedBodies = bodyList.size();
     listsDirty = false;
 }
@@ -1206,6 +1235,11 @@ void WorldImpl::pPlaceAddedBodies() {
         pPlaceInTree(**it);
     }
     std::stable_sort(middle, bodyList.end(), shallower);
+    for (auto it = middle; it != bodyList.end(); ++it) {
+        if ((*it)->hasBodyAncestor) {
+            pListNested(**it);
+        }
+    }
     std::inplace_merge(bodyList.begin(), middle, bodyList.end(), shallower);
     pSortedBodies = bodyList.size();
 }
@@ -1225,6 +1259,8 @@ void WorldImpl::pForgetDead() {
         pSortedBodies -= deadSorted;
         std::erase_if(bodyList, [](const BodyProxy* b) { return b->dead; });
         std::erase_if(pDraw, [](const BodyProxy* b) { return b->dead; });
+        std::erase_if(pActive, [](const BodyProxy* b) { return b->dead; });
+        std::erase_if(pNested, [](const BodyProxy* b) { return b->dead; });
         pFreeAwake.clear();
     }
     pDeadColliders.clear();
@@ -1279,8 +1315,12 @@ void WorldImpl::sync() {
 void WorldImpl::pIntegrate(float dt) {
     const Vec3 g = owner.gravity();
     pFreeAwake.clear();
-    // One look at every body; only the awake ones and those given forces cost more.
-    for (BodyProxy* b : bodyList) {
+    // Only bodies that may be awake, were given forces or just stopped: the rest
+    // sleep, and sleeping bodies are not integrated.
+    for (BodyProxy* b : pActive) {
+        if (b->dead) {
+            continue;
+        }
         btRigidBody& rb = *b->solver;
         bool simulated = b->inWorld && !b->appliedKinematic && rb.isActive();
         if (!simulated) {
@@ -1360,33 +1400,59 @@ void WorldImpl::pMoveFreeBodies(float dt) {
 }
 
 void WorldImpl::pWriteBack() {
-    for (BodyProxy* b : bodyList) {
-        if (!b->inWorld || b->appliedKinematic) {
+    // Root bodies from the awake list (any order: none depends on another), then
+    // those under a body, parents first. The awake list forgets what sleeps.
+    size_t keep = 0;
+    for (BodyProxy* b : pActive) {
+        if (b->dead) {
+            b->inActive = false;
             continue;
         }
-        const btRigidBody& rb = *b->solver;
-        if (!rb.isActive() && !b->hasBodyAncestor) {
-            // Asleep: its last two poses become the same once, then nothing to do.
-            if (!b->settled) {
-                b->previousPosition = b->currentPosition;
-                b->previousRotation = b->currentRotation;
-                b->settled = true;
-            }
-            continue;
+        if (!b->hasBodyAncestor) {
+            pWriteBackOne(*b);
         }
-        b->previousPosition = b->currentPosition;
-        b->previousRotation = b->currentRotation;
-        const btTransform& w = rb.getWorldTransform();
-        Quat rot = glm::normalize(toQuat(w.getRotation()) * glm::conjugate(b->principal));
-        Vec3 pos = toVec(w.getOrigin()) - rot * b->centerOfMass;
-        b->currentPosition = pos;
-        b->currentRotation = rot;
-        b->settled = false;
-        pPrepareBlend(*b);
-        b->transform->setWorldPoseFromPhysics(pos, rot);
-        b->showsCurrent = true;
-        pNoteDrawn(*b);
+        if (b->inWorld && (b->appliedKinematic || b->solver->isActive() || b->wasSimulated ||
+                           b->forced || !b->settled)) {
+            pActive[keep++] = b;
+        } else {
+            b->inActive = false;
+        }
     }
+    pActive.resize(keep);
+    for (BodyProxy* b : pNested) {
+        if (!b->dead) {
+            pWriteBackOne(*b);
+        }
+    }
+}
+
+void WorldImpl::pWriteBackOne(BodyProxy& body) {
+    BodyProxy* b = &body;
+    if (!b->inWorld || b->appliedKinematic) {
+        return;
+    }
+    const btRigidBody& rb = *b->solver;
+    if (!rb.isActive() && !b->hasBodyAncestor) {
+        // Asleep: its last two poses become the same once, then nothing to do.
+        if (!b->settled) {
+            b->previousPosition = b->currentPosition;
+            b->previousRotation = b->currentRotation;
+            b->settled = true;
+        }
+        return;
+    }
+    b->previousPosition = b->currentPosition;
+    b->previousRotation = b->currentRotation;
+    const btTransform& w = rb.getWorldTransform();
+    Quat rot = glm::normalize(toQuat(w.getRotation()) * glm::conjugate(b->principal));
+    Vec3 pos = toVec(w.getOrigin()) - rot * b->centerOfMass;
+    b->currentPosition = pos;
+    b->currentRotation = rot;
+    b->settled = false;
+    pPrepareBlend(*b);
+    b->transform->setWorldPoseFromPhysics(pos, rot);
+    b->showsCurrent = true;
+    pNoteDrawn(*b);
 }
 
 // The parts of the rotation blend that do not depend on the frame's leftover,

@@ -132,7 +132,9 @@ struct BodyProxy {
     bool wasSimulated = false;
     // Previous and current pose are the same.
     bool settled = true;
-    bool inDraw = false; // in the world's list of poses to draw
+    bool inDraw = false;   // in the world's list of poses to draw
+    bool inActive = false; // in the world's list of bodies that may be awake
+    bool inNested = false; // in the world's list of bodies under a body
     // Forces were added since the last step.
     bool forced = false;
     // The transform holds the current pivot pose (not a blend of the last two).
@@ -240,6 +242,17 @@ public:
     // Another body of this world at or below o.
     bool hasBodyBelow(const Object& o, const BodyProxy* self) const;
     void step(float dt);
+    // The body may move in the next step: it joins the list the step walks.
+    void noteAwake(BodyProxy& b) {
+        if (!b.inActive) {
+            b.inActive = true;
+            pActive.push_back(&b);
+        }
+    }
+    void wake(BodyProxy& b) {
+        b.rb->activate(true);
+        noteAwake(b);
+    }
     void teleport(BodyProxy& b, Vec3 position, const Quat& rotation);
     void restorePoses(int steps);
     void drawPoses(float alpha);
@@ -328,6 +341,7 @@ private:
     void pIntegrate(float dt);
     void pMoveFreeBodies(float dt);
     void pWriteBack();
+    void pWriteBackOne(BodyProxy& b);
     void pGatherContacts();
     void pDeliverContacts();
     void pDeliver(Event kind, const Pair& pair, bool sideA);
@@ -353,6 +367,14 @@ private:
     std::vector<std::unique_ptr<BodyProxy>> pDeadBodies;
     // Bodies whose drawn pose may still change: moved, blended or under a parent.
     std::vector<BodyProxy*> pDraw;
+    // Bodies that may be awake, kinematic ones, and those that just stopped or
+    // were given forces: all that integration and write-back look at. A body the
+    // solver wakes in a step is added when it moves (see integrateTransforms).
+    std::vector<BodyProxy*> pActive;
+    // Bodies under another body, parents first: written every step, as the one
+    // above may move.
+    std::vector<BodyProxy*> pNested;
+    void pListNested(BodyProxy& b);
     // Bodies simulated outside the collision world this step.
     std::vector<BodyProxy*> pFreeAwake;
     // Triggers that move with a body, in id order.
