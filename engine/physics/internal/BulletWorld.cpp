@@ -14,6 +14,7 @@
 #include <BulletCollision/CollisionDispatch/btManifoldResult.h>
 
 #include <algorithm>
+#include <cstring>
 
 namespace engine::physics {
 
@@ -28,6 +29,54 @@ constexpr float kSleepLinear = 0.1f;
 constexpr float kSleepAngular = 0.1f;
 // Convex hulls keep a thin skin: the solver's default would make bodies float.
 constexpr float kHullMargin = 0.005f;
+
+// The walks over bodies and contacts stall on memory, one record after another:
+// asking for the records a few places ahead lets the loads overlap. Only a hint:
+// it changes no result.
+constexpr size_t kAhead = 8;
+
+void prefetch(const void* p, size_t bytes = 64) {
+    const char* c = static_cast<const char*>(p);
+    for (size_t at = 0; at < bytes; at += 64) {
+        __builtin_prefetch(c + at);
+    }
+}
+
+// A body's records that integration and write-back read.
+void prefetchBody(const BodyProxy* b) {
+    prefetch(b->solver, 256); // pose, activation
+    prefetch(&b->solver->getLinearVelocity(), 128);
+    prefetch(&b->solver->getInvInertiaTensorWorld(), 64);
+}
+
+// Where a solver object keeps its user pointer (found once: the field is private).
+size_t userPointerOffset() {
+    static const size_t offset = [] {
+        btCollisionObject probe;
+        int marker = 0;
+        probe.setUserPointer(&marker);
+        const auto* bytes = reinterpret_cast<const unsigned char*>(&probe);
+        void* value = &marker;
+        for (size_t at = 0; at + sizeof(void*) <= sizeof(probe); at += alignof(void*)) {
+            if (std::memcmp(bytes + at, &value, sizeof(void*)) == 0) {
+                return at;
+            }
+        }
+        return size_t{0};
+    }();
+    return offset;
+}
+
+void prefetchUserPointer(const btCollisionObject* o) {
+    prefetch(reinterpret_cast<const char*>(o) + userPointerOffset());
+}
+
+// Where the manifold keeps its bodies and point count: at its end.
+void prefetchManifold(const btPersistentManifold* m) {
+    const char* end = reinterpret_cast<const char*>(m + 1);
+    prefetch(end - 128, 128);
+    prefetch(m, 192); // the first point
+}
 
 uint64_t pairKey(uint32_t a, uint32_t b) {
     if (a > b) {
@@ -1317,7 +1366,17 @@ void WorldImpl::pIntegrate(float dt) {
     pFreeAwake.clear();
     // Only bodies that may be awake, were given forces or just stopped: the rest
     // sleep, and sleeping bodies are not integrated.
-    for (BodyProxy* b : pActive) {
+    const size_t count = pActive.size();
+    for (size_t i = 0; i < count; ++i) {
+        if (i + kAhead < count) {
+            prefetch(pActive[i + kAhead], 128);
+        }
+        if (i + kAhead / 2 < count) {
+            const BodyProxy* next = pActive[i + kAhead / 2];
+            prefetchBody(next);
+            prefetch(&next->body->pForce, 128);
+        }
+        BodyProxy* b = pActive[i];
         if (b->dead) {
             continue;
         }
@@ -1403,7 +1462,17 @@ void WorldImpl::pWriteBack() {
     // Root bodies from the awake list (any order: none depends on another), then
     // those under a body, parents first. The awake list forgets what sleeps.
     size_t keep = 0;
-    for (BodyProxy* b : pActive) {
+    const size_t count = pActive.size();
+    for (size_t i = 0; i < count; ++i) {
+        if (i + kAhead < count) {
+            prefetch(pActive[i + kAhead], 128);
+        }
+        if (i + kAhead / 2 < count) {
+            const BodyProxy* next = pActive[i + kAhead / 2];
+            prefetch(next->solver, 256);
+            prefetch(next->transform, 64);
+        }
+        BodyProxy* b = pActive[i];
         if (b->dead) {
             b->inActive = false;
             continue;
@@ -1527,7 +1596,16 @@ void WorldImpl::drawPoses(float alpha) {
     alpha = std::clamp(alpha, 0.0f, 1.0f);
     pOrderDraw();
     size_t keep = 0;
-    for (BodyProxy* b : pDraw) {
+    const size_t count = pDraw.size();
+    for (size_t i = 0; i < count; ++i) {
+        if (i + kAhead < count) {
+            prefetch(pDraw[i + kAhead], 256);
+        }
+        if (i + kAhead / 2 < count) {
+            prefetch(pDraw[i + kAhead / 2]->transform, 64);
+            prefetch(pDraw[i + kAhead / 2]->body, 64);
+        }
+        BodyProxy* b = pDraw[i];
         if (b->dead) {
             continue;
         }
@@ -1577,12 +1655,33 @@ void WorldImpl::step(float dt) {
 void WorldImpl::pGatherContacts() {
     pSegments.clear();
     pRawPoints.clear();
-    for (int i = 0; i < dispatcher->getNumManifolds(); ++i) {
+    const int manifolds = dispatcher->getNumManifolds();
+    for (int i = 0; i < manifolds; ++i) {
+        // Three hops ahead: the manifold, then its objects, then what they stand for.
+        if (i + 8 < manifolds) {
+            prefetchManifold(dispatcher->getManifoldByIndexInternal(i + 8));
+        }
+        if (i + 5 < manifolds) {
+            const btPersistentManifold* ahead = dispatcher->getManifoldByIndexInternal(i + 5);
+            prefetchUserPointer(ahead->getBody0());
+            prefetchUserPointer(ahead->getBody1());
+        }
+        if (i + 2 < manifolds) {
+            const btPersistentManifold* ahead = dispatcher->getManifoldByIndexInternal(i + 2);
+            for (const btCollisionObject* o : {ahead->getBody0(), ahead->getBody1()}) {
+                if (const ObjectTag* t = tagOf(o); t && t->single) {
+                    prefetch(t->single, 128);
+                }
+            }
+        }
         btPersistentManifold* m = dispatcher->getManifoldByIndexInternal(i);
         int n = m->getNumContacts();
+        if (n == 0) {
+            continue;
+        }
         const ObjectTag* t0 = tagOf(m->getBody0());
         const ObjectTag* t1 = tagOf(m->getBody1());
-        if (n == 0 || !t0 || !t1) {
+        if (!t0 || !t1) {
             continue;
         }
         for (int j = 0; j < n; ++j) {
@@ -1622,7 +1721,17 @@ void WorldImpl::pGatherContacts() {
     pPairs.clear();
     pPoints.clear();
     pPoints.reserve(pRawPoints.size());
-    for (const Segment& seg : pSegments) {
+    for (size_t i = 0; i < pSegments.size(); ++i) {
+        if (i + kAhead / 2 < pSegments.size()) {
+            const Segment& ahead = pSegments[i + kAhead / 2];
+            for (const ColliderProxy* c : {ahead.a, ahead.b}) {
+                if (c->owner) {
+                    prefetch(&c->owner->velocityBefore);
+                    prefetch(c->owner->body, 64);
+                }
+            }
+        }
+        const Segment& seg = pSegments[i];
         if (pPairs.empty() || pPairs.back().key != seg.key) {
             Pair p;
             p.key = seg.key;

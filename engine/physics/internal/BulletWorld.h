@@ -77,6 +77,13 @@ struct ColliderProxy {
     WorldImpl* world = nullptr;
     Collider* collider = nullptr;
     uint32_t id = 0;
+    // What every contact and pair test reads, together at the front.
+    BodyProxy* owner = nullptr; // the body it moves with
+    bool inCompound = false;
+    int childIndex = -1;
+    bool trigger = false;
+    int layer = 0;             // its object's layer, as of the last sync
+    bool dynamicOwner = false; // moves with a body that is not kinematic
     ObjectTag tag;
 
     // Geometry (declared before the shape that points into it).
@@ -101,13 +108,7 @@ struct ColliderProxy {
     std::unique_ptr<btCollisionObject> object;
     bool objectInWorld = false;
 
-    BodyProxy* owner = nullptr; // the body it moves with
-    bool inCompound = false;
-    int childIndex = -1;
-    bool trigger = false;
-    int layer = 0;             // its object's layer, as of the last sync
-    bool dynamicOwner = false; // moves with a body that is not kinematic
-    ScaledPose pose;           // relative to the owner's object, or world when static
+    ScaledPose pose; // relative to the owner's object, or world when static
     // Trigger of a body: its shape's pose in the body's solver frame.
     btTransform inBodyFrame = btTransform::getIdentity();
     bool poseDirty = true;
