@@ -245,7 +245,19 @@ static void limitSpin(btRigidBody& body, float maxAngularVelocity) {
 
 void DynamicsWorld::integrateTransforms(btScalar timeStep) {
     btTransform predicted;
-    for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
+    const int count = m_nonStaticRigidBodies.size();
+    for (int i = 0; i < count; ++i) {
+        if (i + 8 < count) {
+            const btRigidBody* ahead = m_nonStaticRigidBodies[i + 8];
+            prefetch(ahead, 256);
+            prefetchUserPointer(ahead);
+            prefetch(&ahead->getAngularVelocity(), 64);
+        }
+        if (i + 4 < count) {
+            if (const ObjectTag* t = tagOf(m_nonStaticRigidBodies[i + 4]); t && t->body) {
+                prefetch(t->body);
+            }
+        }
         btRigidBody* body = m_nonStaticRigidBodies[i];
         body->setHitFraction(1);
         if (!body->isActive() || body->isStaticOrKinematicObject()) {
@@ -1343,10 +1355,28 @@ void WorldImpl::sync() {
     } else if (pSortedBodies < bodyList.size()) {
         pPlaceAddedBodies();
     }
-    for (ColliderProxy* c : colliderList) {
-        pSyncCollider(*c);
+    // Every collider and body once: fields the game writes without telling us.
+    for (size_t i = 0; i < colliderList.size(); ++i) {
+        if (i + kAhead < colliderList.size()) {
+            prefetch(colliderList[i + kAhead], 128);
+        }
+        if (i + kAhead / 2 < colliderList.size()) {
+            const Collider* ahead = colliderList[i + kAhead / 2]->collider;
+            prefetch(ahead, 128);
+            prefetch(&ahead->object(), 128);
+        }
+        pSyncCollider(*colliderList[i]);
     }
-    for (BodyProxy* b : bodyList) {
+    for (size_t i = 0; i < bodyList.size(); ++i) {
+        if (i + kAhead < bodyList.size()) {
+            prefetch(bodyList[i + kAhead], 128);
+        }
+        if (i + kAhead / 2 < bodyList.size()) {
+            const BodyProxy* ahead = bodyList[i + kAhead / 2];
+            prefetch(ahead->body, 192);
+            prefetch(ahead->transform, 128);
+        }
+        BodyProxy* b = bodyList[i];
         pSyncBodySettings(*b);
         if (b->compoundDirty) {
             pRebuildBody(*b);

@@ -124,6 +124,7 @@ struct BodyProxy {
     RigidBody* body = nullptr;
     Transform* transform = nullptr; // of its object
     btRigidBody* solver = nullptr;  // rb, without the indirection
+    float spinLimit = 7;            // rad/s, the body's, as of this step
     bool inWorld = false;           // simulated: a live solver body
     bool inCollision = false;       // in the solver's collision world (it has solid shapes)
     bool appliedKinematic = false;
@@ -152,7 +153,6 @@ struct BodyProxy {
     Quat principal{1, 0, 0, 0};
     // Velocity after this step's forces, before the solver (for contacts).
     Vec3 velocityBefore{0};
-    float spinLimit = 7; // rad/s, the body's, as of this step
     // The rotation blend between the last two steps (see pPrepareBlend).
     Quat blendTo{1, 0, 0, 0};
     float blendAngle = 0;
