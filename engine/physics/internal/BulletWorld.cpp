@@ -44,7 +44,7 @@ void prefetch(const void* p, size_t bytes = 64) {
 
 // A body's records that integration and write-back read.
 void prefetchBody(const BodyProxy* b) {
-    prefetch(b->solver, 256); // pose, activation
+    prefetch(b->solver, 320); // pose, activation
     prefetch(&b->solver->getLinearVelocity(), 128);
     prefetch(&b->solver->getInvInertiaTensorWorld(), 64);
 }
@@ -1398,11 +1398,11 @@ void WorldImpl::pIntegrate(float dt) {
     // sleep, and sleeping bodies are not integrated.
     const size_t count = pActive.size();
     for (size_t i = 0; i < count; ++i) {
-        if (i + kAhead < count) {
-            prefetch(pActive[i + kAhead], 128);
+        if (i + 2 * kAhead < count) {
+            prefetch(pActive[i + 2 * kAhead], 128);
         }
-        if (i + kAhead / 2 < count) {
-            const BodyProxy* next = pActive[i + kAhead / 2];
+        if (i + kAhead < count) {
+            const BodyProxy* next = pActive[i + kAhead];
             prefetchBody(next);
             prefetch(&next->body->pForce, 128);
         }
@@ -1472,7 +1472,12 @@ void WorldImpl::pIntegrate(float dt) {
 // the angular limit, the move, and going to sleep once at rest long enough.
 void WorldImpl::pMoveFreeBodies(float dt) {
     btTransform predicted;
-    for (BodyProxy* b : pFreeAwake) {
+    const size_t count = pFreeAwake.size();
+    for (size_t i = 0; i < count; ++i) {
+        if (i + kAhead < count) {
+            prefetchBody(pFreeAwake[i + kAhead]);
+        }
+        BodyProxy* b = pFreeAwake[i];
         btRigidBody& rb = *b->solver;
         limitSpin(rb, b->spinLimit);
         rb.predictIntegratedTransform(dt, predicted);
@@ -1935,8 +1940,35 @@ void WorldImpl::pDeliverContacts() {
         }
     }
     pKnown = std::move(next);
-    for (const Pending& e : events) {
-        const Pair& p = e.kind == Event::End ? ended[e.pair] : pPairs[e.pair];
+    auto pairOf = [&](const Pending& e) -> const Pair& {
+        return e.kind == Event::End ? ended[e.pair] : pPairs[e.pair];
+    };
+    for (size_t k = 0; k < events.size(); ++k) {
+        // What delivering reads: the colliders and objects, then their receivers.
+        if (k + kAhead < events.size()) {
+            const Pair& ahead = pairOf(events[k + kAhead]);
+            for (const Collider* c : {ahead.a, ahead.b}) {
+                prefetch(c, 128);
+                prefetch(&c->object(), 384);
+            }
+        }
+        if (k + kAhead / 2 < events.size()) {
+            const Pair& ahead = pairOf(events[k + kAhead / 2]);
+            for (const Collider* c : {ahead.a, ahead.b}) {
+                // The last component tells whether the receivers are still right.
+                if (size_t n = c->object().componentCount()) {
+                    prefetch(c->object().component(n - 1), 128);
+                }
+                if (const ColliderProxy* proxy = c->pProxy) {
+                    prefetch(&proxy->receivers);
+                    if (proxy->owner) {
+                        prefetch(&proxy->owner->receivers);
+                    }
+                }
+            }
+        }
+        const Pending& e = events[k];
+        const Pair& p = pairOf(e);
         if (!e.a.get() || !e.b.get()) {
             continue;
         }
