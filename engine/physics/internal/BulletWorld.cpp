@@ -247,14 +247,15 @@ void DynamicsWorld::integrateTransforms(btScalar timeStep) {
     btTransform predicted;
     const int count = m_nonStaticRigidBodies.size();
     for (int i = 0; i < count; ++i) {
-        if (i + 8 < count) {
-            const btRigidBody* ahead = m_nonStaticRigidBodies[i + 8];
-            prefetch(ahead, 256);
+        // Far ahead: sleeping bodies in the list cost one look each.
+        if (i + 16 < count) {
+            const btRigidBody* ahead = m_nonStaticRigidBodies[i + 16];
+            prefetch(ahead, 320);
             prefetchUserPointer(ahead);
             prefetch(&ahead->getAngularVelocity(), 64);
         }
-        if (i + 4 < count) {
-            if (const ObjectTag* t = tagOf(m_nonStaticRigidBodies[i + 4]); t && t->body) {
+        if (i + 8 < count) {
+            if (const ObjectTag* t = tagOf(m_nonStaticRigidBodies[i + 8]); t && t->body) {
                 prefetch(t->body);
             }
         }
@@ -1404,6 +1405,7 @@ void WorldImpl::pIntegrate(float dt) {
         if (i + kAhead < count) {
             const BodyProxy* next = pActive[i + kAhead];
             prefetchBody(next);
+            prefetch(next->body, 192);
             prefetch(&next->body->pForce, 128);
         }
         BodyProxy* b = pActive[i];
