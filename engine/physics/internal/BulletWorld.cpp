@@ -594,6 +594,8 @@ void WorldImpl::add(RigidBody* b) {
     p->currentRotation = p->previousRotation = t.rotation();
     rb.setWorldTransform(bt(p->currentPosition, p->currentRotation));
     p->lastWriteCount = t.writeCount();
+    pTransformOffset = static_cast<size_t>(reinterpret_cast<const char*>(&b->transform()) -
+                                           reinterpret_cast<const char*>(&b->object()));
     p->seq = pNextSeq++;
     p->forced = true; // forces added before it joined act in its first step
     b->pProxy = p.get();
@@ -1506,8 +1508,8 @@ void WorldImpl::pWriteBack() {
         }
         if (i + kAhead / 2 < count) {
             const BodyProxy* next = pActive[i + kAhead / 2];
-            prefetch(next->solver, 256);
-            prefetch(next->transform, 64);
+            prefetch(next->solver, 320);
+            pPrefetchPose(*next);
         }
         BodyProxy* b = pActive[i];
         if (b->dead) {
@@ -1530,6 +1532,13 @@ void WorldImpl::pWriteBack() {
             pWriteBackOne(*b);
         }
     }
+}
+
+// The body's settings, its object and the transform in it (the object's record,
+// found from where the transform sits in it).
+void WorldImpl::pPrefetchPose(const BodyProxy& b) const {
+    prefetch(b.body, 128);
+    prefetch(reinterpret_cast<const char*>(b.transform) - pTransformOffset, 256);
 }
 
 void WorldImpl::pWriteBackOne(BodyProxy& body) {
@@ -1620,7 +1629,14 @@ void WorldImpl::restorePoses(int steps) {
     }
     // Only a body drawn blended or under a parent shows anything but its current pose.
     pOrderDraw();
-    for (BodyProxy* b : pDraw) {
+    for (size_t i = 0; i < pDraw.size(); ++i) {
+        if (i + kAhead < pDraw.size()) {
+            prefetch(pDraw[i + kAhead], 256);
+        }
+        if (i + kAhead / 2 < pDraw.size()) {
+            pPrefetchPose(*pDraw[i + kAhead / 2]);
+        }
+        BodyProxy* b = pDraw[i];
         if (!b->dead && b->inWorld && b->body->interpolate && !b->appliedKinematic &&
             needsCurrentWritten(*b) && b->transform->writeCount() == b->lastWriteCount) {
             b->transform->setWorldPoseFromPhysics(b->currentPosition, b->currentRotation);
@@ -1639,8 +1655,7 @@ void WorldImpl::drawPoses(float alpha) {
             prefetch(pDraw[i + kAhead], 256);
         }
         if (i + kAhead / 2 < count) {
-            prefetch(pDraw[i + kAhead / 2]->transform, 64);
-            prefetch(pDraw[i + kAhead / 2]->body, 64);
+            pPrefetchPose(*pDraw[i + kAhead / 2]);
         }
         BodyProxy* b = pDraw[i];
         if (b->dead) {

@@ -343,6 +343,8 @@ private:
     void pMoveFreeBodies(float dt);
     void pWriteBack();
     void pWriteBackOne(BodyProxy& b);
+    void pPrefetchPose(const BodyProxy& b) const;
+    size_t pTransformOffset = 0; // of the transform in its object
     void pGatherContacts();
     void pDeliverContacts();
     void pDeliver(Event kind, const Pair& pair, bool sideA);
