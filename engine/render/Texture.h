@@ -62,9 +62,34 @@ std::shared_ptr<Texture> decode(const uint8_t* data, size_t size, const std::str
 // The shared picture with exactly these pixels, made from them when new.
 std::shared_ptr<Texture> share(int width, int height, std::vector<uint8_t> rgba,
                                const std::string& name);
+// The same, taking the pixels from the raw picture file at rawPath (see
+// raw_picture) instead of decoding when that file was made from these bytes.
+std::shared_ptr<Texture> decode(const uint8_t* data, size_t size, const std::string& name,
+                                const std::string& rawPath);
 // Decodes of encoded bytes the cache answered without decoding, since start.
 size_t hits();
+// Pictures whose pixels came from a raw picture file instead of a decode, since start.
+size_t rawReads();
 } // namespace texture_cache
+
+// Raw pictures: the content build writes beside each PNG ("World_Texture.png")
+// its pixels as an uncompressed KTX 1.1 file ("World_Texture.ktx"), so a start
+// reads pixels instead of decoding them. The file records a hash of the PNG it
+// was made from; a PNG that was replaced (a modder's picture) no longer matches
+// and is decoded as usual, so the PNG always decides what is drawn.
+namespace raw_picture {
+// The hash of encoded picture bytes that a raw picture records.
+uint64_t sourceHash(const uint8_t* data, size_t size);
+// The raw picture file's bytes for these pixels (rows top to bottom, RGBA8).
+std::vector<uint8_t> encode(int width, int height, const std::vector<uint8_t>& rgba,
+                            uint64_t source);
+// Reads the raw picture at path when it exists, is one the game reads (RGBA8,
+// one 2D image) and was made from the picture whose hash is source.
+bool read(const std::string& path, uint64_t source, int& width, int& height,
+          std::vector<uint8_t>& rgba);
+// The raw picture's path beside a picture file ("a/b.png" -> "a/b.ktx").
+std::string besideFile(const std::string& picturePath);
+} // namespace raw_picture
 
 // A picture file the game will soon load decodes on a worker thread meanwhile
 // (the interface's big sprite sheet while the track is set up); the next
