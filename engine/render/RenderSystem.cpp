@@ -248,6 +248,8 @@ struct GpuMesh {
 struct GpuTexture {
     std::weak_ptr<Texture> texture;
     uint64_t version = 0;
+    uint64_t wholeVersion = 0; // the picture's whole change last uploaded
+    int width = 0, height = 0;
     GlTexture tex;
     // Cube targets.
     GlRenderbuffer depth;
@@ -303,6 +305,7 @@ struct RenderSystem::Gl {
     std::unique_ptr<Program> lit, body, unlit;
     std::map<const Mesh*, GpuMesh> meshes;
     std::map<const Texture*, GpuTexture> textures;
+    std::vector<uint8_t> uploadScratch; // rows on their way to the GPU
     std::shared_ptr<Texture> white, clearDamage, particleDot, blackCube;
     std::shared_ptr<Material> defaultMaterial, defaultParticleMaterial;
     GlVertexArray particleVao;
@@ -519,6 +522,23 @@ struct RenderSystem::Gl {
         }
         g.texture = t;
         g.version = t->version();
+        const bool mips = t->mipmaps && mipmapsAllowed;
+        if (t->kind() == Texture::Kind::Image && g.tex.get() &&
+            g.wholeVersion == t->wholeVersion() && g.width == t->width() &&
+            g.height == t->height()) {
+            // Only some rows were edited (glyphs baked into the interface's atlas).
+            auto [first, end] = t->takeChangedRows();
+            glBindTexture(GL_TEXTURE_2D, g.tex.get());
+            uploadRows(*t, first, end);
+            if (mips && first < end) {
+                glGenerateMipmap(GL_TEXTURE_2D);
+            }
+            return &g;
+        }
+        g.wholeVersion = t->wholeVersion();
+        g.width = t->width();
+        g.height = t->height();
+        t->takeChangedRows();
         if (!g.tex.get()) {
             g.tex = make<TextureTag>();
         }
@@ -550,19 +570,10 @@ struct RenderSystem::Gl {
             return &g;
         }
         glBindTexture(GL_TEXTURE_2D, g.tex.get());
-        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-        // Texture coordinates have their origin at the bottom left of the picture, and
-        // pictures are stored top row first: upload the bottom row first.
-        const std::vector<uint8_t>& src = t->pixels();
-        std::vector<uint8_t> rows(src.size());
-        size_t rowBytes = static_cast<size_t>(t->width()) * 4;
-        for (int y = 0; y < t->height(); ++y) {
-            std::copy_n(&src[y * rowBytes], rowBytes, &rows[(t->height() - 1 - y) * rowBytes]);
-        }
         // Pictures hold display colours: sampled as sRGB, they come out linear.
         glTexImage2D(GL_TEXTURE_2D, 0, GL_SRGB8_ALPHA8, t->width(), t->height(), 0, GL_RGBA,
-                     GL_UNSIGNED_BYTE, rows.data());
-        bool mips = t->mipmaps && mipmapsAllowed;
+                     GL_UNSIGNED_BYTE, nullptr);
+        uploadRows(*t, 0, t->height());
         if (mips) {
             glGenerateMipmap(GL_TEXTURE_2D);
         }
@@ -579,6 +590,29 @@ struct RenderSystem::Gl {
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrapMode(t->wrap));
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrapMode(t->wrapV.value_or(t->wrap)));
         return &g;
+    }
+
+    // Texture coordinates have their origin at the bottom left of the picture, and
+    // pictures are stored top row first: rows go up flipped, a slice at a time
+    // through a small buffer, so a big picture needs no second copy of itself.
+    void uploadRows(const Texture& t, int first, int end) {
+        if (first >= end) {
+            return;
+        }
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        const size_t rowBytes = static_cast<size_t>(t.width()) * 4;
+        const int slice = std::max(1, static_cast<int>((256u << 10) / rowBytes));
+        const std::vector<uint8_t>& src = t.pixels();
+        for (int y0 = first; y0 < end; y0 += slice) {
+            const int y1 = std::min(end, y0 + slice);
+            uploadScratch.resize(rowBytes * static_cast<size_t>(y1 - y0));
+            for (int y = y0; y < y1; ++y) {
+                std::copy_n(&src[static_cast<size_t>(y) * rowBytes], rowBytes,
+                            &uploadScratch[static_cast<size_t>(y1 - 1 - y) * rowBytes]);
+            }
+            glTexSubImage2D(GL_TEXTURE_2D, 0, 0, t.height() - y1, t.width(), y1 - y0, GL_RGBA,
+                            GL_UNSIGNED_BYTE, uploadScratch.data());
+        }
     }
 
     void purge() {

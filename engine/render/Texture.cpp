@@ -2,6 +2,7 @@
 
 #include "engine/core/Log.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstring>
@@ -28,7 +29,28 @@ void Texture::setPixel(int x, int y, uint8_t r, uint8_t g, uint8_t b, uint8_t a)
     }
     uint8_t* p = &pPixels[(static_cast<size_t>(y) * pWidth + x) * 4];
     p[0] = r, p[1] = g, p[2] = b, p[3] = a;
+    markRowsChanged(y, y + 1);
+}
+
+void Texture::markRowsChanged(int firstRow, int endRow) {
+    firstRow = std::max(firstRow, 0);
+    endRow = std::min(endRow, pHeight);
+    if (firstRow >= endRow) {
+        return;
+    }
+    if (pChangedFirst >= pChangedEnd) {
+        pChangedFirst = firstRow, pChangedEnd = endRow;
+    } else {
+        pChangedFirst = std::min(pChangedFirst, firstRow);
+        pChangedEnd = std::max(pChangedEnd, endRow);
+    }
     ++pVersion;
+}
+
+std::pair<int, int> Texture::takeChangedRows() {
+    std::pair<int, int> rows{pChangedFirst, pChangedEnd};
+    pChangedFirst = pChangedEnd = 0;
+    return rows;
 }
 
 void Texture::setPixels(int width, int height, std::vector<uint8_t> rgba) {
@@ -39,7 +61,9 @@ void Texture::setPixels(int width, int height, std::vector<uint8_t> rgba) {
     pWidth = width;
     pHeight = height;
     pPixels = std::move(rgba);
+    pChangedFirst = pChangedEnd = 0;
     ++pVersion;
+    ++pWholeVersion;
 }
 
 std::shared_ptr<Texture> Texture::fromPixels(int width, int height, std::vector<uint8_t> rgba,

@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace engine {
@@ -30,7 +31,17 @@ public:
     // Writes a pixel; upload happens before the next draw.
     void setPixel(int x, int y, uint8_t r, uint8_t g, uint8_t b, uint8_t a = 255);
     void setPixels(int width, int height, std::vector<uint8_t> rgba);
+    // Writers that change parts of a big picture (the interface's atlas) edit the
+    // pixels in place, keeping their size, and then say which rows they changed:
+    // only those rows go to the GPU again.
+    uint8_t* editPixels() { return pPixels.data(); }
+    void markRowsChanged(int firstRow, int endRow);
     uint64_t version() const { return pVersion; }
+    // Counts changes of the whole picture (new pixels, maybe a new size).
+    uint64_t wholeVersion() const { return pWholeVersion; }
+    // For the renderer: rows [first, end) changed by edits since it last asked
+    // (first >= end: none); asking clears them.
+    std::pair<int, int> takeChangedRows();
 
     // PNG (or another common format) from a file or from bytes in memory;
     // throw std::runtime_error when the data cannot be decoded.
@@ -49,6 +60,8 @@ private:
     int pHeight = 0;
     std::vector<uint8_t> pPixels;
     uint64_t pVersion = 1;
+    uint64_t pWholeVersion = 1;
+    int pChangedFirst = 0, pChangedEnd = 0;
 };
 
 // Pictures decoded once for the whole game. The same encoded bytes (the world

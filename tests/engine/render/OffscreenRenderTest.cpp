@@ -353,3 +353,43 @@ TEST_F(OffscreenScene, PostEffectsFollowTheEffectsSwitchAndTheLevel) {
     EXPECT_LT(cornerOn, cornerOff * 0.9f);
     EXPECT_NEAR(middleOn, middleOff, 0.08f);
 }
+
+// Edited rows of a drawn picture reach the screen in their place (pictures go
+// up bottom row first), the rows left alone stay, and a whole new picture of
+// another size replaces it.
+TEST_F(OffscreenScene, EditedRowsOfAPictureShowWhereTheyWereEdited) {
+    Object* sign = rt.createObject("Sign");
+    sign->transform().setPosition({0, 2.6f, -7});
+    sign->add<MeshHolder>()->mesh = Mesh::quad({2, 2});
+    auto mat = std::make_shared<Material>("Sign");
+    mat->shader = Material::Shader::Unlit;
+    // Top row red, bottom row blue, sampled without blending between them.
+    auto pic = Texture::fromPixels(1, 2, {255, 0, 0, 255, 0, 0, 255, 255}, "Sign");
+    pic->linearFilter = false;
+    pic->mipmaps = false;
+    mat->setTexture("_MainTex", pic);
+    sign->add<MeshRenderer>()->materials = {mat};
+    const Vec3 top{0, 3.1f, -7}, bottom{0, 2.1f, -7};
+    auto draw = [&] {
+        rt.runFrames(1);
+        px = render->readPixels();
+    };
+    draw();
+    EXPECT_GT(at(top).r, at(top).b + 0.5f);
+    EXPECT_GT(at(bottom).b, at(bottom).r + 0.5f);
+
+    pic->editPixels()[1] = 255; // the top row turns yellow
+    pic->markRowsChanged(0, 1);
+    draw();
+    EXPECT_GT(at(top).g, 0.5f);
+    EXPECT_GT(at(bottom).b, at(bottom).g + 0.5f);
+    pic->setPixel(0, 1, 0, 255, 0); // the bottom row turns green
+    draw();
+    EXPECT_GT(at(top).r, 0.5f);
+    EXPECT_GT(at(bottom).g, at(bottom).b + 0.5f);
+
+    pic->setPixels(2, 1, {255, 255, 255, 255, 255, 255, 255, 255}); // white, one row
+    draw();
+    EXPECT_GT(at(top).b, 0.7f);
+    EXPECT_GT(at(bottom).b, 0.7f);
+}
