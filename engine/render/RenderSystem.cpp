@@ -687,6 +687,38 @@ void RenderSystem::endFrame() const {
     }
 }
 
+void RenderSystem::drawStartupBar(float fraction) const {
+    if (!pGl) {
+        return;
+    }
+    // Plain rectangles by scissored clears: no shader needs compiling before the
+    // first picture. Display colours, as the framebuffer shows them.
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glViewport(0, 0, pWidth, pHeight);
+    glDisable(GL_SCISSOR_TEST);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    auto rect = [](int x, int y, int w, int h, float r, float g, float b) {
+        if (w <= 0 || h <= 0) {
+            return;
+        }
+        glScissor(x, y, w, h);
+        glClearColor(r, g, b, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+    };
+    glClearColor(0.055f, 0.06f, 0.075f, 1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glEnable(GL_SCISSOR_TEST);
+    // A bar across the middle half of the screen, a fifth of the way up.
+    const int w = std::max(8, pWidth / 2), h = std::max(6, pHeight / 48);
+    const int x = (pWidth - w) / 2, y = pHeight / 5;
+    const int edge = std::max(1, h / 6);
+    rect(x - edge, y - edge, w + 2 * edge, h + 2 * edge, 0.55f, 0.57f, 0.6f);
+    rect(x, y, w, h, 0.13f, 0.14f, 0.16f);
+    const float f = std::clamp(fraction, 0.0f, 1.0f);
+    rect(x, y, static_cast<int>(std::lround(w * f)), h, 1.0f, 0.62f, 0.1f);
+    glDisable(GL_SCISSOR_TEST);
+}
+
 std::vector<uint8_t> RenderSystem::readPixels() const {
     std::vector<uint8_t> px(static_cast<size_t>(pWidth) * pHeight * 4);
     if (!pGl) {
