@@ -529,7 +529,7 @@ struct RenderSystem::Gl {
             // Only some rows were edited (glyphs baked into the interface's atlas).
             auto [first, end] = t->takeChangedRows();
             glBindTexture(GL_TEXTURE_2D, g.tex.get());
-            uploadRows(*t, first, end);
+            uploadRows(0, t->width(), t->height(), t->pixels().data(), first, end);
             if (mips && first < end) {
                 glGenerateMipmap(GL_TEXTURE_2D);
             }
@@ -573,10 +573,22 @@ struct RenderSystem::Gl {
         // Pictures hold display colours: sampled as sRGB, they come out linear.
         glTexImage2D(GL_TEXTURE_2D, 0, GL_SRGB8_ALPHA8, t->width(), t->height(), 0, GL_RGBA,
                      GL_UNSIGNED_BYTE, nullptr);
-        uploadRows(*t, 0, t->height());
-        if (mips) {
+        uploadRows(0, t->width(), t->height(), t->pixels().data(), 0, t->height());
+        if (mips && !t->mipLevels().empty()) {
+            // Made ahead by the content build: no mipmaps to work out here.
+            const auto& levels = t->mipLevels();
+            for (size_t i = 0; i < levels.size(); ++i) {
+                const int lw = std::max(1, t->width() >> (i + 1));
+                const int lh = std::max(1, t->height() >> (i + 1));
+                const GLint level = static_cast<GLint>(i + 1);
+                glTexImage2D(GL_TEXTURE_2D, level, GL_SRGB8_ALPHA8, lw, lh, 0, GL_RGBA,
+                             GL_UNSIGNED_BYTE, nullptr);
+                uploadRows(level, lw, lh, levels[i].data(), 0, lh);
+            }
+        } else if (mips) {
             glGenerateMipmap(GL_TEXTURE_2D);
         }
+        t->releaseMipLevels(); // the GPU has them; a later upload makes its own
         GLint mag = t->linearFilter ? GL_LINEAR : GL_NEAREST;
         GLint min =
             mips ? (t->linearFilter ? GL_LINEAR_MIPMAP_LINEAR : GL_NEAREST_MIPMAP_NEAREST) : mag;
@@ -595,14 +607,13 @@ struct RenderSystem::Gl {
     // Texture coordinates have their origin at the bottom left of the picture, and
     // pictures are stored top row first: rows go up flipped, a slice at a time
     // through a small buffer, so a big picture needs no second copy of itself.
-    void uploadRows(const Texture& t, int first, int end) {
+    void uploadRows(GLint level, int width, int height, const uint8_t* src, int first, int end) {
         if (first >= end) {
             return;
         }
         glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-        const size_t rowBytes = static_cast<size_t>(t.width()) * 4;
+        const size_t rowBytes = static_cast<size_t>(width) * 4;
         const int slice = std::max(1, static_cast<int>((256u << 10) / rowBytes));
-        const std::vector<uint8_t>& src = t.pixels();
         for (int y0 = first; y0 < end; y0 += slice) {
             const int y1 = std::min(end, y0 + slice);
             uploadScratch.resize(rowBytes * static_cast<size_t>(y1 - y0));
@@ -610,7 +621,7 @@ struct RenderSystem::Gl {
                 std::copy_n(&src[static_cast<size_t>(y) * rowBytes], rowBytes,
                             &uploadScratch[static_cast<size_t>(y1 - 1 - y) * rowBytes]);
             }
-            glTexSubImage2D(GL_TEXTURE_2D, 0, 0, t.height() - y1, t.width(), y1 - y0, GL_RGBA,
+            glTexSubImage2D(GL_TEXTURE_2D, level, 0, height - y1, width, y1 - y0, GL_RGBA,
                             GL_UNSIGNED_BYTE, uploadScratch.data());
         }
     }

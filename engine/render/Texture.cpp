@@ -38,6 +38,7 @@ void Texture::markRowsChanged(int firstRow, int endRow) {
     if (firstRow >= endRow) {
         return;
     }
+    pMips = {};
     if (pChangedFirst >= pChangedEnd) {
         pChangedFirst = firstRow, pChangedEnd = endRow;
     } else {
@@ -45,6 +46,45 @@ void Texture::markRowsChanged(int firstRow, int endRow) {
         pChangedEnd = std::max(pChangedEnd, endRow);
     }
     ++pVersion;
+}
+
+namespace {
+
+// The size of mipmap level `level` of a picture, as GL counts them.
+std::pair<int, int> levelSize(int width, int height, size_t level) {
+    return {std::max(1, width >> level), std::max(1, height >> level)};
+}
+
+size_t fullChainLength(int width, int height) {
+    size_t n = 0;
+    for (int m = std::max(width, height); m > 1; m >>= 1) {
+        ++n;
+    }
+    return n;
+}
+
+bool isFullChain(int width, int height, const std::vector<std::vector<uint8_t>>& levels) {
+    if (width <= 0 || height <= 0 || levels.size() != fullChainLength(width, height)) {
+        return false;
+    }
+    for (size_t i = 0; i < levels.size(); ++i) {
+        auto [w, h] = levelSize(width, height, i + 1);
+        if (levels[i].size() != static_cast<size_t>(w) * h * 4) {
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+bool Texture::setMipLevels(std::vector<std::vector<uint8_t>> levels) {
+    if (pKind != Kind::Image || !isFullChain(pWidth, pHeight, levels)) {
+        pMips = {};
+        return false;
+    }
+    pMips = std::move(levels);
+    return true;
 }
 
 std::pair<int, int> Texture::takeChangedRows() {
@@ -61,6 +101,7 @@ void Texture::setPixels(int width, int height, std::vector<uint8_t> rgba) {
     pWidth = width;
     pHeight = height;
     pPixels = std::move(rgba);
+    pMips = {};
     pChangedFirst = pChangedEnd = 0;
     ++pVersion;
     ++pWholeVersion;
@@ -91,7 +132,8 @@ namespace {
 struct DecodedFile {
     int width = 0, height = 0;
     std::vector<uint8_t> rgba;
-    std::string error; // empty when decoded
+    std::vector<std::vector<uint8_t>> mips; // made ahead, when the raw picture has them
+    std::string error;                      // empty when decoded
 };
 
 bool readWholeFile(const std::string& path, std::vector<uint8_t>& out) {
@@ -113,7 +155,8 @@ bool readWholeFile(const std::string& path, std::vector<uint8_t>& out) {
 DecodedFile decodeBytes(const uint8_t* data, size_t size, const std::string& label,
                         const std::string& rawPath, uint64_t source, bool* fromRaw) {
     DecodedFile d;
-    if (!rawPath.empty() && raw_picture::read(rawPath, source, d.width, d.height, d.rgba)) {
+    if (!rawPath.empty() &&
+        raw_picture::read(rawPath, source, d.width, d.height, d.rgba, &d.mips)) {
         if (fromRaw) {
             *fromRaw = true;
         }
@@ -171,7 +214,9 @@ std::shared_ptr<Texture> Texture::fromFile(const std::string& path, const std::s
     if (!d.error.empty()) {
         throw std::runtime_error(d.error);
     }
-    return fromPixels(d.width, d.height, std::move(d.rgba), name);
+    auto t = fromPixels(d.width, d.height, std::move(d.rgba), name);
+    t->setMipLevels(std::move(d.mips));
+    return t;
 }
 
 namespace texture_prefetch {
@@ -281,6 +326,9 @@ std::shared_ptr<Texture> decode(const uint8_t* data, size_t size, const std::str
     }
     std::shared_ptr<Texture> t = share(d.width, d.height, std::move(d.rgba), name);
     std::lock_guard lock(c.mutex);
+    if (t->mipLevels().empty() && !d.mips.empty()) {
+        t->setMipLevels(std::move(d.mips));
+    }
     c.rawReads += fromRaw ? 1 : 0;
     c.encoded.emplace(key, Encoded{std::vector<uint8_t>(data, data + size), t});
     return t;
@@ -362,9 +410,10 @@ std::string besideFile(const std::string& picturePath) {
 }
 
 std::vector<uint8_t> encode(int width, int height, const std::vector<uint8_t>& rgba,
-                            uint64_t source) {
+                            uint64_t source, const std::vector<std::vector<uint8_t>>& mips) {
     if (width <= 0 || height <= 0 || width > kMaxSide || height > kMaxSide ||
-        rgba.size() != static_cast<size_t>(width) * height * 4) {
+        rgba.size() != static_cast<size_t>(width) * height * 4 ||
+        (!mips.empty() && !isFullChain(width, height, mips))) {
         throw std::runtime_error("raw picture: pixel data does not match its size");
     }
     std::vector<uint8_t> kv;
@@ -381,7 +430,7 @@ std::vector<uint8_t> encode(int width, int height, const std::vector<uint8_t>& r
                 0,
                 0,
                 1,
-                1,
+                static_cast<uint32_t>(1 + mips.size()),
                 static_cast<uint32_t>(kv.size())};
     std::vector<uint8_t> out(kKtxId.begin(), kKtxId.end());
     out.resize(out.size() + sizeof h);
@@ -389,11 +438,15 @@ std::vector<uint8_t> encode(int width, int height, const std::vector<uint8_t>& r
     out.insert(out.end(), kv.begin(), kv.end());
     putU32(out, static_cast<uint32_t>(rgba.size()));
     out.insert(out.end(), rgba.begin(), rgba.end());
+    for (const std::vector<uint8_t>& level : mips) {
+        putU32(out, static_cast<uint32_t>(level.size()));
+        out.insert(out.end(), level.begin(), level.end());
+    }
     return out;
 }
 
 bool read(const std::string& path, uint64_t source, int& width, int& height,
-          std::vector<uint8_t>& rgba) {
+          std::vector<uint8_t>& rgba, std::vector<std::vector<uint8_t>>* mips) {
     std::ifstream in(path, std::ios::binary);
     std::array<uint8_t, 12> id{};
     KtxHeader h{};
@@ -404,7 +457,9 @@ bool read(const std::string& path, uint64_t source, int& width, int& height,
     if (h.endianness != kEndianness || h.glType != kGlUnsignedByte || h.glTypeSize != 1 ||
         h.glFormat != kGlRgba || h.glBaseInternalFormat != kGlRgba || h.width == 0 ||
         h.height == 0 || h.width > kMaxSide || h.height > kMaxSide || h.depth != 0 ||
-        h.arrayElements != 0 || h.faces != 1 || h.mipLevels != 1 || h.keyValueBytes > 4096) {
+        h.arrayElements != 0 || h.faces != 1 || h.mipLevels == 0 ||
+        h.mipLevels > 1 + fullChainLength(static_cast<int>(h.width), static_cast<int>(h.height)) ||
+        h.keyValueBytes > 4096) {
         return false;
     }
     std::vector<char> kv(h.keyValueBytes);
@@ -440,9 +495,25 @@ bool read(const std::string& path, uint64_t source, int& width, int& height,
     if (!in.read(reinterpret_cast<char*>(px.data()), static_cast<std::streamsize>(expected))) {
         return false;
     }
+    std::vector<std::vector<uint8_t>> levels(h.mipLevels - 1);
+    for (size_t i = 0; i < levels.size(); ++i) {
+        auto [lw, lh] = levelSize(static_cast<int>(h.width), static_cast<int>(h.height), i + 1);
+        const size_t bytes = static_cast<size_t>(lw) * lh * 4;
+        levels[i].resize(bytes);
+        if (!in.read(reinterpret_cast<char*>(&imageSize), sizeof imageSize) || imageSize != bytes ||
+            !in.read(reinterpret_cast<char*>(levels[i].data()),
+                     static_cast<std::streamsize>(bytes))) {
+            return false;
+        }
+    }
     width = static_cast<int>(h.width);
     height = static_cast<int>(h.height);
     rgba = std::move(px);
+    if (mips) {
+        // A partial chain is of no use to the GPU: it makes its own instead.
+        *mips = isFullChain(width, height, levels) ? std::move(levels)
+                                                   : std::vector<std::vector<uint8_t>>{};
+    }
     return true;
 }
 

@@ -31,6 +31,13 @@ public:
     // Writes a pixel; upload happens before the next draw.
     void setPixel(int x, int y, uint8_t r, uint8_t g, uint8_t b, uint8_t a = 255);
     void setPixels(int width, int height, std::vector<uint8_t> rgba);
+    // Mipmap levels below the picture, made ahead (the content build's raw
+    // pictures): the renderer uploads them instead of making its own, then lets
+    // them go. Any change of the pixels drops them.
+    const std::vector<std::vector<uint8_t>>& mipLevels() const { return pMips; }
+    // Taken only as a whole chain down to 1x1; false (and nothing kept) otherwise.
+    bool setMipLevels(std::vector<std::vector<uint8_t>> levels);
+    void releaseMipLevels() { pMips = {}; }
     // Writers that change parts of a big picture (the interface's atlas) edit the
     // pixels in place, keeping their size, and then say which rows they changed:
     // only those rows go to the GPU again.
@@ -59,6 +66,7 @@ private:
     int pWidth = 0;
     int pHeight = 0;
     std::vector<uint8_t> pPixels;
+    std::vector<std::vector<uint8_t>> pMips;
     uint64_t pVersion = 1;
     uint64_t pWholeVersion = 1;
     int pChangedFirst = 0, pChangedEnd = 0;
@@ -95,11 +103,12 @@ namespace raw_picture {
 uint64_t sourceHash(const uint8_t* data, size_t size);
 // The raw picture file's bytes for these pixels (rows top to bottom, RGBA8).
 std::vector<uint8_t> encode(int width, int height, const std::vector<uint8_t>& rgba,
-                            uint64_t source);
+                            uint64_t source, const std::vector<std::vector<uint8_t>>& mips = {});
 // Reads the raw picture at path when it exists, is one the game reads (RGBA8,
 // one 2D image) and was made from the picture whose hash is source.
+// Its mipmap levels, when it has them, go to mips (empty when it has none).
 bool read(const std::string& path, uint64_t source, int& width, int& height,
-          std::vector<uint8_t>& rgba);
+          std::vector<uint8_t>& rgba, std::vector<std::vector<uint8_t>>* mips = nullptr);
 // The raw picture's path beside a picture file ("a/b.png" -> "a/b.ktx").
 std::string besideFile(const std::string& picturePath);
 } // namespace raw_picture

@@ -24,9 +24,17 @@ TEST(RawPictureContent, EveryGeneratedPngHasItsPixelsBesideIt) {
         const auto decoded = Texture::fromMemory(png.data(), png.size(), "png");
         int w = 0, h = 0;
         std::vector<uint8_t> px;
+        std::vector<std::vector<uint8_t>> mips;
         ASSERT_TRUE(raw_picture::read(raw_picture::besideFile(e.path().string()),
-                                      raw_picture::sourceHash(png.data(), png.size()), w, h, px))
+                                      raw_picture::sourceHash(png.data(), png.size()), w, h, px,
+                                      &mips))
             << e.path();
+        // Pictures of the world come with their mipmaps; the interface's sheet has none.
+        const bool ui = e.path().parent_path().filename() == "UI";
+        EXPECT_EQ(mips.empty(), ui) << e.path();
+        if (!mips.empty()) {
+            EXPECT_TRUE(decoded->setMipLevels(mips)) << e.path();
+        }
         EXPECT_EQ(w, decoded->width()) << e.path();
         EXPECT_EQ(h, decoded->height()) << e.path();
         EXPECT_TRUE(px == decoded->pixels()) << e.path();

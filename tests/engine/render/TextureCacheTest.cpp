@@ -158,5 +158,14 @@ TEST(RawPicture, UsedOnlyWhenMadeFromThePngBesideIt) {
         EXPECT_FALSE(raw_picture::read(raw, source, w, h, px)) << c.what;
     }
     EXPECT_FALSE(raw_picture::read(dir + "/Missing.ktx", source, w, h, px));
+
+    // Mipmaps made ahead come back as a whole chain, down to 1x1.
+    std::vector<std::vector<uint8_t>> chain = {std::vector<uint8_t>(3 * 1 * 4, 1),
+                                               std::vector<uint8_t>(1 * 1 * 4, 2)};
+    writeAll(raw, raw_picture::encode(6, 3, marked, source, chain));
+    std::vector<std::vector<uint8_t>> mips;
+    ASSERT_TRUE(raw_picture::read(raw, source, w, h, px, &mips));
+    EXPECT_EQ(mips, chain);
+    EXPECT_THROW(raw_picture::encode(6, 3, marked, source, {chain[0]}), std::runtime_error);
     EXPECT_THROW(raw_picture::encode(6, 3, std::vector<uint8_t>(5), source), std::runtime_error);
 }
