@@ -49,13 +49,11 @@ public:
 private:
     void pAllocate(int spriteHeight);
     std::shared_ptr<Texture> pTexture;
-    std::vector<uint8_t> pPixels;
     int pHeight = 0;
     int pGlyphTop = 0;
     std::map<std::string, UiSprite> pSprites;
     // Shelf packing for glyphs.
     int pShelfX = 0, pShelfY = 0, pShelfH = 0;
-    bool pDirty = true;
 
 public:
     // Uploads what changed (called once a frame before drawing).
