@@ -517,6 +517,25 @@ struct RenderSystem::Gl {
         if (g.texture.lock() != t) {
             g = GpuTexture{};
         }
+        const auto changedRows = t->takeChangedRows(g.version);
+        if (changedRows && g.tex.get() && t->kind() == Texture::Kind::Image) {
+            // A few new rows (an atlas baking glyphs): upload just those, bottom row first.
+            const auto [y0, y1] = *changedRows;
+            const size_t rowBytes = static_cast<size_t>(t->width()) * 4;
+            std::vector<uint8_t> rows(rowBytes * (y1 - y0));
+            for (int y = y0; y < y1; ++y) {
+                std::copy_n(&t->pixels()[y * rowBytes], rowBytes, &rows[(y1 - 1 - y) * rowBytes]);
+            }
+            glBindTexture(GL_TEXTURE_2D, g.tex.get());
+            glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+            glTexSubImage2D(GL_TEXTURE_2D, 0, 0, t->height() - y1, t->width(), y1 - y0, GL_RGBA,
+                            GL_UNSIGNED_BYTE, rows.data());
+            if (t->mipmaps && mipmapsAllowed) {
+                glGenerateMipmap(GL_TEXTURE_2D);
+            }
+            g.version = t->version();
+            return &g;
+        }
         g.texture = t;
         g.version = t->version();
         if (!g.tex.get()) {

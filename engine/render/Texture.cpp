@@ -2,6 +2,7 @@
 
 #include "engine/core/Log.h"
 
+#include <algorithm>
 #include <cstring>
 #include <future>
 #include <map>
@@ -23,6 +24,7 @@ void Texture::setPixel(int x, int y, uint8_t r, uint8_t g, uint8_t b, uint8_t a)
     }
     uint8_t* p = &pPixels[(static_cast<size_t>(y) * pWidth + x) * 4];
     p[0] = r, p[1] = g, p[2] = b, p[3] = a;
+    pRowsSince = ~uint64_t(0); // the next upload takes the whole picture
     ++pVersion;
 }
 
@@ -34,7 +36,37 @@ void Texture::setPixels(int width, int height, std::vector<uint8_t> rgba) {
     pWidth = width;
     pHeight = height;
     pPixels = std::move(rgba);
+    pRowsSince = ~uint64_t(0);
     ++pVersion;
+}
+
+void Texture::setRows(int y, int rows, const uint8_t* rgba) {
+    if (pKind != Kind::Image || y < 0 || rows <= 0 || y + rows > pHeight) {
+        return;
+    }
+    const size_t rowBytes = static_cast<size_t>(pWidth) * 4;
+    std::memcpy(&pPixels[y * rowBytes], rgba, rows * rowBytes);
+    if (pRowsEnd <= pRowsBegin) {
+        pRowsBegin = y;
+        pRowsEnd = y + rows;
+        if (pRowsSince != ~uint64_t(0)) {
+            pRowsSince = pVersion;
+        }
+    } else {
+        pRowsBegin = std::min(pRowsBegin, y);
+        pRowsEnd = std::max(pRowsEnd, y + rows);
+    }
+    ++pVersion;
+}
+
+std::optional<std::pair<int, int>> Texture::takeChangedRows(uint64_t uploaded) {
+    std::optional<std::pair<int, int>> rows;
+    if (pRowsEnd > pRowsBegin && pRowsSince == uploaded) {
+        rows = std::make_pair(pRowsBegin, pRowsEnd);
+    }
+    pRowsBegin = pRowsEnd = 0;
+    pRowsSince = pVersion;
+    return rows;
 }
 
 std::shared_ptr<Texture> Texture::fromPixels(int width, int height, std::vector<uint8_t> rgba,

@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace engine {
@@ -30,6 +31,13 @@ public:
     // Writes a pixel; upload happens before the next draw.
     void setPixel(int x, int y, uint8_t r, uint8_t g, uint8_t b, uint8_t a = 255);
     void setPixels(int width, int height, std::vector<uint8_t> rgba);
+    // Replaces whole rows [y, y + rows) (a growing atlas): the renderer then
+    // uploads only the rows changed since its last upload, not the picture.
+    void setRows(int y, int rows, const uint8_t* rgba);
+    // The rows changed since version `uploaded` when only setRows changed it
+    // since then (first row, end row); none when the whole picture must go.
+    // Forgets the rows either way.
+    std::optional<std::pair<int, int>> takeChangedRows(uint64_t uploaded);
     uint64_t version() const { return pVersion; }
 
     // PNG (or another common format) from a file or from bytes in memory;
@@ -49,6 +57,8 @@ private:
     int pHeight = 0;
     std::vector<uint8_t> pPixels;
     uint64_t pVersion = 1;
+    int pRowsBegin = 0, pRowsEnd = 0; // rows setRows changed, not yet uploaded
+    uint64_t pRowsSince = 0;          // the version they were changed from
 };
 
 // Pictures decoded once for the whole game. The same encoded bytes (the world

@@ -34,6 +34,7 @@ void UiAtlas::pAllocate(int spriteHeight) {
     pTexture->linearFilter = true;
     pTexture->wrap = Texture::Wrap::Clamp;
     pDirty = false;
+    pDirtyY0 = pDirtyY1 = 0;
 }
 
 bool UiAtlas::setSprites(int width, int height, const std::vector<uint8_t>& rgba,
@@ -117,15 +118,25 @@ std::optional<std::pair<int, int>> UiAtlas::addAlpha(int w, int h,
     }
     pShelfX += w + 1;
     pShelfH = std::max(pShelfH, h + 1);
-    pDirty = true;
+    if (pDirtyY1 <= pDirtyY0) {
+        pDirtyY0 = y0;
+        pDirtyY1 = y0 + h;
+    } else {
+        pDirtyY0 = std::min(pDirtyY0, y0);
+        pDirtyY1 = std::max(pDirtyY1, y0 + h);
+    }
     return std::make_pair(x0, y0);
 }
 
 void UiAtlas::flush() {
     if (pDirty) {
         pTexture->setPixels(kWidth, pHeight, pPixels);
-        pDirty = false;
+    } else if (pDirtyY1 > pDirtyY0) {
+        pTexture->setRows(pDirtyY0, pDirtyY1 - pDirtyY0,
+                          &pPixels[static_cast<size_t>(pDirtyY0) * kWidth * 4]);
     }
+    pDirty = false;
+    pDirtyY0 = pDirtyY1 = 0;
 }
 
 Vec2 UiAtlas::whiteUv() const {

@@ -55,10 +55,13 @@ private:
     std::map<std::string, UiSprite> pSprites;
     // Shelf packing for glyphs.
     int pShelfX = 0, pShelfY = 0, pShelfH = 0;
-    bool pDirty = true;
+    bool pDirty = true;             // the whole picture changed (the sprite sheet)
+    int pDirtyY0 = 0, pDirtyY1 = 0; // rows new glyphs went into since the last flush
 
 public:
-    // Uploads what changed (called once a frame before drawing).
+    // Hands the texture what changed (called once a frame before drawing): the
+    // rows of new glyphs only, so baking a glyph mid-race costs its rows, not
+    // a copy and upload of the whole atlas.
     void flush();
 };
 

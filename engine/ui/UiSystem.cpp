@@ -206,6 +206,7 @@ void UiSystem::layout() {
     }
     const Localization* loc = pLocalization.get();
     const Vec2 screen = screenSize();
+    pLayoutScreen = screen;
     for (UiCanvas* canvas : canvases) {
         Vec2 ref = canvas->referenceSize;
         // A screen held the other way round than the layout's reference is
@@ -288,7 +289,7 @@ void UiSystem::pLayoutObject(Object& o, const Rect& parent, float parentScale, f
         // portrait) shrinks, with what it holds, to fit inside a small margin.
         if (r->anchorMin.x == r->anchorMax.x && r->anchorMin.y == r->anchorMax.y) {
             const float margin = 8 * canvasScale;
-            const Vec2 screen = screenSize();
+            const Vec2 screen = pLayoutScreen;
             const float fw = r->size.x * parentScale * s.x;
             const float fh = r->size.y * parentScale * s.y;
             float fit = 1;
@@ -343,11 +344,15 @@ void UiSystem::pLayoutObject(Object& o, const Rect& parent, float parentScale, f
 }
 
 void UiSystem::pLayoutLabel(UiLabel& label, const Rect& rect, float scale) {
-    UiLabel::CacheKey key{label.text,    rect.width, rect.height, scale,          label.fontSize,
-                          label.outline, label.wrap, label.bold,  pFontGeneration};
-    if (key == label.cacheKey) {
+    // Compared in place first: a copy of the text every frame for every label is not free.
+    const UiLabel::CacheKey& old = label.cacheKey;
+    if (old.text == label.text && old.width == rect.width && old.height == rect.height &&
+        old.scale == scale && old.fontSize == label.fontSize && old.outline == label.outline &&
+        old.wrap == label.wrap && old.bold == label.bold && old.fontGeneration == pFontGeneration) {
         return;
     }
+    UiLabel::CacheKey key{label.text,    rect.width, rect.height, scale,          label.fontSize,
+                          label.outline, label.wrap, label.bold,  pFontGeneration};
     Font* f = font(label.bold);
     if (!f) {
         return;
@@ -527,11 +532,13 @@ void UiSystem::pAddLabel(const Item& item, GuiMesh& m) {
     struct Pass {
         Vec2 offset;
         Color color;
-        int outline; // grown glyphs of this many pixels
+        int outline = 0; // grown glyphs of this many pixels
     };
-    std::vector<Pass> passes;
+    // At most shadow, outline and text: kept on the stack, as every label draws every frame.
+    Pass passes[3];
+    int passCount = 0;
     if (label->shadow.x != 0 || label->shadow.y != 0) {
-        passes.push_back({label->shadow * item.scale, label->shadowColor, 0});
+        passes[passCount++] = {label->shadow * item.scale, label->shadowColor, 0};
     }
     if (label->outline > 0) {
         Color oc = label->outlineColor;
@@ -540,11 +547,12 @@ void UiSystem::pAddLabel(const Item& item, GuiMesh& m) {
                 0.299f * label->color.r + 0.587f * label->color.g + 0.114f * label->color.b;
             oc = lum > 0.45f ? Color(0, 0, 0, 0.85f) : Color(1, 1, 1, 0.9f);
         }
-        passes.push_back({Vec2(0), oc, std::max(1, static_cast<int>(std::lround(pad)))});
+        passes[passCount++] = {Vec2(0), oc, std::max(1, static_cast<int>(std::lround(pad)))};
     }
-    passes.push_back({Vec2(0), label->color, 0});
+    passes[passCount++] = {Vec2(0), label->color, 0};
     const float ascent = f->ascent(px);
-    for (const Pass& pass : passes) {
+    for (int p = 0; p < passCount; ++p) {
+        const Pass& pass = passes[p];
         const Color c = withAlpha(pass.color, item.alpha);
         if (c.a <= 0.001f) {
             continue;
