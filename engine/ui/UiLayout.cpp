@@ -196,6 +196,9 @@ Object* build(Runtime& rt, const json& j, Object* parent) {
                 ll->key = lj["key"].get<std::string>();
                 ll->prefix = lj.value("prefix", std::string());
                 ll->suffix = lj.value("suffix", std::string());
+                for (const json& a : lj.value("args", json::array())) {
+                    ll->args.push_back(a.is_string() ? a.get<std::string>() : a.dump());
+                }
             }
         }
         if (j.contains("button")) {

@@ -84,6 +84,17 @@ Color withAlpha(Color c, float a) {
 
 } // namespace
 
+std::string UiLocalizedLabel::Format(std::string aText, const std::vector<std::string>& anArgs) {
+    for (size_t i = 0; i < anArgs.size(); ++i) {
+        const std::string mark = "{" + std::to_string(i) + "}";
+        for (size_t at = aText.find(mark); at != std::string::npos;
+             at = aText.find(mark, at + anArgs[i].size())) {
+            aText.replace(at, mark.size(), anArgs[i]);
+        }
+    }
+    return aText;
+}
+
 UiSystem::UiSystem() : pAtlas(std::make_unique<UiAtlas>()) {}
 UiSystem::~UiSystem() = default;
 
@@ -316,7 +327,8 @@ void UiSystem::pLayoutObject(Object& o, const Rect& parent, float parentScale, f
     }
     if (ll) {
         if (label && loc && !ll->key.empty()) {
-            std::string text = ll->prefix + loc->Get(ll->key) + ll->suffix;
+            std::string text =
+                ll->prefix + UiLocalizedLabel::Format(loc->Get(ll->key), ll->args) + ll->suffix;
             if (text != label->text) {
                 label->text = std::move(text);
             }
