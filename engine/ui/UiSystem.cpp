@@ -276,6 +276,20 @@ void UiSystem::pLayoutObject(Object& o, const Rect& parent, float parentScale, f
     Rect rect = parent;
     float scale = parentScale;
     float alpha = parentAlpha;
+    if (r && r->portrait && r->portraitInUse != (pLayoutScreen.x < pLayoutScreen.y)) {
+        // The screen turned: the other placement comes in.
+        UiRect::Placement& other = *r->portrait;
+        std::swap(r->anchorMin, other.anchorMin);
+        std::swap(r->anchorMax, other.anchorMax);
+        std::swap(r->pivot, other.pivot);
+        std::swap(r->position, other.position);
+        std::swap(r->size, other.size);
+        if (label && other.fontSize > 0) {
+            std::swap(label->fontSize, other.fontSize);
+            label->minFontSize = std::min(label->minFontSize, label->fontSize);
+        }
+        r->portraitInUse = !r->portraitInUse;
+    }
     if (r) {
         Rect box = parent;
         if (r->safeArea) {

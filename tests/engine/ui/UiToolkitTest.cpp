@@ -97,6 +97,32 @@ TEST_F(UiFixture, AnchorsHoldTheCornersAtEveryScreenShape) {
     }
 }
 
+// A layout's portrait placement comes in when the screen stands up and goes
+// when it lies down again; what it leaves out stays as in landscape.
+TEST_F(UiFixture, APortraitPlacementFollowsTheScreenAsItTurns) {
+    Object* root = Build(R"({"name": "Root", "canvas": {"reference": [1280, 720]}, "children": [
+        {"name": "Panel", "anchor": "center", "size": [1000, 600],
+         "portrait": {"anchor": "stretch", "size": [-40, -40]},
+         "children": [{"name": "Title", "anchor": "top", "pos": [0, 10], "size": [600, 60], "pivot": [0.5, 0],
+                       "label": {"text": "RESULTS", "size": 40}, "portrait": {"pos": [0, 40], "font": 60}}]}]})");
+    const Rect wide = RectOf(root, "Panel");
+    ui->setScreenSize(Vec2(720, 1280));
+    rt.runFrames(1);
+    const Rect tall = RectOf(root, "Panel");
+    const float s = 1; // the turned reference, 720 x 1280, fits the screen exactly
+    EXPECT_NEAR(tall.width, 720 - 40 * s, 1);
+    EXPECT_NEAR(tall.height, 1280 - 40 * s, 1);
+    auto* title = root->findInDescendants("Title")->get<UiLabel>();
+    EXPECT_FLOAT_EQ(title->fontSize, 60);
+    EXPECT_NEAR(RectOf(root, "Title").width, 600 * s, 1) << "the size it does not name stays";
+    ui->setScreenSize(Vec2(1280, 720));
+    rt.runFrames(1);
+    const Rect back = RectOf(root, "Panel");
+    EXPECT_FLOAT_EQ(back.width, wide.width);
+    EXPECT_FLOAT_EQ(back.height, wide.height);
+    EXPECT_FLOAT_EQ(title->fontSize, 40);
+}
+
 TEST_F(UiFixture, SafeAreaMarginsPushAnElementInward) {
     ui->setSafeArea(40, 30, 50, 20);
     Object* root = Build(R"({"name": "Root", "canvas": {}, "children": [
