@@ -115,6 +115,7 @@ private:
     bool pSpritesPrefetched = false; // its decoding started early (see addCanvas)
     int pFontGeneration = 0;         // counts the fonts' rebuilds
     Vec2 pScreenOverride{0};
+    Vec2 pLayoutScreen{0}; // the screen the running layout measures against
     float pSafe[4] = {0, 0, 0, 0};
     std::vector<Handle<UiCanvas>> pCanvases;
     std::vector<Handle<UiTween>> pTweens;
