@@ -44,6 +44,7 @@ namespace {
 
 constexpr double kIntroWatch = 2.0;          // s of the fly-over before the driver presses start
 constexpr float kLookAhead = 25.0f;          // m ahead on the line to the ramp
+constexpr float kLookAheadTime = 0.5f;       // s ahead at speeds where that is further
 constexpr float kSteerDeadband = 2.0f;       // degrees of heading error left alone
 constexpr float kNitroReach = 70.0f;         // m ahead within which a nitro is worth a detour
 constexpr float kNitroSideReach = 4.5f;      // m off the line
@@ -53,6 +54,8 @@ constexpr float kTrafficClearance = 3.0f;    // m kept from traffic on the way t
 constexpr float kRoadReach = 12.0f;          // m off the line to the ramp the avenue allows
 constexpr float kWideVehicle = 4.0f;         // m of half width beyond which it keeps the middle
 constexpr float kWideSteerLead = 0.2f;       // s of its turn a wide vehicle steers ahead of
+constexpr float kFastSpeed = 50.0f;          // m/s beyond which a car's turn lags behind its keys
+constexpr float kFastSteerLead = 0.5f;       // s of its turn it then steers ahead of (at +10 m/s)
 constexpr float kRampFlightReach = 40.0f;    // m before the ramp a flight may begin
 constexpr float kTruckJumpSpeed = 25.0f;     // m/s the truck's jump throws it up
 constexpr float kTruckArcGravity = 14.0f;    // m/s^2 its arc comes down with (measured ~3.5 s)
@@ -850,8 +853,13 @@ engine::Vec3 Autopilot::pRampTarget(engine::Vec3 aCarPosition) {
     const float along = engine::dot(car - pLineStart, pLineDir);
     TrackManager& manager = *Scripts::trackScript->trackManager;
     const engine::Vec3 side = engine::Vec3(pLineDir.z, 0.0f, -pLineDir.x);
+    // On nitro the car covers the look-ahead sooner: it looks further, or a bang of
+    // the steering swings it wider at each turn until it ends in the kerb.
+    const CarScript* player = Data::playerCarScript.get();
+    const float lookAhead =
+        std::max(kLookAhead, player ? std::abs(player->GetSpeed()) * kLookAheadTime : 0.0f);
     engine::Vec3 target =
-        pLineStart + pLineDir * (along + kLookAhead) + side * pStyleOffset(along + kLookAhead);
+        pLineStart + pLineDir * (along + lookAhead) + side * pStyleOffset(along + lookAhead);
 
     // The chosen trigger first, until it is taken (gone) or behind the car: the
     // car moves over to its lane early and runs straight through it, since a
@@ -860,11 +868,11 @@ engine::Vec3 Autopilot::pRampTarget(engine::Vec3 aCarPosition) {
         if (engine::Object* trigger = pTrigger.get()) {
             const engine::Vec3 at = pFlat(trigger->transform().position());
             const float ahead = engine::dot(at - car, pLineDir);
-            if (ahead > kLookAhead) {
+            if (ahead > lookAhead) {
                 return target + side * engine::dot(at - target, side);
             }
             if (ahead > 0.0f) {
-                return at + pLineDir * kLookAhead;
+                return at + pLineDir * lookAhead;
             }
         }
         pTriggerAhead = false;
@@ -876,7 +884,7 @@ engine::Vec3 Autopilot::pRampTarget(engine::Vec3 aCarPosition) {
     // straight back at full speed swings the car across the line and over the next
     // trigger.
     if (pMergeOffset != 0.0f) {
-        const float x = std::clamp((along + kLookAhead - pMergeStart) / kMergeLength, 0.0f, 1.0f);
+        const float x = std::clamp((along + lookAhead - pMergeStart) / kMergeLength, 0.0f, 1.0f);
         target += side * (pMergeOffset * (1.0f - x * x * (3.0f - 2.0f * x)));
     }
 
@@ -923,7 +931,6 @@ engine::Vec3 Autopilot::pRampTarget(engine::Vec3 aCarPosition) {
     // Explosion triggers bring a building down: pass them wide, beyond the vehicle's
     // pick-up reach (the plane's is wider than a car's).
     // A reach wider than the crate stacks allow (the plane's) still passes beyond it.
-    const CarScript* player = Data::playerCarScript.get();
     const float reach = player ? std::sqrt(player->pickUpRangeSqr) : 0.0f;
     const float clearance =
         std::max(std::clamp(reach + 1.5f, kTriggerClearance, kTriggerClearanceMax), reach + 1.0f);
@@ -973,10 +980,13 @@ float Autopilot::pSteerTowards(engine::Vec3 aTarget, std::set<std::string>& aKey
         return 0.0f;
     }
     float error = pWrap180(pHeading(to) - pHeading(t.forward()));
-    // A vehicle as wide and heavy as the plane swings on: steer against its turn early.
-    if (pHalfWidth > kWideVehicle) {
+    // A vehicle as wide and heavy as the plane swings on, and so does a car beyond a
+    // normal top speed (on nitro): steer against its turn early.
+    const float fast = std::clamp((std::abs(car->GetSpeed()) - kFastSpeed) / 10.0f, 0.0f, 1.0f);
+    const float lead = pHalfWidth > kWideVehicle ? kWideSteerLead : kFastSteerLead * fast;
+    if (lead > 0) {
         if (const auto* body = car->object().get<engine::RigidBody>()) {
-            error -= body->angularVelocity().y * engine::kRad2Deg * kWideSteerLead;
+            error -= body->angularVelocity().y * engine::kRad2Deg * lead;
         }
     }
     if (error > kSteerDeadband) {
