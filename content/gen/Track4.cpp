@@ -576,41 +576,16 @@ void chalets(Scenery& s) {
 }
 
 void props(TrackDoc& t) {
-    const Layout& L = t.layout;
     Rng rng(4402);
-    const float y = L.streetY, walkY = L.top();
-    auto prop = [&](const std::string& type, vec3 p, float yaw = 0) {
-        t.marker("Destructible_" + type + t.serial("Destructible_"), p, yaw);
-    };
-    // Grit pallets and clearing crews' barriers on the way up.
-    for (int k = 0; k < 6; ++k) {
-        const float z = 400 - k * 52.0f, x = (k % 2 ? 1 : -1) * 10.5f;
-        if (inSpur(z, 2)) {
-            continue;
-        }
-        prop("Barrier", vec3(x, y, z));
-        prop("Cone", vec3(x - 2, y, z + 3));
-        prop("Cone", vec3(x + 2, y, z + 3));
-        prop("Pallet", vec3(-x * 0.8f, y, z - 18));
-        prop("Crate", vec3(-x * 0.8f, y + 0.2f, z - 18));
-        prop("Crate", vec3(-x * 0.8f, y + 1.4f, z - 18));
-    }
+    // Grit pallets and clearing crews' barriers on the way up, none in the tunnel.
+    PropGroups works = roadWorks(400, 52, -18);
+    works.skip = [](float z) { return inSpur(z, 2); };
+    propGroups(t, works);
     // Crates beside the line to the ramp, not on it.
-    for (int k = 0; k < 4; ++k) {
-        prop("Crate", vec3((k % 2 ? 1 : -1) * 5.25f, y, 136.0f - k * 2));
-    }
+    rampCrates(t, 136);
     // Snow fences, grit barrels and benches on the sidewalks.
-    const char* walk[] = {"Fence", "Fence", "Barrel", "Barrel", "Bench", "Mailbox"};
-    for (float z = 140; z < L.northEnd - 10; z += 22) {
-        for (float sx : {-1.0f, 1.0f}) {
-            prop(walk[rng.range(0, 6)],
-                 vec3(sx * (kRoadHalf + 2.0f), walkY, z + rng.uniform(-3, 3)),
-                 sx > 0 ? -90.0f : 90.0f);
-        }
-    }
-    for (int k = 0; k < 10; ++k) {
-        prop(k % 2 ? "Barrel" : "Cone", vec3(rng.uniform(-12, 12), y, rng.uniform(-60, -25)));
-    }
+    furniture(t, rng, {.kinds = {"Fence", "Fence", "Barrel", "Barrel", "Bench", "Mailbox"}});
+    landingClutter(t, rng, 10, 2, -60);
     rampFunnel(t);
 }
 
@@ -618,19 +593,11 @@ void trafficAndObjects(TrackDoc& t) {
     const Layout& L = t.layout;
     Rng rng(4403);
     // Cars pulled over to fit chains, on the kerb lanes of the approach.
-    const char* kinds[] = {"Pickup", "Van", "Sedan", "Hatchback", "Police", "Van"};
-    for (float z = 200; z < L.northEnd - 20; z += 20) {
-        for (float sx : {-1.0f, 1.0f}) {
-            if (rng.chance(0.5)) {
-                t.marker(std::string("Traffic_") + kinds[rng.range(0, 6)] + t.serial("Traffic_"),
-                         vec3(sx * 12.25f, L.streetY, z + rng.uniform(-3, 3)),
-                         sx > 0 ? 0.0f : 180.0f);
-            }
-        }
-    }
-    t.marker("Object_TyreStack" + t.serial("Object_"), vec3(kRoadHalf - 1, L.streetY, 392));
-    t.marker("Object_BoomGate" + t.serial("Object_"), vec3(-kRoadHalf, L.streetY, 205), 0);
-    t.marker("Object_BoomGate" + t.serial("Object_"), vec3(kRoadHalf, L.streetY, 360), 180);
+    parkedTraffic(t, rng,
+                  {.kinds = {"Pickup", "Van", "Sedan", "Hatchback", "Police", "Van"}, .step = 20});
+    object(t, "TyreStack", vec3(kRoadHalf - 1, L.streetY, 392));
+    object(t, "BoomGate", vec3(-kRoadHalf, L.streetY, 205), 0);
+    object(t, "BoomGate", vec3(kRoadHalf, L.streetY, 360), 180);
 }
 
 } // namespace

@@ -436,58 +436,41 @@ std::vector<BuildingPlace> downtownBuildings() {
 }
 
 void props(TrackDoc& t) {
-    const Layout& L = t.layout;
     Rng rng(5502);
-    const float y = L.streetY, walkY = L.top();
-    auto prop = [&](const std::string& type, vec3 p, float yaw = 0) {
-        t.marker("Destructible_" + type + t.serial("Destructible_"), p, yaw);
-    };
     // A burst main: road works fenced off with barriers and cones in the outer lanes.
-    for (int k = 0; k < 5; ++k) {
-        float z = 392 - k * 56.0f, x = (k % 2 ? 1 : -1) * 11.0f;
-        prop("Barrier", vec3(x, y, z));
-        prop("Barrier", vec3(x, y, z - 4));
-        prop("Cone", vec3(x - (x > 0 ? 2.5f : -2.5f), y, z + 4));
-        prop("Cone", vec3(x - (x > 0 ? 2.5f : -2.5f), y, z - 8));
-        prop("Pallet", vec3(x, y, z - 9));
-        prop("Crate", vec3(x, y + 0.2f, z - 9));
-    }
+    propGroups(t, {.pieces = {{.type = "Barrier"},
+                              {.type = "Barrier", .dz = -4},
+                              {.type = "Cone", .inward = 2.5f, .dz = 4},
+                              {.type = "Cone", .inward = 2.5f, .dz = -8},
+                              {.type = "Pallet", .dz = -9},
+                              {.type = "Crate", .dy = 0.2f, .dz = -9}},
+                   .count = 5,
+                   .z0 = 392,
+                   .step = 56,
+                   .x = 11});
     // Crates either side of the line to the ramp.
-    for (int k = 0; k < 4; ++k) {
-        prop("Crate", vec3((k % 2 ? 1 : -1) * 5.25f, y, 130.0f - k * 2));
-    }
+    rampCrates(t, 130);
     // Street furniture on the sidewalks: hydrants, mailboxes, benches, bins.
-    const char* walk[] = {"Hydrant", "Mailbox", "Bench", "Dumpster", "Hydrant", "Fence"};
-    for (float z = 140; z < L.northEnd - 10; z += 22) {
-        for (float sx : {-1.0f, 1.0f}) {
-            prop(walk[rng.range(0, 6)],
-                 vec3(sx * (kRoadHalf + 2.0f), walkY, z + rng.uniform(-4, 4)),
-                 sx > 0 ? -90.0f : 90.0f);
-        }
-    }
-    for (int k = 0; k < 10; ++k) {
-        prop(k % 2 ? "Barrel" : "Cone", vec3(rng.uniform(-12, 12), y, rng.uniform(-58, -25)));
-    }
+    furniture(
+        t, rng,
+        {.kinds = {"Hydrant", "Mailbox", "Bench", "Dumpster", "Hydrant", "Fence"}, .jitter = 4});
+    landingClutter(t, rng);
     rampFunnel(t);
 }
 
 void trafficAndObjects(TrackDoc& t) {
     const Layout& L = t.layout;
     Rng rng(5503);
-    // Taxis and delivery vans parked along the kerbs.
-    const char* kinds[] = {"Taxi", "Sedan", "Van", "Taxi", "Compact", "Police"};
-    for (float z = 160; z < L.northEnd - 20; z += 17) {
-        for (float sx : {-1.0f, 1.0f}) {
-            if (rng.chance(0.55) && std::abs(z - kRailZ) > 8) {
-                t.marker(std::string("Traffic_") + kinds[rng.range(0, 6)] + t.serial("Traffic_"),
-                         vec3(sx * 12.25f, L.streetY, z + rng.uniform(-3, 3)),
-                         sx > 0 ? 0.0f : 180.0f);
-            }
-        }
-    }
-    t.marker("Object_BoomGate" + t.serial("Object_"), vec3(-kRoadHalf, L.streetY, 230), 0);
-    t.marker("Object_TyreStack" + t.serial("Object_"), vec3(kRoadHalf - 1, L.streetY, 286));
-    t.marker("Object_BeachBall" + t.serial("Object_"), vec3(2, L.streetY, 360));
+    // Taxis and delivery vans parked along the kerbs, none under the rail line.
+    parkedTraffic(t, rng,
+                  {.kinds = {"Taxi", "Sedan", "Van", "Taxi", "Compact", "Police"},
+                   .z0 = 160,
+                   .step = 17,
+                   .chance = 0.55,
+                   .skip = [](float z) { return std::abs(z - kRailZ) <= 8; }});
+    object(t, "BoomGate", vec3(-kRoadHalf, L.streetY, 230), 0);
+    object(t, "TyreStack", vec3(kRoadHalf - 1, L.streetY, 286));
+    object(t, "BeachBall", vec3(2, L.streetY, 360));
 }
 
 } // namespace

@@ -456,58 +456,35 @@ const std::vector<BuildingPlace>& coastBuildings() {
 }
 
 void props(TrackDoc& t) {
-    const Layout& L = t.layout;
     Rng rng(6602);
-    const float y = L.streetY, walkY = L.top();
-    auto prop = [&](const std::string& type, vec3 p, float yaw = 0) {
-        t.marker("Destructible_" + type + t.serial("Destructible_"), p, yaw);
-    };
     // Beach-party clutter on the avenue: crates of drinks, barrels, fences.
-    for (int k = 0; k < 6; ++k) {
-        float z = 380 - k * 46.0f, x = (k % 2 ? 1 : -1) * 9.5f;
-        prop("Fence", vec3(x, y, z));
-        prop("Barrel", vec3(x + 1.5f, y, z - 2));
-        prop("Crate", vec3(-x * 0.9f, y, z - 18));
-        prop("Crate", vec3(-x * 0.9f, y + 1.2f, z - 18));
-        prop("Cone", vec3(-x * 0.9f + 2, y, z - 14));
-    }
-    for (int k = 0; k < 4; ++k) {
-        prop("Crate", vec3((k % 2 ? 1 : -1) * 5.25f, y, 134.0f - k * 2));
-    }
+    propGroups(t, {.pieces = {{.type = "Fence"},
+                              {.type = "Barrel", .xAdd = 1.5f, .dz = -2},
+                              {.type = "Crate", .xScale = -0.9f, .dz = -18},
+                              {.type = "Crate", .xScale = -0.9f, .dy = 1.2f, .dz = -18},
+                              {.type = "Cone", .xScale = -0.9f, .xAdd = 2, .dz = -14}},
+                   .z0 = 380,
+                   .step = 46,
+                   .x = 9.5f});
+    rampCrates(t, 134);
     // Planters, benches and bins on the promenade.
-    const char* walk[] = {"Hedge", "Bench", "Mailbox", "Bench", "Hydrant", "Hedge"};
-    for (float z = 140; z < L.northEnd - 10; z += 20) {
-        for (float sx : {-1.0f, 1.0f}) {
-            prop(walk[rng.range(0, 6)],
-                 vec3(sx * (kRoadHalf + 2.0f), walkY, z + rng.uniform(-3, 3)),
-                 sx > 0 ? -90.0f : 90.0f);
-        }
-    }
-    for (int k = 0; k < 10; ++k) {
-        prop(k % 2 ? "Barrel" : "Cone", vec3(rng.uniform(-12, 12), y, rng.uniform(-58, -25)));
-    }
+    furniture(t, rng,
+              {.kinds = {"Hedge", "Bench", "Mailbox", "Bench", "Hydrant", "Hedge"}, .step = 20});
+    landingClutter(t, rng);
     rampFunnel(t);
 }
 
 void trafficAndObjects(TrackDoc& t) {
     const Layout& L = t.layout;
     Rng rng(6603);
-    const char* kinds[] = {"Sedan", "Hatchback", "Compact", "Taxi", "Pickup", "Sedan"};
-    for (float z = 170; z < L.northEnd - 20; z += 19) {
-        for (float sx : {-1.0f, 1.0f}) {
-            if (rng.chance(0.5)) {
-                t.marker(std::string("Traffic_") + kinds[rng.range(0, 6)] + t.serial("Traffic_"),
-                         vec3(sx * 12.25f, L.streetY, z + rng.uniform(-3, 3)),
-                         sx > 0 ? 0.0f : 180.0f);
-            }
-        }
-    }
+    parkedTraffic(
+        t, rng, {.kinds = {"Sedan", "Hatchback", "Compact", "Taxi", "Pickup", "Sedan"}, .z0 = 170});
     // Beach balls blown onto the road, a boom gate at the hotel drive.
     for (vec3 p : {vec3(-4, L.streetY, 330), vec3(6, L.streetY, 250), vec3(-9, L.streetY, 190)}) {
-        t.marker("Object_BeachBall" + t.serial("Object_"), p);
+        object(t, "BeachBall", p);
     }
-    t.marker("Object_BoomGate" + t.serial("Object_"), vec3(kRoadHalf, L.streetY, 220), 180);
-    t.marker("Object_TyreStack" + t.serial("Object_"), vec3(-kRoadHalf + 1, L.streetY, 300));
+    object(t, "BoomGate", vec3(kRoadHalf, L.streetY, 220), 180);
+    object(t, "TyreStack", vec3(-kRoadHalf + 1, L.streetY, 300));
 }
 
 } // namespace

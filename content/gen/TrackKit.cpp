@@ -3,6 +3,7 @@
 #include "Build.h"
 #include "Cars.h"
 #include "Output.h"
+#include "Rng.h"
 
 #include <algorithm>
 #include <cmath>
@@ -16,12 +17,7 @@ using B = MeshBuilder::BoxCells;
 const std::vector<int>& hiddenPackagesOf(int track) {
     // Ten in the game, never two with one number.
     static const std::map<int, std::vector<int>> shares = {
-        {1, {1, 2}},
-        {2, {3, 4}},
-        {3, {5, 6}},
-        {4, {7, 8}},
-        {5, {9}},
-        {6, {10}},
+        {1, {1, 2}}, {2, {3, 4}}, {3, {5, 6}}, {4, {7, 8}}, {5, {9}}, {6, {10}},
     };
     static const std::vector<int> none;
     auto it = shares.find(track);
@@ -376,6 +372,82 @@ void rampFunnel(TrackDoc& t) {
 
 void start(TrackDoc& t) {
     t.marker("StartPos", vec3(0, t.layout.streetY + 0.05f, t.layout.startZ), 180);
+}
+
+void prop(TrackDoc& t, const std::string& type, vec3 p, float yaw) {
+    t.marker("Destructible_" + type + t.serial("Destructible_"), p, yaw);
+}
+
+void object(TrackDoc& t, const std::string& type, vec3 p, float yaw) {
+    t.marker("Object_" + type + t.serial("Object_"), p, yaw);
+}
+
+void propGroups(TrackDoc& t, const PropGroups& g) {
+    const float y = t.layout.streetY;
+    for (int k = 0; k < g.count; ++k) {
+        const float z = g.z0 - k * g.step;
+        const float side = (k % 2 == 0) == g.firstEast ? 1.0f : -1.0f, x = side * g.x;
+        if (g.skip && g.skip(z)) {
+            continue;
+        }
+        for (const PropPiece& p : g.pieces) {
+            prop(t, p.type, vec3(x * p.xScale + p.xAdd - side * p.inward, y + p.dy, z + p.dz));
+        }
+    }
+}
+
+PropGroups roadWorks(float z0, float step, float pallets) {
+    return {.pieces = {{.type = "Barrier"},
+                       {.type = "Cone", .xAdd = -2, .dz = 3},
+                       {.type = "Cone", .xAdd = 2, .dz = 3},
+                       {.type = "Pallet", .xScale = -0.8f, .dz = pallets},
+                       {.type = "Crate", .xScale = -0.8f, .dy = 0.2f, .dz = pallets},
+                       {.type = "Crate", .xScale = -0.8f, .dy = 1.4f, .dz = pallets}},
+            .z0 = z0,
+            .step = step,
+            .x = 10.5f};
+}
+
+void rampCrates(TrackDoc& t, float z0, float x0, float dx) {
+    for (int k = 0; k < 4; ++k) {
+        prop(t, "Crate", vec3(x0 + dx * (k % 2), t.layout.streetY, z0 - k * 2));
+    }
+}
+
+void furniture(TrackDoc& t, Rng& rng, const Furniture& f) {
+    const Layout& L = t.layout;
+    const int n = static_cast<int>(f.kinds.size());
+    for (float z = f.z0; z < L.northEnd - 10; z += f.step) {
+        for (float sx : {-1.0f, 1.0f}) {
+            const float jitter = rng.uniform(-f.jitter, f.jitter);
+            const std::string& kind = f.kinds[static_cast<size_t>(rng.range(0, n))];
+            prop(t, kind, vec3(sx * (kRoadHalf + f.offset), L.top(), z + jitter),
+                 sx > 0 ? -90.0f : 90.0f);
+        }
+    }
+}
+
+void landingClutter(TrackDoc& t, Rng& rng, int count, int coneEvery, float zFar) {
+    for (int k = 0; k < count; ++k) {
+        const float z = rng.uniform(zFar, -25), x = rng.uniform(-12, 12);
+        prop(t, k % coneEvery ? "Barrel" : "Cone", vec3(x, t.layout.streetY, z));
+    }
+}
+
+void parkedTraffic(TrackDoc& t, Rng& rng, const Parked& p) {
+    const Layout& L = t.layout;
+    const int n = static_cast<int>(p.kinds.size());
+    for (float z = p.z0; z < L.northEnd - 20; z += p.step) {
+        for (float sx : {-1.0f, 1.0f}) {
+            if (!rng.chance(p.chance) || (p.skip && p.skip(z))) {
+                continue;
+            }
+            const float jitter = rng.uniform(-3, 3);
+            const std::string& kind = p.kinds[static_cast<size_t>(rng.range(0, n))];
+            t.marker("Traffic_" + kind + t.serial("Traffic_"),
+                     vec3(sx * 12.25f, L.streetY, z + jitter), sx > 0 ? 0.0f : 180.0f);
+        }
+    }
 }
 
 namespace {

@@ -15,12 +15,14 @@
 #include "Image.h"
 #include "Mesh.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
 namespace gen {
 
 class Output;
+class Rng;
 
 namespace kit {
 
@@ -130,6 +132,51 @@ void cameras(TrackDoc& t, const std::vector<Shot>& intro, const std::vector<Buil
 void rampFunnel(TrackDoc& t);
 // The StartPos marker, facing south.
 void start(TrackDoc& t);
+
+// A breakable prop ("Destructible_<type><serial>").
+void prop(TrackDoc& t, const std::string& type, vec3 p, float yaw = 0);
+
+// One prop of a group: at the group's x scaled and shifted, pushed `inward`
+// towards the road's middle, and dy, dz from the group's place.
+struct PropPiece {
+    std::string type;
+    float xScale = 1, xAdd = 0, inward = 0, dy = 0, dz = 0;
+};
+// Groups of props down the approach (road works, pallets of crates): group k
+// stands at z0 - k * step, on alternate sides at +-x.
+struct PropGroups {
+    std::vector<PropPiece> pieces;
+    int count = 6;
+    float z0 = 380, step = 44, x = 8.75f;
+    bool firstEast = false;          // group 0 on the east (+x) side
+    std::function<bool(float)> skip = nullptr; // the z of groups left out (a tunnel)
+};
+void propGroups(TrackDoc& t, const PropGroups& g);
+// Road works: a barrier between two cones in an outer lane, every `step` metres
+// on alternate sides, and a pallet with two crates across the road `pallets` metres on.
+PropGroups roadWorks(float z0, float step, float pallets);
+// Four crates beside the line to the ramp, 2 m apart from z0 south, at x0 and x0 + dx.
+void rampCrates(TrackDoc& t, float z0, float x0 = -5.25f, float dx = 10.5f);
+// Street furniture on both sidewalks of the approach: one of `kinds` every
+// `step` metres (jittered) from z0 to the north end, `offset` from the kerb.
+struct Furniture {
+    std::vector<std::string> kinds;
+    float z0 = 140, step = 22, offset = 2.0f, jitter = 3;
+};
+void furniture(TrackDoc& t, Rng& rng, const Furniture& f);
+// Barrels, with a cone every `coneEvery`, strewn over the landing zone beyond the junction.
+void landingClutter(TrackDoc& t, Rng& rng, int count = 10, int coneEvery = 2, float zFar = -58);
+// Cars parked on the kerb lanes of the approach from z0 to 20 m short of its
+// north end, one of `kinds` with the chance `chance` every `step` metres.
+struct Parked {
+    std::vector<std::string> kinds;
+    float z0 = 200, step = 19;
+    double chance = 0.5;
+    std::function<bool(float)> skip = nullptr; // the z of stations left free (a crossing)
+};
+void parkedTraffic(TrackDoc& t, Rng& rng, const Parked& p);
+// A non-breakable object ("Object_<type><serial>").
+void object(TrackDoc& t, const std::string& type, vec3 p, float yaw = 0);
 
 void save(Output& out, TrackDoc& t);
 
