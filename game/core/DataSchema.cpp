@@ -239,6 +239,14 @@ void pCheckRaceTables(std::vector<std::string>& aProblems, const EntryDict& aSha
             if (t->contains("SI")) {
                 pCheck(aProblems, path, *t, SchemaKey{"SI", E::FLOAT});
             }
+            // ... and its direction: angle down from the horizon and heading.
+            if (t->contains("SD")) {
+                const DicEntry* d = pCheck(aProblems, path, *t, SchemaKey{"SD", E::LIST, E::FLOAT});
+                if (d != nullptr && d->l().size() != 2) {
+                    aProblems.push_back(path + "/SD: expected 2 numbers, found " +
+                                        std::to_string(d->l().size()));
+                }
+            }
         }
     }
 }
