@@ -37,6 +37,10 @@ Layout downtownLayout() {
     return L;
 }
 
+// The overcast's light, as the track's settings give it: far scenery is drawn
+// unlit with it baked in.
+const Sunlight kOvercast{{0.56f, 0.59f, 0.64f}, {0.78f, 0.8f, 0.86f}, 1.1f};
+
 float railDeck(const Layout& L) {
     return L.streetY + 11.0f;
 }
@@ -136,7 +140,7 @@ void streetsAndGround(Scenery& s) {
     // The grid's other streets and the city beyond: one plane below the blocks.
     MeshBuilder far = partBuilder(vec3(0), road);
     ground(far, -1500, 1500, -1500, 1500, L.streetY - 0.3f, 12);
-    t.meshNode("Far_Streets", far);
+    t.bakedNode("Far_Streets", far, kOvercast);
 }
 
 // Towers standing on a block: merged per facade so the whole grid is a few draws.
@@ -233,10 +237,10 @@ void downtown(Scenery& s) {
     }
     for (size_t i = 0; i < near.facades.size(); ++i) {
         t.meshNode("Buildings_Towers" + std::to_string(i + 1), near.facades[i]);
-        t.meshNode("Far_Towers" + std::to_string(i + 1), farTowers.facades[i]);
+        t.bakedNode("Far_Towers" + std::to_string(i + 1), farTowers.facades[i], kOvercast);
     }
     t.meshNode("Buildings_Rooftops", near.roofs);
-    t.meshNode("Far_Rooftops", farTowers.roofs);
+    t.bakedNode("Far_Rooftops", farTowers.roofs, kOvercast);
 
     // The skyline: the rest of the grid's towers, fading into the overcast.
     MeshBuilder sky[2] = {partBuilder(vec3(0), facadeMat[0]), partBuilder(vec3(0), facadeMat[2])};
@@ -260,8 +264,8 @@ void downtown(Scenery& s) {
             tiledBox(sky[(k++) % 2], vec3(x, top + h * 0.5f, z), vec3(w, h, w), 9, false);
         }
     }
-    t.meshNode("Far_Skyline1", sky[0]);
-    t.meshNode("Far_Skyline2", sky[1]);
+    t.bakedNode("Far_Skyline1", sky[0], kOvercast);
+    t.bakedNode("Far_Skyline2", sky[1], kOvercast);
 
     // Neon signs hanging off the avenue's towers, facing the oncoming driver.
     int neonMat = t.picture(s.out, "Neon_Material", "Textures/Neon_Texture", neonSigns());

@@ -50,6 +50,54 @@ int TrackDoc::meshNode(const std::string& name, const MeshBuilder& b, bool colli
     return n;
 }
 
+namespace {
+
+// The sRGB curves of the shaders.
+float toLinear(float c) {
+    return c <= 0.04045f ? c / 12.92f : std::pow((c + 0.055f) / 1.055f, 2.4f);
+}
+float toDisplay(float c) {
+    c = std::clamp(c, 0.0f, 1.0f);
+    return c <= 0.0031308f ? c * 12.92f : 1.055f * std::pow(c, 1 / 2.4f) - 0.055f;
+}
+vec3 toLinear(vec3 c) {
+    return vec3(toLinear(c.x), toLinear(c.y), toLinear(c.z));
+}
+
+} // namespace
+
+int TrackDoc::unlit(int material) {
+    for (auto [lit, copy] : pUnlit) {
+        if (lit == material) {
+            return copy;
+        }
+    }
+    GltfMaterial m = doc.materials[static_cast<size_t>(material)];
+    m.name = "Unlit" + m.name;
+    m.extras["shader"] = "Unlit";
+    const int copy = doc.addMaterial(m);
+    pUnlit.emplace_back(material, copy);
+    return copy;
+}
+
+int TrackDoc::bakedNode(const std::string& name, const MeshBuilder& b, const Sunlight& light) {
+    MeshData mesh = b.build(name);
+    const float p = glm::radians(light.direction.x), y = glm::radians(light.direction.y);
+    const vec3 toSun = -vec3(std::cos(p) * std::sin(y), -std::sin(p), std::cos(p) * std::cos(y));
+    const vec3 ambient = toLinear(light.ambient), sun = toLinear(light.sun) * light.intensity;
+    for (Primitive& prim : mesh.primitives) {
+        prim.material = unlit(prim.material);
+        for (Vertex& v : prim.vertices) {
+            const float lambert = std::max(glm::dot(glm::normalize(v.normal), toSun), 0.0f);
+            const vec3 lit = toLinear(vec3(v.color)) * (ambient + sun * lambert);
+            v.color = vec4(toDisplay(lit.x), toDisplay(lit.y), toDisplay(lit.z), v.color.w);
+        }
+    }
+    int n = doc.addNode(name, root);
+    doc.setMesh(n, mesh);
+    return n;
+}
+
 int TrackDoc::tiled(const std::string& name, const std::string& texture) {
     return texturedMaterial(doc, name, texture, "Lit", "_MainTex");
 }

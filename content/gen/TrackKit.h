@@ -56,6 +56,15 @@ struct Layout {
     float blockEdge() const { return kRoadHalf + kWalk; }
 };
 
+// A track's light as its settings give it ("AL", "SC", "SI", "SD"), to bake
+// into scenery drawn unlit.
+struct Sunlight {
+    vec3 ambient{0.45f, 0.46f, 0.5f};
+    vec3 sun{1, 1, 1};
+    float intensity = 1.8f;  // the scene's sun without "SI"
+    vec2 direction{50, -30}; // degrees down from the horizon, heading
+};
+
 struct BuildingPlace {
     std::string name;
     vec3 pos;
@@ -88,6 +97,13 @@ public:
     // An empty marker node directly under the prefab.
     int marker(const std::string& name, vec3 p, float yaw = 0);
     int meshNode(const std::string& name, const MeshBuilder& b, bool collider = false);
+    // A mesh drawn unlit with `light` baked into its vertex colours, each vertex
+    // shaded by its normal as the lit shader would: for far scenery filling much
+    // of the view. Unlit draws come after the lit ones, so what the near
+    // buildings hide costs little.
+    int bakedNode(const std::string& name, const MeshBuilder& b, const Sunlight& light);
+    // A copy of a material drawn unlit (one per material).
+    int unlit(int material);
     int tiled(const std::string& name, const std::string& texture);
     // A material of one flat colour.
     int flat(const std::string& name, vec4 color, bool unlit = false);
@@ -99,6 +115,7 @@ public:
 
 private:
     std::vector<std::pair<std::string, int>> pSerials;
+    std::vector<std::pair<int, int>> pUnlit;
 };
 
 std::string serial3(int n);
