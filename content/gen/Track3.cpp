@@ -250,11 +250,14 @@ std::vector<BuildingPlace> desertBuildings() {
         mirror({"PoliceHangar", {48, y, 95}, -90, {35.2f, y, 100}, {}, {48, y + 6, 95}, 270}),
         mirror({"Parking", {-48, y, 95}, 0, {-32.5f, y, 95}, {}, {-48, y + 6, 95}, 90}),
         {"Bridge", {0, s, -62}, 0, {-17, y, -62 + 3.2f}, {}, {0, s + 12, -62}, 0},
+        // The town's water tower on the sand across from the gas station.
+        {"WaterTower", {36, y, 185}, 0, {32.8f, y, 188.2f}, {}, {36, y + 14, 185}, -45},
     };
     // The triggers wait on the interstate's lanes, spread along the approach.
     const vec3 triggers[] = {{8.75f, s + 1.2f, 360},   {-1.75f, s + 1.2f, 180},
                              {-5.25f, s + 1.2f, 400},  {12.25f, s + 1.2f, 150},
-                             {-12.25f, s + 1.2f, 300}, {5.25f, s + 1.2f, 250}};
+                             {-12.25f, s + 1.2f, 300}, {5.25f, s + 1.2f, 250},
+                             {-8.75f, s + 1.2f, 215}};
     for (size_t i = 0; i < places.size(); ++i) {
         places[i].trigger = triggers[i];
     }

@@ -348,7 +348,7 @@ void pCheckWorldProps(std::vector<std::string>& aProblems, const EntryDict& aSha
     }
     static const char* const kBuildings[] = {"OfficeBuilding", "CarDealer", "Crane",
                                              "Bridge",         "Warehouse", "Kiosk",
-                                             "PoliceHangar",   "Parking"};
+                                             "PoliceHangar",   "Parking",   "WaterTower"};
     for (const char* name : kBuildings) {
         const DicEntry* buildingEntry = aShared.find(name);
         if (buildingEntry == nullptr || buildingEntry->type != E::DICT) {
@@ -850,7 +850,7 @@ std::vector<std::string> DataSchema::CheckShared(const EntryDict& aShared) {
     // The building view places the camera from <building>/CameraOffSets/<vehicle>: three numbers.
     static const char* const kBuildings[] = {"OfficeBuilding", "CarDealer", "Crane",
                                              "Bridge",         "Warehouse", "Kiosk",
-                                             "PoliceHangar",   "Parking"};
+                                             "PoliceHangar",   "Parking",   "WaterTower"};
     for (const char* building : kBuildings) {
         if (!aShared.contains(building)) {
             continue;

@@ -679,7 +679,7 @@ void TrackScript::CheatUnlockEverything() {
         Unlocks::UnlockTraffic(traffic);
     }
     for (const char* trigger : {"OfficeBuilding", "CarDealer", "Crane", "Bridge", "Warehouse",
-                                "Kiosk", "PoliceHangar", "Parking"}) {
+                                "Kiosk", "PoliceHangar", "Parking", "WaterTower"}) {
         Unlocks::UnlockTrigger(trigger);
     }
     if (Scripts::medalManager) {
