@@ -134,50 +134,12 @@ void sea(TrackDoc& t) {
     t.meshNode("Sea", water);
 }
 
-std::vector<BuildingPlace> cityBuildings() {
-    const float s = 5.0f, y = s + kKerb, deck = s + 12, hz = -60;
+std::vector<BuildingPlace> cityBuildings(const Layout& L) {
     return {
-        {"OfficeBuilding",
-         {40, y, 40},
-         225,
-         {31.5f, y, 34},
-         {-8.75f, s + 1.2f, 330},
-         {40, y + 12, 40},
-         225},
-        {"CarDealer",
-         {-42, y, 34},
-         90,
-         {-34.5f, y, 24},
-         {5.25f, s + 1.2f, 290},
-         {-42, y + 4, 34},
-         135},
-        {"Crane", {40, y, -40}, -90, {37, y, -37}, {-1.75f, s + 1.2f, 250}, {40, y + 20, -40}, 315},
-        {"Bridge", {0, s, hz}, 0, {-17, y, hz + 3.2f}, {8.75f, s + 1.2f, 210}, {0, deck, hz}, 0},
-        // The whole 31 m shed and what flies off it, seen across its corner.
-        {"Warehouse",
-         {-45, y, -40},
-         0,
-         {-34, y, -29.2f},
-         {-5.25f, s + 1.2f, 370},
-         {-45, y + 5, -40},
-         45,
-         46},
-        {"Kiosk", {24, y, 24}, 225, {22, y, 22}, {1.75f, s + 1.2f, 170}, {24, y + 2, 24}, 225},
-        {"PoliceHangar",
-         {48, y, 95},
-         -90,
-         {35.2f, y, 100},
-         {-12.25f, s + 1.2f, 140},
-         {48, y + 6, 95},
-         270},
-        {"Parking",
-         {-48, y, 95},
-         0,
-         {-32.5f, y, 95},
-         {12.25f, s + 1.2f, 400},
-         {-48, y + 6, 95},
-         90},
-    };
+        cornerPlace(L, "OfficeBuilding", {-8.75f, 330}), cornerPlace(L, "CarDealer", {5.25f, 290}),
+        cornerPlace(L, "Crane", {-1.75f, 250}),          cornerPlace(L, "Bridge", {8.75f, 210}),
+        cornerPlace(L, "Warehouse", {-5.25f, 370}),      cornerPlace(L, "Kiosk", {1.75f, 170}),
+        cornerPlace(L, "PoliceHangar", {-12.25f, 140}),  cornerPlace(L, "Parking", {12.25f, 400})};
 }
 
 void props(TrackDoc& t) {
@@ -245,7 +207,7 @@ void generateTrack(Output& out) {
     sea(t);
     ramp(t);
     lanes(t);
-    const std::vector<BuildingPlace> places = cityBuildings();
+    const std::vector<BuildingPlace> places = cityBuildings(t.layout);
     buildings(t, places);
     props(t);
     trafficAndObjects(t);

@@ -258,35 +258,10 @@ void skyline(Scenery& s) {
     t.meshNode("SignalPoles", f);
 }
 
-const std::vector<BuildingPlace>& harbourBuildings() {
-    const float s = 4.0f, y = s + kKerb;
-    static const std::vector<BuildingPlace> places = {
-        {"Warehouse",
-         {-45, y, -40},
-         0,
-         {-34, y, -29.2f},
-         {-5.25f, s + 1.2f, 350},
-         {-45, y + 5, -40},
-         45,
-         46},
-        {"Crane", {40, y, -40}, -90, {37, y, -37}, {-1.75f, s + 1.2f, 250}, {40, y + 20, -40}, 315},
-        {"Kiosk", {24, y, 24}, 225, {22, y, 22}, {1.75f, s + 1.2f, 175}, {24, y + 2, 24}, 225},
-        {"PoliceHangar",
-         {48, y, 95},
-         -90,
-         {35.2f, y, 100},
-         {-12.25f, s + 1.2f, 140},
-         {48, y + 6, 95},
-         270},
-        {"Parking",
-         {-48, y, 95},
-         0,
-         {-32.5f, y, 95},
-         {12.25f, s + 1.2f, 300},
-         {-48, y + 6, 95},
-         90},
-    };
-    return places;
+std::vector<BuildingPlace> harbourBuildings(const Layout& L) {
+    return {cornerPlace(L, "Warehouse", {-5.25f, 350}), cornerPlace(L, "Crane", {-1.75f, 250}),
+            cornerPlace(L, "Kiosk", {1.75f, 175}), cornerPlace(L, "PoliceHangar", {-12.25f, 140}),
+            cornerPlace(L, "Parking", {12.25f, 300})};
 }
 
 void props(TrackDoc& t) {
@@ -332,7 +307,8 @@ void generateTrack2(Output& out) {
     bounds(t);
     ramp(t);
     lanes(t);
-    buildings(t, harbourBuildings());
+    const std::vector<BuildingPlace> places = harbourBuildings(t.layout);
+    buildings(t, places);
     props(t);
     trafficAndObjects(t);
     pickUps(t);
@@ -345,7 +321,7 @@ void generateTrack2(Output& out) {
         {"03", {120, 45, -60}, {60, 35, -100}, {0, y, -40}},
         {"04", {-24, 9, 300}, {-16, 12, 360}, {0, y, 400}},
     };
-    cameras(t, intro, harbourBuildings());
+    cameras(t, intro, places);
     save(out, t);
 }
 

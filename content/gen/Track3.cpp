@@ -233,35 +233,20 @@ void roadside(Scenery& s) {
 }
 
 // The buildings of the city's crossroads, mirrored east for west.
-std::vector<BuildingPlace> desertBuildings() {
-    const float s = 5.0f, y = s + kKerb;
-    auto mirror = [](BuildingPlace b) {
-        b.pos.x = -b.pos.x;
-        b.charge.x = -b.charge.x;
-        b.viewPivot.x = -b.viewPivot.x;
-        b.yaw = -b.yaw;
-        b.viewYaw = -b.viewYaw;
-        return b;
-    };
-    std::vector<BuildingPlace> places = {
-        mirror({"CarDealer", {-42, y, 34}, 90, {-34.5f, y, 24}, {}, {-42, y + 4, 34}, 135}),
-        mirror({"Kiosk", {24, y, 24}, 225, {22, y, 22}, {}, {24, y + 2, 24}, 225}),
-        mirror({"Warehouse", {-45, y, -40}, 0, {-34, y, -29.2f}, {}, {-45, y + 5, -40}, 45, 46}),
-        mirror({"PoliceHangar", {48, y, 95}, -90, {35.2f, y, 100}, {}, {48, y + 6, 95}, 270}),
-        mirror({"Parking", {-48, y, 95}, 0, {-32.5f, y, 95}, {}, {-48, y + 6, 95}, 90}),
-        {"Bridge", {0, s, -62}, 0, {-17, y, -62 + 3.2f}, {}, {0, s + 12, -62}, 0},
-        // The town's water tower on the sand across from the gas station.
-        {"WaterTower", {36, y, 185}, 0, {32.8f, y, 188.2f}, {}, {36, y + 14, 185}, -45},
-    };
+// The buildings of the crossroads, mirrored east for west, and the water tower.
+std::vector<BuildingPlace> desertBuildings(const Layout& L) {
+    const float y = L.top();
+    BuildingPlace tower{"WaterTower", {36, y, 185},      0,  {32.8f, y, 188.2f},
+                        {},           {36, y + 14, 185}, -45};
+    tower.trigger = vec3(-8.75f, L.streetY + 1.2f, 215);
     // The triggers wait on the interstate's lanes, spread along the approach.
-    const vec3 triggers[] = {{8.75f, s + 1.2f, 360},   {-1.75f, s + 1.2f, 180},
-                             {-5.25f, s + 1.2f, 400},  {12.25f, s + 1.2f, 150},
-                             {-12.25f, s + 1.2f, 300}, {5.25f, s + 1.2f, 250},
-                             {-8.75f, s + 1.2f, 215}};
-    for (size_t i = 0; i < places.size(); ++i) {
-        places[i].trigger = triggers[i];
-    }
-    return places;
+    return {cornerPlace(L, "CarDealer", {8.75f, 360}, true),
+            cornerPlace(L, "Kiosk", {-1.75f, 180}, true),
+            cornerPlace(L, "Warehouse", {-5.25f, 400}, true),
+            cornerPlace(L, "PoliceHangar", {12.25f, 150}, true),
+            cornerPlace(L, "Parking", {-12.25f, 300}, true), cornerPlace(L, "Bridge", {5.25f, 250}),
+            // The town's water tower on the sand across from the gas station.
+            tower};
 }
 
 void props(TrackDoc& t) {
@@ -305,7 +290,7 @@ void generateTrack3(Output& out) {
     bounds(t);
     ramp(t);
     lanes(t);
-    const std::vector<BuildingPlace> places = desertBuildings();
+    const std::vector<BuildingPlace> places = desertBuildings(t.layout);
     buildings(t, places);
     props(t);
     trafficAndObjects(t);

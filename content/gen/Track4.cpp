@@ -519,33 +519,12 @@ void snowfall(Scenery& s) {
 
 // The hotel and the kiosk keep their city corners; the road depot, the
 // mountain rescue station and the ski lodges' car park stand mirrored.
-std::vector<BuildingPlace> passBuildings() {
-    const float s = 6.0f, y = s + kKerb;
-    auto mirror = [](BuildingPlace b) {
-        b.pos.x = -b.pos.x;
-        b.charge.x = -b.charge.x;
-        b.viewPivot.x = -b.viewPivot.x;
-        b.yaw = -b.yaw;
-        b.viewYaw = -b.viewYaw;
-        return b;
-    };
-    std::vector<BuildingPlace> places = {
-        {"OfficeBuilding", {40, y, 40}, 225, {31.5f, y, 34}, {}, {40, y + 12, 40}, 225},
-        {"Kiosk", {24, y, 24}, 225, {22, y, 22}, {}, {24, y + 2, 24}, 225},
-        mirror({"Warehouse", {-45, y, -40}, 0, {-34, y, -29.2f}, {}, {-45, y + 5, -40}, 45, 46}),
-        mirror({"PoliceHangar", {48, y, 95}, -90, {35.2f, y, 100}, {}, {48, y + 6, 95}, 270}),
-        mirror({"Parking", {-48, y, 95}, 0, {-32.5f, y, 95}, {}, {-48, y + 6, 95}, 90}),
-    };
-    // The triggers wait on the approach's lanes, one in the tunnel.
-    const vec3 triggers[] = {{-8.75f, s + 1.2f, 380},
-                             {1.75f, s + 1.2f, 170},
-                             {-5.25f, s + 1.2f, 300},
-                             {12.25f, s + 1.2f, 140},
-                             {8.75f, s + 1.2f, 215}};
-    for (size_t i = 0; i < places.size(); ++i) {
-        places[i].trigger = triggers[i];
-    }
-    return places;
+// The triggers wait on the approach's lanes, one in the tunnel.
+std::vector<BuildingPlace> passBuildings(const Layout& L) {
+    return {cornerPlace(L, "OfficeBuilding", {-8.75f, 380}), cornerPlace(L, "Kiosk", {1.75f, 170}),
+            cornerPlace(L, "Warehouse", {-5.25f, 300}, true),
+            cornerPlace(L, "PoliceHangar", {12.25f, 140}, true),
+            cornerPlace(L, "Parking", {8.75f, 215}, true)};
 }
 
 // Chalets and the grit store beyond the buildings, lit windows in the night.
@@ -615,7 +594,7 @@ void generateTrack4(Output& out) {
     bounds(t);
     ramp(t);
     lanes(t);
-    const std::vector<BuildingPlace> places = passBuildings();
+    const std::vector<BuildingPlace> places = passBuildings(t.layout);
     buildings(t, places);
     props(t);
     trafficAndObjects(t);

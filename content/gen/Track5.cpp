@@ -410,33 +410,13 @@ void rain(Scenery& s) {
 
 // The buildings of the city's junction, mirrored east for west, with the
 // office tower and the construction crane of the grid.
-std::vector<BuildingPlace> downtownBuildings() {
-    const float s = 5.0f, y = s + kKerb;
-    auto mirror = [](BuildingPlace b) {
-        b.pos.x = -b.pos.x;
-        b.charge.x = -b.charge.x;
-        b.viewPivot.x = -b.viewPivot.x;
-        b.yaw = -b.yaw;
-        b.viewYaw = -b.viewYaw;
-        return b;
-    };
-    std::vector<BuildingPlace> places = {
-        mirror({"OfficeBuilding", {40, y, 40}, 225, {31.5f, y, 34}, {}, {40, y + 12, 40}, 225}),
-        mirror({"CarDealer", {-42, y, 34}, 90, {-34.5f, y, 24}, {}, {-42, y + 4, 34}, 135}),
-        mirror({"Crane", {40, y, -40}, -90, {37, y, -37}, {}, {40, y + 20, -40}, 315}),
-        mirror({"PoliceHangar", {48, y, 95}, -90, {35.2f, y, 100}, {}, {48, y + 6, 95}, 270}),
-        mirror({"Parking", {-48, y, 95}, 0, {-32.5f, y, 95}, {}, {-48, y + 6, 95}, 90}),
-    };
-    // The triggers wait in the avenue's lanes, spread along the approach.
-    const vec3 triggers[] = {{-8.75f, s + 1.2f, 380},
-                             {5.25f, s + 1.2f, 300},
-                             {-1.75f, s + 1.2f, 200},
-                             {12.25f, s + 1.2f, 140},
-                             {-12.25f, s + 1.2f, 340}};
-    for (size_t i = 0; i < places.size(); ++i) {
-        places[i].trigger = triggers[i];
-    }
-    return places;
+// The triggers wait in the avenue's lanes, spread along the approach.
+std::vector<BuildingPlace> downtownBuildings(const Layout& L) {
+    return {cornerPlace(L, "OfficeBuilding", {-8.75f, 380}, true),
+            cornerPlace(L, "CarDealer", {5.25f, 300}, true),
+            cornerPlace(L, "Crane", {-1.75f, 200}, true),
+            cornerPlace(L, "PoliceHangar", {12.25f, 140}, true),
+            cornerPlace(L, "Parking", {-12.25f, 340}, true)};
 }
 
 void props(TrackDoc& t) {
@@ -489,7 +469,7 @@ void generateTrack5(Output& out) {
     bounds(t);
     ramp(t);
     lanes(t);
-    const std::vector<BuildingPlace> places = downtownBuildings();
+    const std::vector<BuildingPlace> places = downtownBuildings(t.layout);
     buildings(t, places);
     props(t);
     trafficAndObjects(t);

@@ -411,48 +411,11 @@ void sunset(Scenery& s) {
 
 // The buildings at the seafront junction: the town's on the north corners,
 // the boathouse on the beach.
-const std::vector<BuildingPlace>& coastBuildings() {
-    const float s = 4.0f, y = s + kKerb;
-    static const std::vector<BuildingPlace> places = {
-        {"OfficeBuilding",
-         {40, y, 40},
-         225,
-         {31.5f, y, 34},
-         {-8.75f, s + 1.2f, 330},
-         {40, y + 12, 40},
-         225},
-        {"CarDealer",
-         {-42, y, 34},
-         90,
-         {-34.5f, y, 24},
-         {5.25f, s + 1.2f, 290},
-         {-42, y + 4, 34},
-         135},
-        {"Warehouse",
-         {-45, y, -40},
-         0,
-         {-34, y, -29.2f},
-         {-5.25f, s + 1.2f, 370},
-         {-45, y + 5, -40},
-         45,
-         46},
-        {"Kiosk", {24, y, 24}, 225, {22, y, 22}, {1.75f, s + 1.2f, 170}, {24, y + 2, 24}, 225},
-        {"PoliceHangar",
-         {48, y, 95},
-         -90,
-         {35.2f, y, 100},
-         {-12.25f, s + 1.2f, 140},
-         {48, y + 6, 95},
-         270},
-        {"Parking",
-         {-48, y, 95},
-         0,
-         {-32.5f, y, 95},
-         {12.25f, s + 1.2f, 400},
-         {-48, y + 6, 95},
-         90},
-    };
-    return places;
+std::vector<BuildingPlace> coastBuildings(const Layout& L) {
+    return {
+        cornerPlace(L, "OfficeBuilding", {-8.75f, 330}), cornerPlace(L, "CarDealer", {5.25f, 290}),
+        cornerPlace(L, "Warehouse", {-5.25f, 370}),      cornerPlace(L, "Kiosk", {1.75f, 170}),
+        cornerPlace(L, "PoliceHangar", {-12.25f, 140}),  cornerPlace(L, "Parking", {12.25f, 400})};
 }
 
 void props(TrackDoc& t) {
@@ -499,7 +462,8 @@ void generateTrack6(Output& out) {
     bounds(t);
     ramp(t);
     lanes(t);
-    buildings(t, coastBuildings());
+    const std::vector<BuildingPlace> places = coastBuildings(t.layout);
+    buildings(t, places);
     props(t);
     trafficAndObjects(t);
     pickUps(t);
@@ -512,7 +476,7 @@ void generateTrack6(Output& out) {
         {"03", {-160, 9, -48}, {-96, 7, -44}, {0, y + 3, -30}},
         {"04", {-11, 9, 310}, {-8, 12, 370}, {0, y, 410}},
     };
-    cameras(t, intro, coastBuildings());
+    cameras(t, intro, places);
     save(out, t);
 }
 

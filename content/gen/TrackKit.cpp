@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdio>
 #include <map>
+#include <stdexcept>
 
 namespace gen::kit {
 
@@ -331,6 +332,36 @@ void buildings(TrackDoc& t, const std::vector<BuildingPlace>& places) {
         t.marker("Destructible_C4_" + b.name + "001", b.charge, b.yaw);
         t.marker("PickUp_ExplosionTrigger_" + b.name + "001", b.trigger);
     }
+}
+
+BuildingPlace cornerPlace(const Layout& L, const std::string& name, vec2 trigger, bool mirrored) {
+    const float s = L.streetY, y = L.top(), hz = L.highwayZ;
+    const BuildingPlace plots[] = {
+        {"OfficeBuilding", {40, y, 40}, 225, {31.5f, y, 34}, {}, {40, y + 12, 40}, 225},
+        {"CarDealer", {-42, y, 34}, 90, {-34.5f, y, 24}, {}, {-42, y + 4, 34}, 135},
+        {"Crane", {40, y, -40}, -90, {37, y, -37}, {}, {40, y + 20, -40}, 315},
+        {"Bridge", {0, s, hz}, 0, {-17, y, hz + 3.2f}, {}, {0, L.deckY(), hz}, 0},
+        // The whole 31 m shed and what flies off it, seen across its corner.
+        {"Warehouse", {-45, y, -40}, 0, {-34, y, -29.2f}, {}, {-45, y + 5, -40}, 45, 46},
+        {"Kiosk", {24, y, 24}, 225, {22, y, 22}, {}, {24, y + 2, 24}, 225},
+        {"PoliceHangar", {48, y, 95}, -90, {35.2f, y, 100}, {}, {48, y + 6, 95}, 270},
+        {"Parking", {-48, y, 95}, 0, {-32.5f, y, 95}, {}, {-48, y + 6, 95}, 90},
+    };
+    for (BuildingPlace b : plots) {
+        if (b.name != name) {
+            continue;
+        }
+        b.trigger = vec3(trigger.x, s + 1.2f, trigger.y);
+        if (mirrored) {
+            b.pos.x = -b.pos.x;
+            b.charge.x = -b.charge.x;
+            b.viewPivot.x = -b.viewPivot.x;
+            b.yaw = -b.yaw;
+            b.viewYaw = -b.viewYaw;
+        }
+        return b;
+    }
+    throw std::runtime_error("no plot for the building " + name);
 }
 
 void pickUps(TrackDoc& t) {

@@ -77,6 +77,12 @@ struct BuildingPlace {
     float viewBack = 0;
 };
 
+// A building on its plot at the junction, the same on every track (the
+// Bridge spans the highway), with its trigger on the approach at (x, z);
+// `mirrored`: on the plot across the approach, turned the other way.
+BuildingPlace cornerPlace(const Layout& L, const std::string& name, vec2 trigger,
+                          bool mirrored = false);
+
 // A camera move of the intro: from from0 to from1, looking at `to`.
 struct Shot {
     std::string name;
@@ -165,7 +171,7 @@ struct PropGroups {
     std::vector<PropPiece> pieces;
     int count = 6;
     float z0 = 380, step = 44, x = 8.75f;
-    bool firstEast = false;          // group 0 on the east (+x) side
+    bool firstEast = false;                    // group 0 on the east (+x) side
     std::function<bool(float)> skip = nullptr; // the z of groups left out (a tunnel)
 };
 void propGroups(TrackDoc& t, const PropGroups& g);
