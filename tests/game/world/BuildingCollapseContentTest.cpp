@@ -38,8 +38,9 @@ namespace {
 
 using testsupport::ReadFile;
 
-const char* const kBuildings[] = {"OfficeBuilding", "CarDealer", "Crane",        "Bridge",
-                                  "Warehouse",      "Kiosk",     "PoliceHangar", "Parking"};
+const char* const kBuildings[] = {"OfficeBuilding", "CarDealer", "Crane",
+                                  "Bridge",         "Warehouse", "Kiosk",
+                                  "PoliceHangar",   "Parking",   "WaterTower"};
 
 class BuildingCollapseContentTest : public ::testing::Test {
 protected:
