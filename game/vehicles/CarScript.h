@@ -6,7 +6,8 @@
 // carries damage and the wreck, the power-ups and gadgets and nitro. It owns
 // the helpers that do the rest: the wheels (suspension rays, wheel models,
 // skid marks, tyre smoke: CarWheels), the exhausts (CarExhausts), the car's
-// loops (CarSounds) and what damage does to the model (CarWreck).
+// loops (CarSounds), what damage does to the model (CarWreck) and the count
+// of what its action's blasts wreck (ActionBlastTally).
 // The vehicle types (MustangScript, ...) derive from it and fill the virtual
 // hooks. Not the input (InputMnager writes the key flags in carData) and not
 // the run's phases (TrackManager).
