@@ -5,11 +5,12 @@
 // frame at the peak of the wrecks, the second with the most bodies awake (the
 // same frames in every run). The runs replay the same frames, so each frame
 // counts with its least CPU time over 5 runs (what the machine did besides is
-// left out). The yardstick is the bare solver following the same runs: before
-// each step it takes over the game's solver objects as our layer built them
-// (shapes, margins, centres of mass, sleep thresholds, swept motion, materials;
-// bodies without solids stay out, as in the game) with their poses, velocities
-// and sleep states, and its steps are timed with the same clock and the same
+// left out; game and bare runs alternate, so both meet the same load). The
+// yardstick is the bare solver following the same runs: before each step it
+// takes over the game's solver objects as our layer built them (shapes,
+// margins, centres of mass, sleep thresholds, swept motion, materials; bodies
+// without solids stay out, as in the game) with their poses, velocities and
+// sleep states, and its steps are timed with the same clock and the same
 // least-of-5 per frame, over the same second as the game's.
 // A control: the 40-vehicle world at the start of its peak second, once and ten
 // times side by side 200 m apart, stepped as many steps (least of 5).
@@ -321,11 +322,11 @@ int main(int argc, char** argv) {
     };
     Size sizes[2] = {{40, {}, {}}, {400, {}, {}}};
     for (Size& size : sizes) {
+        // Game and bare runs take turns, so both sides meet the same load from
+        // whatever else the machine runs.
         std::vector<Trace> runs, mirrored;
         for (int i = 0; i < kRuns; ++i) {
             runs.push_back(Run(size.vehicles, false));
-        }
-        for (int i = 0; i < kRuns; ++i) {
             mirrored.push_back(Run(size.vehicles, true));
         }
         size.trace = runs.front();

@@ -1906,15 +1906,14 @@ void WorldImpl::pDeliver(Event kind, const Pair& pair, bool sideA) {
 }
 
 void WorldImpl::pDeliverContacts() {
-    // Decide every event first: callbacks may add or remove colliders.
-    struct Pending {
-        Event kind;
-        size_t pair; // into pPairs, or into ended for Event::End
-        Known a, b;
-    };
-    std::vector<Pending> events;
-    std::vector<Pair> ended;
-    std::vector<KnownPair> next;
+    // Decide every event first: callbacks may add or remove colliders. The lists
+    // keep their room from step to step.
+    std::vector<Pending>& events = pEvents;
+    std::vector<Pair>& ended = pEnded;
+    std::vector<KnownPair>& next = pNextKnown;
+    events.clear();
+    ended.clear();
+    next.clear();
     next.reserve(pPairs.size());
     size_t i = 0, j = 0;
     auto endOf = [&](const KnownPair& k) {
@@ -1956,7 +1955,7 @@ void WorldImpl::pDeliverContacts() {
             ++j;
         }
     }
-    pKnown = std::move(next);
+    std::swap(pKnown, next);
     auto pairOf = [&](const Pending& e) -> const Pair& {
         return e.kind == Event::End ? ended[e.pair] : pPairs[e.pair];
     };

@@ -325,6 +325,14 @@ private:
         Known a, b;
         bool trigger;
     };
+    struct Pending {
+        Event kind;
+        size_t pair; // into pPairs, or into pEnded for Event::End
+        Known a, b;
+    };
+    std::vector<Pending> pEvents;
+    std::vector<Pair> pEnded;
+    std::vector<KnownPair> pNextKnown;
 
     void pSyncCollider(ColliderProxy& c);
     void pSyncQueued();
