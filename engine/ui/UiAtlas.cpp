@@ -14,12 +14,23 @@ constexpr int kWhite = 4; // the white block's size at the top left, pixels
 }
 
 UiAtlas::UiAtlas() {
-    pAllocate(0);
+    // Sizes only: the pixels come with the sprite sheet (or, without one, with the
+    // first glyph or draw), so a start fills tens of megabytes once, not twice.
+    pGlyphTop = kWhite + 2;
+    pHeight = pGlyphTop + kGlyphRows;
+    pShelfY = pGlyphTop;
 }
 
 void UiAtlas::pAllocate(int spriteHeight) {
     pGlyphTop = std::max(spriteHeight, kWhite) + 2;
     pHeight = pGlyphTop + kGlyphRows;
+    pShelfX = 0;
+    pShelfY = pGlyphTop;
+    pShelfH = 0;
+    pMakePixels();
+}
+
+void UiAtlas::pMakePixels() const {
     // The texture holds the only copy of the pixels: edits mark their rows, and
     // only those go to the GPU again.
     std::vector<uint8_t> pixels(static_cast<size_t>(kWidth) * pHeight * 4, 0);
@@ -28,13 +39,17 @@ void UiAtlas::pAllocate(int spriteHeight) {
             std::fill_n(&pixels[(static_cast<size_t>(y) * kWidth + x) * 4], 4, uint8_t(255));
         }
     }
-    pShelfX = 0;
-    pShelfY = pGlyphTop;
-    pShelfH = 0;
     pTexture = Texture::fromPixels(kWidth, pHeight, std::move(pixels), "UiAtlas");
     pTexture->mipmaps = false;
     pTexture->linearFilter = true;
     pTexture->wrap = Texture::Wrap::Clamp;
+}
+
+const std::shared_ptr<Texture>& UiAtlas::texture() const {
+    if (!pTexture) {
+        pMakePixels();
+    }
+    return pTexture;
 }
 
 bool UiAtlas::setSprites(int width, int height, const std::vector<uint8_t>& rgba,
@@ -109,7 +124,7 @@ std::optional<std::pair<int, int>> UiAtlas::addAlpha(int w, int h,
         return std::nullopt;
     }
     const int x0 = pShelfX + 1, y0 = pShelfY + 1;
-    uint8_t* pixels = pTexture->editPixels();
+    uint8_t* pixels = texture()->editPixels();
     for (int y = 0; y < h; ++y) {
         for (int x = 0; x < w; ++x) {
             uint8_t* p = &pixels[(static_cast<size_t>(y0 + y) * kWidth + x0 + x) * 4];
