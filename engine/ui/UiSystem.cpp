@@ -284,6 +284,9 @@ void UiSystem::pLayoutObject(Object& o, const Rect& parent, float parentScale, f
         std::swap(r->pivot, other.pivot);
         std::swap(r->position, other.position);
         std::swap(r->size, other.size);
+        if (other.scale) {
+            std::swap(r->scale, *other.scale);
+        }
         if (label && other.fontSize > 0) {
             std::swap(label->fontSize, other.fontSize);
             label->minFontSize = std::min(label->minFontSize, label->fontSize);
