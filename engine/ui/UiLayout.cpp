@@ -142,7 +142,7 @@ Object* build(Runtime& rt, const json& j, Object* parent) {
         }
         auto* r = o->add<UiRect>();
         bool stretched = false;
-        UiRect::Placement hang{r->anchorMin, r->anchorMax, r->pivot, r->position, r->size};
+        UiRect::Placement hang;
         anchor(j.value("anchor", json(j.contains("canvas") ? "stretch" : "center")), hang,
                stretched);
         r->anchorMin = hang.anchorMin;
@@ -160,7 +160,12 @@ Object* build(Runtime& rt, const json& j, Object* parent) {
         if (j.contains("portrait")) {
             // What differs on a screen taller than wide; the rest stays as above.
             const json& pj = j["portrait"];
-            UiRect::Placement p{r->anchorMin, r->anchorMax, r->pivot, r->position, r->size};
+            UiRect::Placement p;
+            p.anchorMin = r->anchorMin;
+            p.anchorMax = r->anchorMax;
+            p.pivot = r->pivot;
+            p.position = r->position;
+            p.size = r->size;
             if (pj.contains("anchor")) {
                 bool otherStretched = false;
                 anchor(pj["anchor"], p, otherStretched);
@@ -172,6 +177,9 @@ Object* build(Runtime& rt, const json& j, Object* parent) {
             p.position = vec2(pj.value("pos", json()), p.position);
             p.size = vec2(pj.value("size", json()), p.size);
             p.fontSize = pj.value("font", 0.0f);
+            if (pj.contains("scale")) {
+                p.scale = vec2(pj["scale"], Vec2(1));
+            }
             r->portrait = p;
         }
         if (j.contains("image")) {

@@ -28,6 +28,8 @@ public:
     struct Placement {
         Vec2 anchorMin{0.5f}, anchorMax{0.5f}, pivot{0.5f}, position{0}, size{100};
         float fontSize = 0; // the label's reference px there (0: as in landscape)
+        // A scale there (children included); not for an element whose scale a tween drives.
+        std::optional<Vec2> scale;
     };
     std::optional<Placement> portrait; // the placement not in use right now
     bool portraitInUse = false;        // the fields above hold the portrait placement

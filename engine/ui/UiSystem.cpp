@@ -227,6 +227,23 @@ void UiSystem::layout() {
     const Localization* loc = pLocalization.get();
     const Vec2 screen = screenSize();
     pLayoutScreen = screen;
+    // When the screen turns, or a new tree comes, hidden elements turn too: the
+    // code that places things inside a screen about to show reads their size.
+    const bool portrait = screen.x < screen.y;
+    if (portrait != pLastPortrait || pCanvases.size() != pTurnedCanvases) {
+        for (auto& h : pCanvases) {
+            h->object().visit(
+                [&](Object& o) {
+                    if (auto* r = o.get<UiRect>()) {
+                        pTurn(*r, o.get<UiLabel>(), portrait);
+                    }
+                    return true;
+                },
+                true);
+        }
+        pLastPortrait = portrait;
+        pTurnedCanvases = pCanvases.size();
+    }
     for (UiCanvas* canvas : canvases) {
         Vec2 ref = canvas->referenceSize;
         // A screen held the other way round than the layout's reference is
@@ -244,6 +261,27 @@ void UiSystem::layout() {
         Rect full{0, 0, screen.x, screen.y};
         pLayoutObject(canvas->object(), full, canvas->scale, 1.0f, loc, canvas->scale);
     }
+}
+
+// The screen turned (or the element is new): the placement for its shape comes in.
+void UiSystem::pTurn(UiRect& r, UiLabel* label, bool portrait) {
+    if (!r.portrait || r.portraitInUse == portrait) {
+        return;
+    }
+    UiRect::Placement& other = *r.portrait;
+    std::swap(r.anchorMin, other.anchorMin);
+    std::swap(r.anchorMax, other.anchorMax);
+    std::swap(r.pivot, other.pivot);
+    std::swap(r.position, other.position);
+    std::swap(r.size, other.size);
+    if (other.scale) {
+        std::swap(r.scale, *other.scale);
+    }
+    if (label && other.fontSize > 0) {
+        std::swap(label->fontSize, other.fontSize);
+        label->minFontSize = std::min(label->minFontSize, label->fontSize);
+    }
+    r.portraitInUse = portrait;
 }
 
 void UiSystem::pLayoutObject(Object& o, const Rect& parent, float parentScale, float parentAlpha,
@@ -285,19 +323,8 @@ void UiSystem::pLayoutObject(Object& o, const Rect& parent, float parentScale, f
     Rect rect = parent;
     float scale = parentScale;
     float alpha = parentAlpha;
-    if (r && r->portrait && r->portraitInUse != (pLayoutScreen.x < pLayoutScreen.y)) {
-        // The screen turned: the other placement comes in.
-        UiRect::Placement& other = *r->portrait;
-        std::swap(r->anchorMin, other.anchorMin);
-        std::swap(r->anchorMax, other.anchorMax);
-        std::swap(r->pivot, other.pivot);
-        std::swap(r->position, other.position);
-        std::swap(r->size, other.size);
-        if (label && other.fontSize > 0) {
-            std::swap(label->fontSize, other.fontSize);
-            label->minFontSize = std::min(label->minFontSize, label->fontSize);
-        }
-        r->portraitInUse = !r->portraitInUse;
+    if (r) {
+        pTurn(*r, label, pLayoutScreen.x < pLayoutScreen.y);
     }
     if (r) {
         Rect box = parent;

@@ -104,7 +104,9 @@ TEST_F(UiFixture, APortraitPlacementFollowsTheScreenAsItTurns) {
         {"name": "Panel", "anchor": "center", "size": [1000, 600],
          "portrait": {"anchor": "stretch", "size": [-40, -40]},
          "children": [{"name": "Title", "anchor": "top", "pos": [0, 10], "size": [600, 60], "pivot": [0.5, 0],
-                       "label": {"text": "RESULTS", "size": 40}, "portrait": {"pos": [0, 40], "font": 60}}]}]})");
+                       "label": {"text": "RESULTS", "size": 40}, "portrait": {"pos": [0, 40], "font": 60}}]},
+        {"name": "Tab", "anchor": "top-left", "size": [100, 50], "pivot": [0, 0], "portrait": {"scale": 1.5}},
+        {"name": "Later", "active": false, "size": [100, 50], "portrait": {"size": [200, 50]}}]})");
     const Rect wide = RectOf(root, "Panel");
     ui->setScreenSize(Vec2(720, 1280));
     rt.runFrames(1);
@@ -115,12 +117,16 @@ TEST_F(UiFixture, APortraitPlacementFollowsTheScreenAsItTurns) {
     auto* title = root->findInDescendants("Title")->get<UiLabel>();
     EXPECT_FLOAT_EQ(title->fontSize, 60);
     EXPECT_NEAR(RectOf(root, "Title").width, 600 * s, 1) << "the size it does not name stays";
+    EXPECT_NEAR(RectOf(root, "Tab").width, 150 * s, 1);
+    // A hidden screen turns too: code placing things in it before it shows reads its size.
+    EXPECT_FLOAT_EQ(root->findInDescendants("Later", true)->get<UiRect>()->size.x, 200);
     ui->setScreenSize(Vec2(1280, 720));
     rt.runFrames(1);
     const Rect back = RectOf(root, "Panel");
     EXPECT_FLOAT_EQ(back.width, wide.width);
     EXPECT_FLOAT_EQ(back.height, wide.height);
     EXPECT_FLOAT_EQ(title->fontSize, 40);
+    EXPECT_FLOAT_EQ(RectOf(root, "Tab").width, 100);
 }
 
 TEST_F(UiFixture, SafeAreaMarginsPushAnElementInward) {
