@@ -478,6 +478,12 @@ int main(int argc, char** argv) {
         engine::Prefs::instance().setInt("QualitySettings", qualityOption);
     }
     GameSettings::app = &app;
+    // A window resized by its edge keeps that size next time.
+    app.onWindowResized = [](int aWidth, int aHeight) {
+        GameSettings::values().width = aWidth;
+        GameSettings::values().height = aHeight;
+        GameSettings::Commit();
+    };
     GameSettings::commandLineCap = std::any_of(
         argv + 1, argv + argc, [](const char* a) { return std::string_view(a) == "--fps"; });
     GameSettings::ApplyAll();
@@ -538,6 +544,7 @@ int main(int argc, char** argv) {
     saveProgressAtQuit();
     engine::Prefs::instance().save();
     GameSettings::Save();
+    app.onWindowResized = nullptr;
     GameSettings::app = nullptr;
     if (driver != nullptr) {
         driver->Finish();
