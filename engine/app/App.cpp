@@ -1,6 +1,7 @@
 #include "engine/app/App.h"
 
 #include "engine/app/FrameBlend.h"
+#include "engine/app/StartupBar.h"
 
 #include "engine/anim/Animation.h"
 #include "engine/assets/GltfLoader.h"
@@ -778,6 +779,36 @@ int App::run(Runtime& runtime) {
     bool firstShown = false;
     FrameBlend blend;
     auto limitReached = [&] { return pOptions.frames >= 0 && frame >= pOptions.frames; };
+    // A window shows the start-up's own bar while the first frame loads the game:
+    // each file loaded moves it on, a few pictures a second.
+    std::unique_ptr<StartupBar> bar;
+    if (pOptions.mode == AppOptions::Mode::Windowed && pPlatform && render &&
+        render->hasContext()) {
+        bar = std::make_unique<StartupBar>(Prefs::defaultDirectory(pOptions.dataDir) +
+                                           "/startup-loads.txt");
+        auto show = [this, render, b = bar.get()] {
+            int w = 0, h = 0;
+            pPlatform->drawableSize(w, h);
+            render->setTargetSize(w, h);
+            render->drawStartupBar(b->fraction());
+            SDL_GL_SwapWindow(pPlatform->window);
+            SDL_PumpEvents(); // the window stays answering while the game loads
+        };
+        show();
+        runtime.resources().setLoadObserver([b = bar.get(), show](const std::string&) {
+            b->loaded();
+            if (b->due(Clock::now())) {
+                show();
+            }
+        });
+    }
+    auto endBar = [&] {
+        if (bar) {
+            runtime.resources().setLoadObserver({});
+            bar->finish();
+            bar.reset();
+        }
+    };
     while (!runtime.quitRequested() && !limitReached()) {
         Clock::time_point begin = Clock::now();
         const int cap = pOptions.targetFps;
@@ -861,6 +892,7 @@ int App::run(Runtime& runtime) {
         }
         if (!firstShown && frame > 0) {
             firstShown = true;
+            endBar();
             runStart = Clock::now(); // the first frame includes loading
             char line[96];
             std::snprintf(
@@ -870,6 +902,9 @@ int App::run(Runtime& runtime) {
         } else if (!fixedStep) {
             frameTimes.push_back(std::chrono::duration<float>(Clock::now() - begin).count());
         }
+    }
+    if (bar) { // quit before the first frame
+        runtime.resources().setLoadObserver({});
     }
     if (!frameTimes.empty()) {
         double seconds = std::chrono::duration<double>(Clock::now() - runStart).count();

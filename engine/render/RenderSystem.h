@@ -112,6 +112,10 @@ public:
     // the frame is done keeps every frame's commands in memory.
     void endFrame() const;
 
+    // The start-up's own progress picture over the whole screen (before the
+    // first frame, while the game loads): a bar filled to fraction (0..1).
+    void drawStartupBar(float fraction) const;
+
     // The default framebuffer's pixels, rows top to bottom (RGBA8).
     std::vector<uint8_t> readPixels() const;
 
