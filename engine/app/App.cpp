@@ -124,6 +124,22 @@ struct App::Platform : InputSource {
 
     void drawableSize(int& w, int& h) const { SDL_GL_GetDrawableSize(window, &w, &h); }
 
+    // The player dragged the window's edge (or the window manager maximised it):
+    // that is its size from now on.
+    void resized(int w, int h) {
+        if (app == nullptr || app->windowMode() != WindowMode::Windowed || w < 320 || h < 200 ||
+            (w == app->pOptions.width && h == app->pOptions.height)) {
+            return;
+        }
+        windowedWidth = w;
+        windowedHeight = h;
+        app->pOptions.width = w;
+        app->pOptions.height = h;
+        if (app->onWindowResized) {
+            app->onWindowResized(w, h);
+        }
+    }
+
     // Window coordinates to drawable pixels (high-DPI).
     Vec2 toPixels(float x, float y) const {
         int ww = 1, wh = 1, dw = 1, dh = 1;
@@ -176,6 +192,8 @@ struct App::Platform : InputSource {
                            ev.window.event == SDL_WINDOWEVENT_SHOWN ||
                            ev.window.event == SDL_WINDOWEVENT_MAXIMIZED) {
                     minimised = false;
+                } else if (ev.window.event == SDL_WINDOWEVENT_RESIZED) {
+                    resized(ev.window.data1, ev.window.data2);
                 } else if (ev.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
                     focus(false);
                 } else if (ev.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) {

@@ -1330,6 +1330,14 @@ static void drawView(RenderSystem::Gl& gl, const RenderSystem& rs, const SceneLi
     submit.draw(particles);
 }
 
+void RenderSystem::setRenderScale(float scale) {
+    pRenderScale = std::isfinite(scale) ? std::clamp(scale, 0.25f, 1.0f) : 1.0f;
+}
+
+float RenderSystem::sceneScale() const {
+    return std::clamp(quality().renderScale * pRenderScale, 0.1f, 1.0f);
+}
+
 void RenderSystem::render() {
     if (!pGl || pSuspended || !Runtime::exists()) {
         return;
@@ -1341,9 +1349,10 @@ void RenderSystem::render() {
     int w = pWidth, h = pHeight;
     GLuint target = 0;
     const bool post = postEffects();
-    if (quality().renderScale < 1 || post) {
-        w = std::max(1, static_cast<int>(std::lround(pWidth * quality().renderScale)));
-        h = std::max(1, static_cast<int>(std::lround(pHeight * quality().renderScale)));
+    const float scale = sceneScale();
+    if (scale < 1 || post) {
+        w = std::max(1, static_cast<int>(std::lround(pWidth * scale)));
+        h = std::max(1, static_cast<int>(std::lround(pHeight * scale)));
         target = gl.sceneTarget(w, h);
     }
     glBindFramebuffer(GL_FRAMEBUFFER, target);

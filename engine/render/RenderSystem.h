@@ -78,6 +78,13 @@ public:
     // The colour grade and vignette over the 3D: the level allows them and the
     // effects switch is on.
     bool postEffects() const { return quality().postEffects && pHighDetails; }
+    // The player's render scale (0.25..1, clamped): the 3D is drawn at this
+    // share of the quality level's own size and scaled up to the screen; the
+    // interface stays sharp. Takes effect with the next picture.
+    void setRenderScale(float scale);
+    float renderScale() const { return pRenderScale; }
+    // The share of the screen's size the 3D is drawn at: the level's and the player's.
+    float sceneScale() const;
 
     // Copies of one mesh in one material are drawn as one call, and particles of
     // one material as one call (on by default; off measures what it saves).
@@ -140,6 +147,7 @@ private:
     bool pSuspended = false;
     bool pBatching = true;
     bool pHighDetails = true;
+    float pRenderScale = 1;
     std::unique_ptr<Gl> pGl;
 };
 

@@ -11,6 +11,7 @@
 #include "engine/render/RenderSystem.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/Texture.h"
+#include "support/TestApp.h"
 
 #include <gtest/gtest.h>
 
@@ -47,13 +48,7 @@ struct OffscreenScene : ::testing::Test {
     std::vector<uint8_t> px;
 
     void SetUp() override {
-        AppOptions o;
-        o.mode = AppOptions::Mode::Offscreen;
-        o.width = kW;
-        o.height = kH;
-        o.audio = "none";
-        app = std::make_unique<App>(o);
-        app->start(rt);
+        app = testsupport::StartOffscreen(rt, kW, kH);
         render = rt.subsystem<RenderSystem>();
         ASSERT_TRUE(render->hasContext());
 
