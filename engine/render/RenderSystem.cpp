@@ -825,8 +825,13 @@ void addRenderer(SceneLists& s, Renderer* r) {
 
 // The runtime's live renderers, lights and cameras (kept as they change: no walk
 // of the world's objects).
-SceneLists collect(Runtime& rt) {
-    SceneLists s;
+// Fills s (emptied first; its storage is kept from call to call, so a frame does
+// not map and fault in fresh pages for lists of thousands of renderers).
+void collect(Runtime& rt, SceneLists& s) {
+    s.renderers.clear();
+    s.points.clear();
+    s.cameras.clear();
+    s.sun = nullptr;
     liveRenderers().forEach([&](Renderer* r) {
         if (&r->runtime() == &rt) {
             addRenderer(s, r);
@@ -851,8 +856,17 @@ SceneLists collect(Runtime& rt) {
     });
     std::stable_sort(s.cameras.begin(), s.cameras.end(),
                      [](const Camera* a, const Camera* b) { return a->depth < b->depth; });
-    return s;
 }
+
+// The lists of one draw (the frame's views, or one cube target's faces), kept
+// between draws for their storage; let go of the meshes when done.
+struct SceneScope {
+    SceneLists& lists;
+    SceneScope(SceneLists& l, Runtime& rt) : lists(l) { collect(rt, lists); }
+    ~SceneScope() { lists.renderers.clear(); }
+    SceneScope(const SceneScope&) = delete;
+    SceneScope& operator=(const SceneScope&) = delete;
+};
 
 // mirrorX: the picture's left and right swapped (cube faces).
 View makeView(const Camera& cam, const Mat4& view, float aspect, bool mirrorX = false) {
@@ -948,11 +962,13 @@ struct ViewDraws {
     std::vector<Draw> opaque, transparent, particles;
 };
 
-ViewDraws cullPass(RenderSystem::Gl& gl, const RenderSystem& rs, const SceneLists& scene,
-                   const View& view) {
+void cullPass(RenderSystem::Gl& gl, const RenderSystem& rs, const SceneLists& scene,
+              const View& view, ViewDraws& out) {
     const QualityLevel& q = rs.quality();
     RenderStats& stats = gl.stats;
-    ViewDraws out;
+    out.opaque.clear();
+    out.transparent.clear();
+    out.particles.clear();
     const float reach = q.drawDistance > 0 ? q.drawDistance : std::numeric_limits<float>::max();
     for (const SceneItem& item : scene.renderers) {
         if (!(view.mask & item.layerBit)) {
@@ -1000,7 +1016,6 @@ ViewDraws cullPass(RenderSystem::Gl& gl, const RenderSystem& rs, const SceneList
                 static_cast<GLsizei>(mesh->submeshes[i].second));
         }
     }
-    return out;
 }
 
 // One draw call: instances of one mesh range in one material, or the particles
@@ -1277,7 +1292,9 @@ static void drawView(RenderSystem::Gl& gl, const RenderSystem& rs, const SceneLi
                      const View& view, const Camera& cam, int width, int height) {
     clearView(cam, width, height);
     lightsPass(gl, rs, scene, view);
-    ViewDraws draws = cullPass(gl, rs, scene, view);
+    // Kept between views for its storage (views are drawn one at a time).
+    static ViewDraws draws;
+    cullPass(gl, rs, scene, view, draws);
     const bool batching = rs.batching();
     std::vector<Batch> opaque = opaqueBatches(draws.opaque, batching);
     std::vector<Batch> transparent = backToFrontBatches(draws.transparent, batching);
@@ -1326,7 +1343,9 @@ void RenderSystem::render() {
         return;
     }
     Gl& gl = *pGl;
-    SceneLists scene = collect(Runtime::current());
+    static SceneLists frameLists;
+    SceneScope scope(frameLists, Runtime::current());
+    const SceneLists& scene = scope.lists;
     int w = pWidth, h = pHeight;
     GLuint target = 0;
     const bool post = postEffects();
@@ -1374,7 +1393,9 @@ bool RenderSystem::renderCube(Camera& camera, const std::shared_ptr<Texture>& cu
     }
     Gl& gl = *pGl;
     RenderStats saved = gl.stats;
-    SceneLists scene = collect(Runtime::current());
+    static SceneLists cubeLists;
+    SceneScope scope(cubeLists, Runtime::current());
+    const SceneLists& scene = scope.lists;
     GpuTexture* target = gl.texture(cube, false);
     // The fixed cube-face orientations. GL samples a face with +s towards -Z on +X (and so
     // on): seen from inside, that is our left-handed view mirrored left to right. So each
