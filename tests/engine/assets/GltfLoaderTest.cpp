@@ -145,7 +145,9 @@ std::string writeTestFile() {
     anim.channels.push_back(ch);
     m.animations.push_back(anim);
 
-    std::string dir = std::string(PILEUP_BUILD_DIR) + "/tests/gltf";
+    // One folder per test: ctest runs the tests of this file side by side.
+    std::string dir = std::string(PILEUP_BUILD_DIR) + "/tests/gltf/" +
+                      ::testing::UnitTest::GetInstance()->current_test_info()->name();
     std::filesystem::create_directories(dir);
     std::string file = dir + "/Car.glb";
     tinygltf::TinyGLTF writer;
@@ -224,7 +226,7 @@ TEST(GltfLoaderTest, ResourceNamesFindTemplatesAndBadFilesFailCleanly) {
     registerPresentationTypes();
     registerPresentationLoaders(rt);
     std::string file = writeTestFile();
-    std::string root = std::filesystem::path(file).parent_path().parent_path().string();
+    std::string root = std::filesystem::path(file).parent_path().string();
     std::filesystem::create_directories(root + "/gltf/Prefabs");
     std::filesystem::copy_file(file, root + "/gltf/Prefabs/Taxi.glb",
                                std::filesystem::copy_options::overwrite_existing);

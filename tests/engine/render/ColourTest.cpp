@@ -85,7 +85,9 @@ std::string writeRamp() {
     scene.nodes = {0};
     m.scenes.push_back(scene);
     m.defaultScene = 0;
-    std::string dir = std::string(PILEUP_BUILD_DIR) + "/tests/gltf";
+    // One folder per test: ctest runs the tests of this file side by side.
+    std::string dir = std::string(PILEUP_BUILD_DIR) + "/tests/gltf/" +
+                      ::testing::UnitTest::GetInstance()->current_test_info()->name();
     std::filesystem::create_directories(dir);
     std::string file = dir + "/GreyRamp.glb";
     tinygltf::TinyGLTF writer;
