@@ -41,27 +41,23 @@ public:
     // A coverage bitmap as white with that alpha; the place, or none when full.
     std::optional<std::pair<int, int>> addAlpha(int w, int h, const std::vector<unsigned char>& a);
 
-    const std::shared_ptr<Texture>& texture() const { return pTexture; }
+    const std::shared_ptr<Texture>& texture() const;
     // The centre of the white block, as texture coordinates.
     Vec2 whiteUv() const;
     Vec2 uv(float x, float y) const;
 
 private:
     void pAllocate(int spriteHeight);
-    std::shared_ptr<Texture> pTexture;
-    std::vector<uint8_t> pPixels;
+    void pMakePixels() const;
+    mutable std::shared_ptr<Texture> pTexture; // made on first need
     int pHeight = 0;
     int pGlyphTop = 0;
     std::map<std::string, UiSprite> pSprites;
     // Shelf packing for glyphs.
     int pShelfX = 0, pShelfY = 0, pShelfH = 0;
-    bool pDirty = true;             // the whole picture changed (the sprite sheet)
-    int pDirtyY0 = 0, pDirtyY1 = 0; // rows new glyphs went into since the last flush
 
 public:
-    // Hands the texture what changed (called once a frame before drawing): the
-    // rows of new glyphs only, so baking a glyph mid-race costs its rows, not
-    // a copy and upload of the whole atlas.
+    // Uploads what changed (called once a frame before drawing).
     void flush();
 };
 

@@ -130,7 +130,16 @@ void UiSystem::setSafeArea(float left, float top, float right, float bottom) {
 }
 
 bool UiSystem::loadSprites(Resources& resources) {
-    auto picture = resources.load<Texture>("UI/Sprites");
+    // The sheet is copied into the atlas: read, not kept in the resource cache
+    // (12 MB that nothing else uses).
+    std::shared_ptr<Texture> picture;
+    if (auto file = resources.locate("UI/Sprites", {".png", ".jpg", ".tga"})) {
+        try {
+            picture = Texture::fromFile(*file, "UI/Sprites");
+        } catch (const std::exception& e) {
+            log::error(std::string("UI sprite sheet cannot be read: ") + e.what());
+        }
+    }
     auto index = resources.load<TextAsset>("UI/Sprites.json");
     if (!picture || !index) {
         log::error("Resource not found: UI/Sprites");

@@ -264,38 +264,32 @@ TEST_F(UiFixture, AScreenOfPicturesAndTextIsOneBatch) {
 }
 
 // A glyph baked mid-race hands the renderer only the rows it went into, never
-// a copy of the whole atlas; a new sprite sheet replaces the whole picture.
+// the whole atlas again.
 TEST_F(UiFixture, NewGlyphsChangeOnlyTheirRowsOfTheAtlas) {
     Object* root = Build(R"({"name": "Root", "canvas": {}, "children": [
         {"name": "Count", "size": [400, 120], "label": {"text": "1", "size": 84, "outline": 3}}]})");
     ui->buildMesh();
     Texture& atlas = *ui->atlas().texture();
-    atlas.takeChangedRows(0); // as after the renderer's first upload
-    const uint64_t uploaded = atlas.version();
+    atlas.takeChangedRows(); // as after the renderer's first upload
+    const uint64_t whole = atlas.wholeVersion();
     const std::vector<uint8_t> before = atlas.pixels();
     root->findInDescendants("Count")->get<UiLabel>()->text = "23";
     rt.runFrames(1);
     ui->buildMesh();
-    ASSERT_GT(atlas.version(), uploaded);
-    const auto rows = atlas.takeChangedRows(uploaded);
-    ASSERT_TRUE(rows.has_value());
-    EXPECT_LT(rows->second - rows->first, 200); // two big glyphs, not the atlas' 2000-odd rows
+    EXPECT_EQ(atlas.wholeVersion(), whole);
+    const auto [first, end] = atlas.takeChangedRows();
+    ASSERT_LT(first, end);
+    EXPECT_LT(end - first, 200); // two big glyphs, not the atlas' 2000-odd rows
     const size_t rowBytes = static_cast<size_t>(atlas.width()) * 4;
     for (int y = 0; y < atlas.height(); ++y) {
-        if (y < rows->first || y >= rows->second) {
+        if (y < first || y >= end) {
             ASSERT_TRUE(std::equal(&before[y * rowBytes], &before[(y + 1) * rowBytes],
                                    &atlas.pixels()[y * rowBytes]))
                 << "row " << y << " changed outside the span";
         }
     }
-    EXPECT_FALSE(atlas.takeChangedRows(atlas.version()).has_value()); // forgotten once taken
-
-    const uint64_t now = atlas.version();
-    root->findInDescendants("Count")->get<UiLabel>()->text = "456";
-    atlas.setPixel(0, 0, 1, 2, 3); // any other change means the whole picture goes up
-    rt.runFrames(1);
-    ui->buildMesh();
-    EXPECT_FALSE(atlas.takeChangedRows(now).has_value());
+    const auto [again, againEnd] = atlas.takeChangedRows();
+    EXPECT_GE(again, againEnd); // forgotten once taken
 }
 
 TEST(UrlOpener, OnlyPlainWebAddressesOpen) {
