@@ -7,7 +7,7 @@
 // other work is left out); the runs replay the same frames (the same chain,
 // frame for frame: checked) and alternate, the pair's order swapping each time
 // so a busy spell of the machine falls on both kinds alike, and each frame
-// counts with its least time over 6 runs of each kind. Over the frames of the chain:
+// counts with its least time over 10 runs of each kind. Over the frames of the chain:
 // CPU ms per frame with and without the display, the display's draw calls per
 // frame (most in any frame), and last "ratio R" (with ÷ without).
 #include "engine/app/App.h"
@@ -37,7 +37,7 @@
 namespace {
 
 constexpr double kFrame = 1.0 / 90.0;
-constexpr int kRuns = 6;
+constexpr int kRuns = 10;
 
 double threadMs() {
     timespec t{};
