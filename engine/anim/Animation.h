@@ -47,7 +47,7 @@ struct AnimationClip {
     void recalculateLength();
 };
 
-class Animation : public Component {
+class Animation final : public Component {
     ENGINE_COMPONENT(Animation)
 public:
     struct State {

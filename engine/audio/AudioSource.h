@@ -16,7 +16,7 @@ class AudioSystem;
 // The mix a source belongs to; each has the player's volume.
 enum class AudioBus { Effects = 0, Music = 1 };
 
-class AudioSource : public Component {
+class AudioSource final : public Component {
     ENGINE_COMPONENT(AudioSource)
 public:
     AudioSource() = default;

@@ -38,7 +38,7 @@ constexpr int Rotation = RotationX | RotationY | RotationZ;
 constexpr int All = Position | Rotation;
 } // namespace freeze
 
-class RigidBody : public Component {
+class RigidBody final : public Component {
     ENGINE_COMPONENT(RigidBody)
 public:
     RigidBody() = default;

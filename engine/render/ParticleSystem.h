@@ -11,7 +11,7 @@
 
 namespace engine {
 
-class ParticleSystem : public Renderer {
+class ParticleSystem final : public Renderer {
     ENGINE_COMPONENT(ParticleSystem)
 public:
     enum class Shape { Point, Sphere, Hemisphere, Cone, Box };

@@ -23,6 +23,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace {
 engine::Handle<CrashReplay> sCurrent;
@@ -151,6 +152,12 @@ void CrashReplay::pNoteBody(engine::Object& anObject) {
     pBodies.push_back(b);
 }
 
+namespace {
+bool isType(const char* aType, const char* aName) {
+    return aType == aName || (aType[0] == aName[0] && std::strcmp(aType, aName) == 0);
+}
+} // namespace
+
 void CrashReplay::pRecordFrame() {
     std::unordered_map<const engine::AudioSource*, size_t> playing;
     for (engine::Object* o : runtime().allObjects()) {
@@ -160,11 +167,17 @@ void CrashReplay::pRecordFrame() {
             if (component->destroyRequested()) {
                 continue;
             }
-            if (dynamic_cast<engine::RigidBody*>(component) != nullptr) {
+            // Every component of the scene, every frame: comparing the type's name
+            // mostly stops at its first letter, where a cast walks the class tree
+            // (the three types are final).
+            const char* type = component->typeName();
+            if (isType(type, engine::RigidBody::kTypeName)) {
                 pNoteBody(*o);
-            } else if (dynamic_cast<engine::ParticleSystem*>(component) != nullptr) {
+            } else if (isType(type, engine::ParticleSystem::kTypeName)) {
                 hasSystem = true;
-            } else if (auto* source = dynamic_cast<engine::AudioSource*>(component);
+            } else if (auto* source = isType(type, engine::AudioSource::kTypeName)
+                                          ? static_cast<engine::AudioSource*>(component)
+                                          : nullptr;
                        source && source->bus() == engine::AudioBus::Effects &&
                        source->isPlaying()) {
                 auto heard = pPlaying.find(source);
