@@ -89,6 +89,27 @@ const ObjectTag* tagOf(const btCollisionObject* o) {
     return o ? static_cast<const ObjectTag*>(o->getUserPointer()) : nullptr;
 }
 
+// Three hops ahead of manifold i: the manifold, then its objects, then what they
+// stand for.
+void prefetchContactsAhead(btDispatcher& d, int i, int manifolds) {
+    if (i + 8 < manifolds) {
+        prefetchManifold(d.getManifoldByIndexInternal(i + 8));
+    }
+    if (i + 5 < manifolds) {
+        const btPersistentManifold* ahead = d.getManifoldByIndexInternal(i + 5);
+        prefetchUserPointer(ahead->getBody0());
+        prefetchUserPointer(ahead->getBody1());
+    }
+    if (i + 2 < manifolds) {
+        const btPersistentManifold* ahead = d.getManifoldByIndexInternal(i + 2);
+        for (const btCollisionObject* o : {ahead->getBody0(), ahead->getBody1()}) {
+            if (const ObjectTag* t = tagOf(o); t && t->single) {
+                prefetch(t->single, 128);
+            }
+        }
+    }
+}
+
 ColliderProxy* proxyOfShape(const btCollisionShape* s) {
     return s ? static_cast<ColliderProxy*>(s->getUserPointer()) : nullptr;
 }
@@ -1709,23 +1730,7 @@ void WorldImpl::pGatherContacts() {
     pRawPoints.clear();
     const int manifolds = dispatcher->getNumManifolds();
     for (int i = 0; i < manifolds; ++i) {
-        // Three hops ahead: the manifold, then its objects, then what they stand for.
-        if (i + 8 < manifolds) {
-            prefetchManifold(dispatcher->getManifoldByIndexInternal(i + 8));
-        }
-        if (i + 5 < manifolds) {
-            const btPersistentManifold* ahead = dispatcher->getManifoldByIndexInternal(i + 5);
-            prefetchUserPointer(ahead->getBody0());
-            prefetchUserPointer(ahead->getBody1());
-        }
-        if (i + 2 < manifolds) {
-            const btPersistentManifold* ahead = dispatcher->getManifoldByIndexInternal(i + 2);
-            for (const btCollisionObject* o : {ahead->getBody0(), ahead->getBody1()}) {
-                if (const ObjectTag* t = tagOf(o); t && t->single) {
-                    prefetch(t->single, 128);
-                }
-            }
-        }
+        prefetchContactsAhead(*dispatcher, i, manifolds);
         btPersistentManifold* m = dispatcher->getManifoldByIndexInternal(i);
         int n = m->getNumContacts();
         if (n == 0) {
@@ -1905,6 +1910,27 @@ void WorldImpl::pDeliver(Event kind, const Pair& pair, bool sideA) {
     }
 }
 
+// What delivering a pair reads: far ahead its colliders and objects, nearer
+// (with `receivers`) their receiver lists and what tells whether those still hold.
+void WorldImpl::pPrefetchDelivery(const Pair& pair, bool receivers) const {
+    for (const Collider* c : {pair.a, pair.b}) {
+        if (!receivers) {
+            prefetch(c, 128);
+            prefetch(&c->object(), 384);
+            continue;
+        }
+        if (size_t n = c->object().componentCount()) {
+            prefetch(c->object().component(n - 1), 128);
+        }
+        if (const ColliderProxy* proxy = c->pProxy) {
+            prefetch(&proxy->receivers);
+            if (proxy->owner) {
+                prefetch(&proxy->owner->receivers);
+            }
+        }
+    }
+}
+
 void WorldImpl::pDeliverContacts() {
     // Decide every event first: callbacks may add or remove colliders. The lists
     // keep their room from step to step.
@@ -1960,28 +1986,11 @@ void WorldImpl::pDeliverContacts() {
         return e.kind == Event::End ? ended[e.pair] : pPairs[e.pair];
     };
     for (size_t k = 0; k < events.size(); ++k) {
-        // What delivering reads: the colliders and objects, then their receivers.
         if (k + kAhead < events.size()) {
-            const Pair& ahead = pairOf(events[k + kAhead]);
-            for (const Collider* c : {ahead.a, ahead.b}) {
-                prefetch(c, 128);
-                prefetch(&c->object(), 384);
-            }
+            pPrefetchDelivery(pairOf(events[k + kAhead]), false);
         }
         if (k + kAhead / 2 < events.size()) {
-            const Pair& ahead = pairOf(events[k + kAhead / 2]);
-            for (const Collider* c : {ahead.a, ahead.b}) {
-                // The last component tells whether the receivers are still right.
-                if (size_t n = c->object().componentCount()) {
-                    prefetch(c->object().component(n - 1), 128);
-                }
-                if (const ColliderProxy* proxy = c->pProxy) {
-                    prefetch(&proxy->receivers);
-                    if (proxy->owner) {
-                        prefetch(&proxy->owner->receivers);
-                    }
-                }
-            }
+            pPrefetchDelivery(pairOf(events[k + kAhead / 2]), true);
         }
         const Pending& e = events[k];
         const Pair& p = pairOf(e);

@@ -356,6 +356,7 @@ private:
     void pGatherContacts();
     void pDeliverContacts();
     void pDeliver(Event kind, const Pair& pair, bool sideA);
+    void pPrefetchDelivery(const Pair& pair, bool receivers) const;
     void pSortLists();
     void pPlaceInTree(BodyProxy& b);
     void pListTrigger(ColliderProxy& c);
