@@ -1,4 +1,4 @@
-// The eight buildings, each twice: <Name>_Prefab, whole, with static mesh
+// The buildings, each twice: <Name>_Prefab, whole, with static mesh
 // colliders and its breakable glass as direct children ("<n>_<Type>Glass"),
 // and <Name>Destroyed_Prefab, the same building cut into named pieces (direct
 // children) made of chunks (their children), which the collapse script throws.
@@ -77,7 +77,7 @@ float tileFor(WorldCell side) {
     }
 }
 
-// ---- the eight designs (local space: pivot on the ground at the footprint's centre, front +z)
+// ---- the designs (local space: pivot on the ground at the footprint's centre, front +z)
 
 BuildingDef office() {
     BuildingDef d{"OfficeBuilding", {}, {}};
@@ -235,9 +235,57 @@ BuildingDef parking() {
     return d;
 }
 
+BuildingDef waterTower() {
+    // A wooden tank with steel bands on four braced steel legs, a walkway
+    // round its foot and a stepped roof: the legs blow pair by pair and the
+    // tank drops.
+    BuildingDef d{"WaterTower", {}, {}};
+    const float a = 3.2f, legH = 18, foot = 0.8f, deck = foot + legH;
+    for (float x : {-a, a}) {
+        const std::string piece = x < 0 ? "LegsWest" : "LegsEast";
+        for (float z : {-a, a}) {
+            d.blocks.push_back({vec3(x, foot * 0.5f, z), vec3(1.6f, foot, 1.6f), wConcrete,
+                                wConcrete, "Footings"});
+            d.blocks.push_back({vec3(x, foot + legH * 0.5f, z), vec3(0.5f, legH, 0.5f), wSteelGrey,
+                                wSteelGrey, piece});
+        }
+        for (float y : {6.0f, 12.0f}) {
+            d.blocks.push_back(
+                {vec3(x, y, 0), vec3(0.25f, 0.25f, 2 * a), wSteelGrey, wSteelGrey, piece});
+        }
+    }
+    for (float z : {-a, a}) {
+        for (float y : {6.0f, 12.0f}) {
+            d.blocks.push_back(
+                {vec3(0, y, z), vec3(2 * a, 0.25f, 0.25f), wSteelGrey, wSteelGrey, "Braces"});
+        }
+    }
+    d.blocks.push_back(
+        {vec3(0, deck + 0.15f, 0), vec3(9.6f, 0.3f, 9.6f), wSteelGrey, wSteelGrey, "Walkway"});
+    for (float s : {-1.0f, 1.0f}) {
+        d.blocks.push_back(
+            {vec3(s * 4.75f, deck + 0.8f, 0), vec3(0.1f, 0.1f, 9.6f), wRed, wRed, "Walkway"});
+        d.blocks.push_back(
+            {vec3(0, deck + 0.8f, s * 4.75f), vec3(9.6f, 0.1f, 0.1f), wRed, wRed, "Walkway"});
+    }
+    d.blocks.push_back({vec3(0, deck + 3.6f, 0), vec3(8, 6.6f, 8), wWood, wRoof, "Tank"});
+    for (float y : {deck + 1.4f, deck + 5.8f}) {
+        d.blocks.push_back(
+            {vec3(0, y, 0), vec3(8.2f, 0.35f, 8.2f), wSteelGrey, wSteelGrey, "Tank"});
+    }
+    // The town's red band round the tank.
+    d.blocks.push_back({vec3(0, deck + 3.6f, 0), vec3(8.2f, 1.2f, 8.2f), wRed, wRed, "Tank"});
+    const float roof[] = {8.4f, 6.0f, 3.6f, 1.2f};
+    for (int i = 0; i < 4; ++i) {
+        d.blocks.push_back({vec3(0, deck + 7.3f + 0.8f * i, 0), vec3(roof[i], 0.8f, roof[i]), wRoof,
+                            wRoof, "Roof"});
+    }
+    return d;
+}
+
 std::vector<BuildingDef> designs() {
-    return {office(),    carDealer(), crane(),        bridge(),
-            warehouse(), kiosk(),     policeHangar(), parking()};
+    return {office(), carDealer(),    crane(),   bridge(),    warehouse(),
+            kiosk(),  policeHangar(), parking(), waterTower()};
 }
 
 void writeIntact(Output& out, const BuildingDef& d) {

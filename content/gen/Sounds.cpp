@@ -1010,6 +1010,7 @@ void buildings(Output& out) {
         {"KioskCollapse_SFX", 3.0f, 0.3f, 0.3f, 0.6f, 1350},
         {"HangarCollapse_SFX", 6.0f, 0.8f, 1.0f, 0.3f, 1360},
         {"ParkingCollapse_SFX", 6.5f, 0.95f, 0.2f, 0.1f, 1370},
+        {"WaterTowerCollapse_SFX", 4.5f, 0.6f, 1.1f, 0.0f, 1380},
     };
     for (const CollapseDef& c : collapses) {
         Buffer blast = boom(c.seconds, 90 - 30 * c.lowness, 30 - 12 * c.lowness, 0.5f, c.seed);

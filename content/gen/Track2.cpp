@@ -258,86 +258,42 @@ void skyline(Scenery& s) {
     t.meshNode("SignalPoles", f);
 }
 
-const std::vector<BuildingPlace>& harbourBuildings() {
-    const float s = 4.0f, y = s + kKerb;
-    static const std::vector<BuildingPlace> places = {
-        {"Warehouse",
-         {-45, y, -40},
-         0,
-         {-34, y, -29.2f},
-         {-5.25f, s + 1.2f, 350},
-         {-45, y + 5, -40},
-         45,
-         46},
-        {"Crane", {40, y, -40}, -90, {37, y, -37}, {-1.75f, s + 1.2f, 250}, {40, y + 20, -40}, 315},
-        {"Kiosk", {24, y, 24}, 225, {22, y, 22}, {1.75f, s + 1.2f, 175}, {24, y + 2, 24}, 225},
-        {"PoliceHangar",
-         {48, y, 95},
-         -90,
-         {35.2f, y, 100},
-         {-12.25f, s + 1.2f, 140},
-         {48, y + 6, 95},
-         270},
-        {"Parking",
-         {-48, y, 95},
-         0,
-         {-32.5f, y, 95},
-         {12.25f, s + 1.2f, 300},
-         {-48, y + 6, 95},
-         90},
-    };
-    return places;
+std::vector<BuildingPlace> harbourBuildings(const Layout& L) {
+    return {cornerPlace(L, "Warehouse", {-5.25f, 350}), cornerPlace(L, "Crane", {-1.75f, 250}),
+            cornerPlace(L, "Kiosk", {1.75f, 175}), cornerPlace(L, "PoliceHangar", {-12.25f, 140}),
+            cornerPlace(L, "Parking", {12.25f, 300})};
 }
 
 void props(TrackDoc& t) {
-    const Layout& L = t.layout;
     Rng rng(2202);
-    const float y = L.streetY, walkY = L.top();
-    auto prop = [&](const std::string& type, vec3 p, float yaw = 0) {
-        t.marker("Destructible_" + type + t.serial("Destructible_"), p, yaw);
-    };
     // Pallets of crates dropped on the quay road.
-    for (int k = 0; k < 6; ++k) {
-        float z = 370 - k * 44.0f, x = (k % 2 ? -1 : 1) * 8.75f;
-        prop("Pallet", vec3(x, y, z));
-        prop("Crate", vec3(x, y + 0.2f, z));
-        prop("Crate", vec3(x, y + 1.4f, z));
-        prop("Crate", vec3(x - 1.4f, y, z + 1.5f));
-    }
-    for (int k = 0; k < 4; ++k) {
-        prop("Crate", vec3(-1.75f + 3.5f * (k % 2), y, 118.0f - k * 2));
-    }
+    propGroups(t, {.pieces = {{.type = "Pallet"},
+                              {.type = "Crate", .dy = 0.2f},
+                              {.type = "Crate", .dy = 1.4f},
+                              {.type = "Crate", .xAdd = -1.4f, .dz = 1.5f}},
+                   .z0 = 370,
+                   .step = 44,
+                   .x = 8.75f,
+                   .firstEast = true});
+    rampCrates(t, 118, -1.75f, 3.5f);
     // Barrels and fences on the quayside walks.
-    const char* quayside[] = {"Barrel", "Barrel", "Fence", "Dumpster", "Hydrant", "Barrier"};
-    for (float z = 140; z < L.northEnd - 10; z += 21) {
-        for (float sx : {-1.0f, 1.0f}) {
-            prop(quayside[rng.range(0, 6)],
-                 vec3(sx * (kRoadHalf + 1.8f), walkY, z + rng.uniform(-3, 3)),
-                 sx > 0 ? -90.0f : 90.0f);
-        }
-    }
-    for (int k = 0; k < 12; ++k) {
-        prop(k % 3 ? "Barrel" : "Cone", vec3(rng.uniform(-12, 12), y, rng.uniform(-60, -25)));
-    }
+    furniture(t, rng,
+              {.kinds = {"Barrel", "Barrel", "Fence", "Dumpster", "Hydrant", "Barrier"},
+               .step = 21,
+               .offset = 1.8f});
+    landingClutter(t, rng, 12, 3, -60);
     rampFunnel(t);
 }
 
 void trafficAndObjects(TrackDoc& t) {
     const Layout& L = t.layout;
     Rng rng(2203);
-    const char* kinds[] = {"Van", "Pickup", "Sedan", "Van", "Compact", "Taxi"};
-    for (float z = 200; z < L.northEnd - 20; z += 18) {
-        for (float sx : {-1.0f, 1.0f}) {
-            if (rng.chance(0.6)) {
-                t.marker(std::string("Traffic_") + kinds[rng.range(0, 6)] + t.serial("Traffic_"),
-                         vec3(sx * 12.25f, L.streetY, z + rng.uniform(-3, 3)),
-                         sx > 0 ? 0.0f : 180.0f);
-            }
-        }
-    }
-    t.marker("Object_BeachBall" + t.serial("Object_"), vec3(-4, L.streetY, 320));
-    t.marker("Object_BoomGate" + t.serial("Object_"), vec3(kRoadHalf, L.streetY, 260), 180);
-    t.marker("Object_BoomGate" + t.serial("Object_"), vec3(-kRoadHalf, L.streetY, 210), 0);
+    parkedTraffic(
+        t, rng,
+        {.kinds = {"Van", "Pickup", "Sedan", "Van", "Compact", "Taxi"}, .step = 18, .chance = 0.6});
+    object(t, "BeachBall", vec3(-4, L.streetY, 320));
+    object(t, "BoomGate", vec3(kRoadHalf, L.streetY, 260), 180);
+    object(t, "BoomGate", vec3(-kRoadHalf, L.streetY, 210), 0);
 }
 
 } // namespace
@@ -351,7 +307,8 @@ void generateTrack2(Output& out) {
     bounds(t);
     ramp(t);
     lanes(t);
-    buildings(t, harbourBuildings());
+    const std::vector<BuildingPlace> places = harbourBuildings(t.layout);
+    buildings(t, places);
     props(t);
     trafficAndObjects(t);
     pickUps(t);
@@ -364,7 +321,7 @@ void generateTrack2(Output& out) {
         {"03", {120, 45, -60}, {60, 35, -100}, {0, y, -40}},
         {"04", {-24, 9, 300}, {-16, 12, 360}, {0, y, 400}},
     };
-    cameras(t, intro, harbourBuildings());
+    cameras(t, intro, places);
     save(out, t);
 }
 

@@ -233,67 +233,35 @@ void roadside(Scenery& s) {
 }
 
 // The buildings of the city's crossroads, mirrored east for west.
-std::vector<BuildingPlace> desertBuildings() {
-    const float s = 5.0f, y = s + kKerb;
-    auto mirror = [](BuildingPlace b) {
-        b.pos.x = -b.pos.x;
-        b.charge.x = -b.charge.x;
-        b.viewPivot.x = -b.viewPivot.x;
-        b.yaw = -b.yaw;
-        b.viewYaw = -b.viewYaw;
-        return b;
-    };
-    std::vector<BuildingPlace> places = {
-        mirror({"CarDealer", {-42, y, 34}, 90, {-34.5f, y, 24}, {}, {-42, y + 4, 34}, 135}),
-        mirror({"Kiosk", {24, y, 24}, 225, {22, y, 22}, {}, {24, y + 2, 24}, 225}),
-        mirror({"Warehouse", {-45, y, -40}, 0, {-34, y, -29.2f}, {}, {-45, y + 5, -40}, 45, 46}),
-        mirror({"PoliceHangar", {48, y, 95}, -90, {35.2f, y, 100}, {}, {48, y + 6, 95}, 270}),
-        mirror({"Parking", {-48, y, 95}, 0, {-32.5f, y, 95}, {}, {-48, y + 6, 95}, 90}),
-        {"Bridge", {0, s, -62}, 0, {-17, y, -62 + 3.2f}, {}, {0, s + 12, -62}, 0},
-    };
+// The buildings of the crossroads, mirrored east for west, and the water tower.
+std::vector<BuildingPlace> desertBuildings(const Layout& L) {
+    const float y = L.top();
+    BuildingPlace tower{"WaterTower", {36, y, 185},      0,  {32.8f, y, 188.2f},
+                        {},           {36, y + 14, 185}, -45};
+    tower.trigger = vec3(-8.75f, L.streetY + 1.2f, 215);
     // The triggers wait on the interstate's lanes, spread along the approach.
-    const vec3 triggers[] = {{8.75f, s + 1.2f, 360},   {-1.75f, s + 1.2f, 180},
-                             {-5.25f, s + 1.2f, 400},  {12.25f, s + 1.2f, 150},
-                             {-12.25f, s + 1.2f, 300}, {5.25f, s + 1.2f, 250}};
-    for (size_t i = 0; i < places.size(); ++i) {
-        places[i].trigger = triggers[i];
-    }
-    return places;
+    return {cornerPlace(L, "CarDealer", {8.75f, 360}, true),
+            cornerPlace(L, "Kiosk", {-1.75f, 180}, true),
+            cornerPlace(L, "Warehouse", {-5.25f, 400}, true),
+            cornerPlace(L, "PoliceHangar", {12.25f, 150}, true),
+            cornerPlace(L, "Parking", {-12.25f, 300}, true), cornerPlace(L, "Bridge", {5.25f, 250}),
+            // The town's water tower on the sand across from the gas station.
+            tower};
 }
 
 void props(TrackDoc& t) {
-    const Layout& L = t.layout;
     Rng rng(3302);
-    const float y = L.streetY, walkY = L.top();
-    auto prop = [&](const std::string& type, vec3 p, float yaw = 0) {
-        t.marker("Destructible_" + type + t.serial("Destructible_"), p, yaw);
-    };
     // Road works on the interstate: barriers and cones in staggered lanes.
-    for (int k = 0; k < 6; ++k) {
-        float z = 410 - k * 48.0f, x = (k % 2 ? 1 : -1) * 10.5f;
-        prop("Barrier", vec3(x, y, z));
-        prop("Cone", vec3(x - 2, y, z + 3));
-        prop("Cone", vec3(x + 2, y, z + 3));
-        prop("Pallet", vec3(-x * 0.8f, y, z - 20));
-        prop("Crate", vec3(-x * 0.8f, y + 0.2f, z - 20));
-        prop("Crate", vec3(-x * 0.8f, y + 1.4f, z - 20));
-    }
+    propGroups(t, roadWorks(410, 48, -20));
     // Crates either side of the line to the ramp, not on it.
-    for (int k = 0; k < 4; ++k) {
-        prop("Crate", vec3((k % 2 ? 1 : -1) * 5.25f, y, 140.0f - k * 2));
-    }
+    rampCrates(t, 140);
     // Mailboxes, barrels and fences on the shoulders.
-    const char* shoulder[] = {"Mailbox", "Barrel", "Fence", "Fence", "Bench", "Dumpster"};
-    for (float z = 150; z < L.northEnd - 10; z += 26) {
-        for (float sx : {-1.0f, 1.0f}) {
-            prop(shoulder[rng.range(0, 6)],
-                 vec3(sx * (kRoadHalf + 2.0f), walkY, z + rng.uniform(-4, 4)),
-                 sx > 0 ? -90.0f : 90.0f);
-        }
-    }
-    for (int k = 0; k < 10; ++k) {
-        prop(k % 2 ? "Barrel" : "Cone", vec3(rng.uniform(-12, 12), y, rng.uniform(-58, -25)));
-    }
+    furniture(t, rng,
+              {.kinds = {"Mailbox", "Barrel", "Fence", "Fence", "Bench", "Dumpster"},
+               .z0 = 150,
+               .step = 26,
+               .jitter = 4});
+    landingClutter(t, rng);
     rampFunnel(t);
 }
 
@@ -301,19 +269,14 @@ void trafficAndObjects(TrackDoc& t) {
     const Layout& L = t.layout;
     Rng rng(3303);
     // Cars pulled over on the shoulders and at the gas station.
-    const char* kinds[] = {"Pickup", "Sedan", "Van", "Hatchback", "Police", "Pickup"};
-    for (float z = 210; z < L.northEnd - 20; z += 24) {
-        for (float sx : {-1.0f, 1.0f}) {
-            if (rng.chance(0.45)) {
-                t.marker(std::string("Traffic_") + kinds[rng.range(0, 6)] + t.serial("Traffic_"),
-                         vec3(sx * 12.25f, L.streetY, z + rng.uniform(-3, 3)),
-                         sx > 0 ? 0.0f : 180.0f);
-            }
-        }
-    }
-    t.marker("Object_TyreStack" + t.serial("Object_"), vec3(-kRoadHalf + 1, L.streetY, 236));
-    t.marker("Object_BeachBall" + t.serial("Object_"), vec3(3, L.streetY, 340));
-    t.marker("Object_BoomGate" + t.serial("Object_"), vec3(kRoadHalf, L.streetY, 280), 180);
+    parkedTraffic(t, rng,
+                  {.kinds = {"Pickup", "Sedan", "Van", "Hatchback", "Police", "Pickup"},
+                   .z0 = 210,
+                   .step = 24,
+                   .chance = 0.45});
+    object(t, "TyreStack", vec3(-kRoadHalf + 1, L.streetY, 236));
+    object(t, "BeachBall", vec3(3, L.streetY, 340));
+    object(t, "BoomGate", vec3(kRoadHalf, L.streetY, 280), 180);
 }
 
 } // namespace
@@ -327,7 +290,7 @@ void generateTrack3(Output& out) {
     bounds(t);
     ramp(t);
     lanes(t);
-    const std::vector<BuildingPlace> places = desertBuildings();
+    const std::vector<BuildingPlace> places = desertBuildings(t.layout);
     buildings(t, places);
     props(t);
     trafficAndObjects(t);

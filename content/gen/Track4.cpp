@@ -519,33 +519,12 @@ void snowfall(Scenery& s) {
 
 // The hotel and the kiosk keep their city corners; the road depot, the
 // mountain rescue station and the ski lodges' car park stand mirrored.
-std::vector<BuildingPlace> passBuildings() {
-    const float s = 6.0f, y = s + kKerb;
-    auto mirror = [](BuildingPlace b) {
-        b.pos.x = -b.pos.x;
-        b.charge.x = -b.charge.x;
-        b.viewPivot.x = -b.viewPivot.x;
-        b.yaw = -b.yaw;
-        b.viewYaw = -b.viewYaw;
-        return b;
-    };
-    std::vector<BuildingPlace> places = {
-        {"OfficeBuilding", {40, y, 40}, 225, {31.5f, y, 34}, {}, {40, y + 12, 40}, 225},
-        {"Kiosk", {24, y, 24}, 225, {22, y, 22}, {}, {24, y + 2, 24}, 225},
-        mirror({"Warehouse", {-45, y, -40}, 0, {-34, y, -29.2f}, {}, {-45, y + 5, -40}, 45, 46}),
-        mirror({"PoliceHangar", {48, y, 95}, -90, {35.2f, y, 100}, {}, {48, y + 6, 95}, 270}),
-        mirror({"Parking", {-48, y, 95}, 0, {-32.5f, y, 95}, {}, {-48, y + 6, 95}, 90}),
-    };
-    // The triggers wait on the approach's lanes, one in the tunnel.
-    const vec3 triggers[] = {{-8.75f, s + 1.2f, 380},
-                             {1.75f, s + 1.2f, 170},
-                             {-5.25f, s + 1.2f, 300},
-                             {12.25f, s + 1.2f, 140},
-                             {8.75f, s + 1.2f, 215}};
-    for (size_t i = 0; i < places.size(); ++i) {
-        places[i].trigger = triggers[i];
-    }
-    return places;
+// The triggers wait on the approach's lanes, one in the tunnel.
+std::vector<BuildingPlace> passBuildings(const Layout& L) {
+    return {cornerPlace(L, "OfficeBuilding", {-8.75f, 380}), cornerPlace(L, "Kiosk", {1.75f, 170}),
+            cornerPlace(L, "Warehouse", {-5.25f, 300}, true),
+            cornerPlace(L, "PoliceHangar", {12.25f, 140}, true),
+            cornerPlace(L, "Parking", {8.75f, 215}, true)};
 }
 
 // Chalets and the grit store beyond the buildings, lit windows in the night.
@@ -576,41 +555,16 @@ void chalets(Scenery& s) {
 }
 
 void props(TrackDoc& t) {
-    const Layout& L = t.layout;
     Rng rng(4402);
-    const float y = L.streetY, walkY = L.top();
-    auto prop = [&](const std::string& type, vec3 p, float yaw = 0) {
-        t.marker("Destructible_" + type + t.serial("Destructible_"), p, yaw);
-    };
-    // Grit pallets and clearing crews' barriers on the way up.
-    for (int k = 0; k < 6; ++k) {
-        const float z = 400 - k * 52.0f, x = (k % 2 ? 1 : -1) * 10.5f;
-        if (inSpur(z, 2)) {
-            continue;
-        }
-        prop("Barrier", vec3(x, y, z));
-        prop("Cone", vec3(x - 2, y, z + 3));
-        prop("Cone", vec3(x + 2, y, z + 3));
-        prop("Pallet", vec3(-x * 0.8f, y, z - 18));
-        prop("Crate", vec3(-x * 0.8f, y + 0.2f, z - 18));
-        prop("Crate", vec3(-x * 0.8f, y + 1.4f, z - 18));
-    }
+    // Grit pallets and clearing crews' barriers on the way up, none in the tunnel.
+    PropGroups works = roadWorks(400, 52, -18);
+    works.skip = [](float z) { return inSpur(z, 2); };
+    propGroups(t, works);
     // Crates beside the line to the ramp, not on it.
-    for (int k = 0; k < 4; ++k) {
-        prop("Crate", vec3((k % 2 ? 1 : -1) * 5.25f, y, 136.0f - k * 2));
-    }
+    rampCrates(t, 136);
     // Snow fences, grit barrels and benches on the sidewalks.
-    const char* walk[] = {"Fence", "Fence", "Barrel", "Barrel", "Bench", "Mailbox"};
-    for (float z = 140; z < L.northEnd - 10; z += 22) {
-        for (float sx : {-1.0f, 1.0f}) {
-            prop(walk[rng.range(0, 6)],
-                 vec3(sx * (kRoadHalf + 2.0f), walkY, z + rng.uniform(-3, 3)),
-                 sx > 0 ? -90.0f : 90.0f);
-        }
-    }
-    for (int k = 0; k < 10; ++k) {
-        prop(k % 2 ? "Barrel" : "Cone", vec3(rng.uniform(-12, 12), y, rng.uniform(-60, -25)));
-    }
+    furniture(t, rng, {.kinds = {"Fence", "Fence", "Barrel", "Barrel", "Bench", "Mailbox"}});
+    landingClutter(t, rng, 10, 2, -60);
     rampFunnel(t);
 }
 
@@ -618,19 +572,11 @@ void trafficAndObjects(TrackDoc& t) {
     const Layout& L = t.layout;
     Rng rng(4403);
     // Cars pulled over to fit chains, on the kerb lanes of the approach.
-    const char* kinds[] = {"Pickup", "Van", "Sedan", "Hatchback", "Police", "Van"};
-    for (float z = 200; z < L.northEnd - 20; z += 20) {
-        for (float sx : {-1.0f, 1.0f}) {
-            if (rng.chance(0.5)) {
-                t.marker(std::string("Traffic_") + kinds[rng.range(0, 6)] + t.serial("Traffic_"),
-                         vec3(sx * 12.25f, L.streetY, z + rng.uniform(-3, 3)),
-                         sx > 0 ? 0.0f : 180.0f);
-            }
-        }
-    }
-    t.marker("Object_TyreStack" + t.serial("Object_"), vec3(kRoadHalf - 1, L.streetY, 392));
-    t.marker("Object_BoomGate" + t.serial("Object_"), vec3(-kRoadHalf, L.streetY, 205), 0);
-    t.marker("Object_BoomGate" + t.serial("Object_"), vec3(kRoadHalf, L.streetY, 360), 180);
+    parkedTraffic(t, rng,
+                  {.kinds = {"Pickup", "Van", "Sedan", "Hatchback", "Police", "Van"}, .step = 20});
+    object(t, "TyreStack", vec3(kRoadHalf - 1, L.streetY, 392));
+    object(t, "BoomGate", vec3(-kRoadHalf, L.streetY, 205), 0);
+    object(t, "BoomGate", vec3(kRoadHalf, L.streetY, 360), 180);
 }
 
 } // namespace
@@ -648,7 +594,7 @@ void generateTrack4(Output& out) {
     bounds(t);
     ramp(t);
     lanes(t);
-    const std::vector<BuildingPlace> places = passBuildings();
+    const std::vector<BuildingPlace> places = passBuildings(t.layout);
     buildings(t, places);
     props(t);
     trafficAndObjects(t);

@@ -37,6 +37,10 @@ Layout downtownLayout() {
     return L;
 }
 
+// The overcast's light, as the track's settings give it: far scenery is drawn
+// unlit with it baked in.
+const Sunlight kOvercast{{0.56f, 0.59f, 0.64f}, {0.78f, 0.8f, 0.86f}, 1.1f};
+
 float railDeck(const Layout& L) {
     return L.streetY + 11.0f;
 }
@@ -136,7 +140,7 @@ void streetsAndGround(Scenery& s) {
     // The grid's other streets and the city beyond: one plane below the blocks.
     MeshBuilder far = partBuilder(vec3(0), road);
     ground(far, -1500, 1500, -1500, 1500, L.streetY - 0.3f, 12);
-    t.meshNode("Far_Streets", far);
+    t.bakedNode("Far_Streets", far, kOvercast);
 }
 
 // Towers standing on a block: merged per facade so the whole grid is a few draws.
@@ -233,10 +237,10 @@ void downtown(Scenery& s) {
     }
     for (size_t i = 0; i < near.facades.size(); ++i) {
         t.meshNode("Buildings_Towers" + std::to_string(i + 1), near.facades[i]);
-        t.meshNode("Far_Towers" + std::to_string(i + 1), farTowers.facades[i]);
+        t.bakedNode("Far_Towers" + std::to_string(i + 1), farTowers.facades[i], kOvercast);
     }
     t.meshNode("Buildings_Rooftops", near.roofs);
-    t.meshNode("Far_Rooftops", farTowers.roofs);
+    t.bakedNode("Far_Rooftops", farTowers.roofs, kOvercast);
 
     // The skyline: the rest of the grid's towers, fading into the overcast.
     MeshBuilder sky[2] = {partBuilder(vec3(0), facadeMat[0]), partBuilder(vec3(0), facadeMat[2])};
@@ -260,8 +264,8 @@ void downtown(Scenery& s) {
             tiledBox(sky[(k++) % 2], vec3(x, top + h * 0.5f, z), vec3(w, h, w), 9, false);
         }
     }
-    t.meshNode("Far_Skyline1", sky[0]);
-    t.meshNode("Far_Skyline2", sky[1]);
+    t.bakedNode("Far_Skyline1", sky[0], kOvercast);
+    t.bakedNode("Far_Skyline2", sky[1], kOvercast);
 
     // Neon signs hanging off the avenue's towers, facing the oncoming driver.
     int neonMat = t.picture(s.out, "Neon_Material", "Textures/Neon_Texture", neonSigns());
@@ -406,88 +410,51 @@ void rain(Scenery& s) {
 
 // The buildings of the city's junction, mirrored east for west, with the
 // office tower and the construction crane of the grid.
-std::vector<BuildingPlace> downtownBuildings() {
-    const float s = 5.0f, y = s + kKerb;
-    auto mirror = [](BuildingPlace b) {
-        b.pos.x = -b.pos.x;
-        b.charge.x = -b.charge.x;
-        b.viewPivot.x = -b.viewPivot.x;
-        b.yaw = -b.yaw;
-        b.viewYaw = -b.viewYaw;
-        return b;
-    };
-    std::vector<BuildingPlace> places = {
-        mirror({"OfficeBuilding", {40, y, 40}, 225, {31.5f, y, 34}, {}, {40, y + 12, 40}, 225}),
-        mirror({"CarDealer", {-42, y, 34}, 90, {-34.5f, y, 24}, {}, {-42, y + 4, 34}, 135}),
-        mirror({"Crane", {40, y, -40}, -90, {37, y, -37}, {}, {40, y + 20, -40}, 315}),
-        mirror({"PoliceHangar", {48, y, 95}, -90, {35.2f, y, 100}, {}, {48, y + 6, 95}, 270}),
-        mirror({"Parking", {-48, y, 95}, 0, {-32.5f, y, 95}, {}, {-48, y + 6, 95}, 90}),
-    };
-    // The triggers wait in the avenue's lanes, spread along the approach.
-    const vec3 triggers[] = {{-8.75f, s + 1.2f, 380},
-                             {5.25f, s + 1.2f, 300},
-                             {-1.75f, s + 1.2f, 200},
-                             {12.25f, s + 1.2f, 140},
-                             {-12.25f, s + 1.2f, 340}};
-    for (size_t i = 0; i < places.size(); ++i) {
-        places[i].trigger = triggers[i];
-    }
-    return places;
+// The triggers wait in the avenue's lanes, spread along the approach.
+std::vector<BuildingPlace> downtownBuildings(const Layout& L) {
+    return {cornerPlace(L, "OfficeBuilding", {-8.75f, 380}, true),
+            cornerPlace(L, "CarDealer", {5.25f, 300}, true),
+            cornerPlace(L, "Crane", {-1.75f, 200}, true),
+            cornerPlace(L, "PoliceHangar", {12.25f, 140}, true),
+            cornerPlace(L, "Parking", {-12.25f, 340}, true)};
 }
 
 void props(TrackDoc& t) {
-    const Layout& L = t.layout;
     Rng rng(5502);
-    const float y = L.streetY, walkY = L.top();
-    auto prop = [&](const std::string& type, vec3 p, float yaw = 0) {
-        t.marker("Destructible_" + type + t.serial("Destructible_"), p, yaw);
-    };
     // A burst main: road works fenced off with barriers and cones in the outer lanes.
-    for (int k = 0; k < 5; ++k) {
-        float z = 392 - k * 56.0f, x = (k % 2 ? 1 : -1) * 11.0f;
-        prop("Barrier", vec3(x, y, z));
-        prop("Barrier", vec3(x, y, z - 4));
-        prop("Cone", vec3(x - (x > 0 ? 2.5f : -2.5f), y, z + 4));
-        prop("Cone", vec3(x - (x > 0 ? 2.5f : -2.5f), y, z - 8));
-        prop("Pallet", vec3(x, y, z - 9));
-        prop("Crate", vec3(x, y + 0.2f, z - 9));
-    }
+    propGroups(t, {.pieces = {{.type = "Barrier"},
+                              {.type = "Barrier", .dz = -4},
+                              {.type = "Cone", .inward = 2.5f, .dz = 4},
+                              {.type = "Cone", .inward = 2.5f, .dz = -8},
+                              {.type = "Pallet", .dz = -9},
+                              {.type = "Crate", .dy = 0.2f, .dz = -9}},
+                   .count = 5,
+                   .z0 = 392,
+                   .step = 56,
+                   .x = 11});
     // Crates either side of the line to the ramp.
-    for (int k = 0; k < 4; ++k) {
-        prop("Crate", vec3((k % 2 ? 1 : -1) * 5.25f, y, 130.0f - k * 2));
-    }
+    rampCrates(t, 130);
     // Street furniture on the sidewalks: hydrants, mailboxes, benches, bins.
-    const char* walk[] = {"Hydrant", "Mailbox", "Bench", "Dumpster", "Hydrant", "Fence"};
-    for (float z = 140; z < L.northEnd - 10; z += 22) {
-        for (float sx : {-1.0f, 1.0f}) {
-            prop(walk[rng.range(0, 6)],
-                 vec3(sx * (kRoadHalf + 2.0f), walkY, z + rng.uniform(-4, 4)),
-                 sx > 0 ? -90.0f : 90.0f);
-        }
-    }
-    for (int k = 0; k < 10; ++k) {
-        prop(k % 2 ? "Barrel" : "Cone", vec3(rng.uniform(-12, 12), y, rng.uniform(-58, -25)));
-    }
+    furniture(
+        t, rng,
+        {.kinds = {"Hydrant", "Mailbox", "Bench", "Dumpster", "Hydrant", "Fence"}, .jitter = 4});
+    landingClutter(t, rng);
     rampFunnel(t);
 }
 
 void trafficAndObjects(TrackDoc& t) {
     const Layout& L = t.layout;
     Rng rng(5503);
-    // Taxis and delivery vans parked along the kerbs.
-    const char* kinds[] = {"Taxi", "Sedan", "Van", "Taxi", "Compact", "Police"};
-    for (float z = 160; z < L.northEnd - 20; z += 17) {
-        for (float sx : {-1.0f, 1.0f}) {
-            if (rng.chance(0.55) && std::abs(z - kRailZ) > 8) {
-                t.marker(std::string("Traffic_") + kinds[rng.range(0, 6)] + t.serial("Traffic_"),
-                         vec3(sx * 12.25f, L.streetY, z + rng.uniform(-3, 3)),
-                         sx > 0 ? 0.0f : 180.0f);
-            }
-        }
-    }
-    t.marker("Object_BoomGate" + t.serial("Object_"), vec3(-kRoadHalf, L.streetY, 230), 0);
-    t.marker("Object_TyreStack" + t.serial("Object_"), vec3(kRoadHalf - 1, L.streetY, 286));
-    t.marker("Object_BeachBall" + t.serial("Object_"), vec3(2, L.streetY, 360));
+    // Taxis and delivery vans parked along the kerbs, none under the rail line.
+    parkedTraffic(t, rng,
+                  {.kinds = {"Taxi", "Sedan", "Van", "Taxi", "Compact", "Police"},
+                   .z0 = 160,
+                   .step = 17,
+                   .chance = 0.55,
+                   .skip = [](float z) { return std::abs(z - kRailZ) <= 8; }});
+    object(t, "BoomGate", vec3(-kRoadHalf, L.streetY, 230), 0);
+    object(t, "TyreStack", vec3(kRoadHalf - 1, L.streetY, 286));
+    object(t, "BeachBall", vec3(2, L.streetY, 360));
 }
 
 } // namespace
@@ -502,7 +469,7 @@ void generateTrack5(Output& out) {
     bounds(t);
     ramp(t);
     lanes(t);
-    const std::vector<BuildingPlace> places = downtownBuildings();
+    const std::vector<BuildingPlace> places = downtownBuildings(t.layout);
     buildings(t, places);
     props(t);
     trafficAndObjects(t);

@@ -411,103 +411,43 @@ void sunset(Scenery& s) {
 
 // The buildings at the seafront junction: the town's on the north corners,
 // the boathouse on the beach.
-const std::vector<BuildingPlace>& coastBuildings() {
-    const float s = 4.0f, y = s + kKerb;
-    static const std::vector<BuildingPlace> places = {
-        {"OfficeBuilding",
-         {40, y, 40},
-         225,
-         {31.5f, y, 34},
-         {-8.75f, s + 1.2f, 330},
-         {40, y + 12, 40},
-         225},
-        {"CarDealer",
-         {-42, y, 34},
-         90,
-         {-34.5f, y, 24},
-         {5.25f, s + 1.2f, 290},
-         {-42, y + 4, 34},
-         135},
-        {"Warehouse",
-         {-45, y, -40},
-         0,
-         {-34, y, -29.2f},
-         {-5.25f, s + 1.2f, 370},
-         {-45, y + 5, -40},
-         45,
-         46},
-        {"Kiosk", {24, y, 24}, 225, {22, y, 22}, {1.75f, s + 1.2f, 170}, {24, y + 2, 24}, 225},
-        {"PoliceHangar",
-         {48, y, 95},
-         -90,
-         {35.2f, y, 100},
-         {-12.25f, s + 1.2f, 140},
-         {48, y + 6, 95},
-         270},
-        {"Parking",
-         {-48, y, 95},
-         0,
-         {-32.5f, y, 95},
-         {12.25f, s + 1.2f, 400},
-         {-48, y + 6, 95},
-         90},
-    };
-    return places;
+std::vector<BuildingPlace> coastBuildings(const Layout& L) {
+    return {
+        cornerPlace(L, "OfficeBuilding", {-8.75f, 330}), cornerPlace(L, "CarDealer", {5.25f, 290}),
+        cornerPlace(L, "Warehouse", {-5.25f, 370}),      cornerPlace(L, "Kiosk", {1.75f, 170}),
+        cornerPlace(L, "PoliceHangar", {-12.25f, 140}),  cornerPlace(L, "Parking", {12.25f, 400})};
 }
 
 void props(TrackDoc& t) {
-    const Layout& L = t.layout;
     Rng rng(6602);
-    const float y = L.streetY, walkY = L.top();
-    auto prop = [&](const std::string& type, vec3 p, float yaw = 0) {
-        t.marker("Destructible_" + type + t.serial("Destructible_"), p, yaw);
-    };
     // Beach-party clutter on the avenue: crates of drinks, barrels, fences.
-    for (int k = 0; k < 6; ++k) {
-        float z = 380 - k * 46.0f, x = (k % 2 ? 1 : -1) * 9.5f;
-        prop("Fence", vec3(x, y, z));
-        prop("Barrel", vec3(x + 1.5f, y, z - 2));
-        prop("Crate", vec3(-x * 0.9f, y, z - 18));
-        prop("Crate", vec3(-x * 0.9f, y + 1.2f, z - 18));
-        prop("Cone", vec3(-x * 0.9f + 2, y, z - 14));
-    }
-    for (int k = 0; k < 4; ++k) {
-        prop("Crate", vec3((k % 2 ? 1 : -1) * 5.25f, y, 134.0f - k * 2));
-    }
+    propGroups(t, {.pieces = {{.type = "Fence"},
+                              {.type = "Barrel", .xAdd = 1.5f, .dz = -2},
+                              {.type = "Crate", .xScale = -0.9f, .dz = -18},
+                              {.type = "Crate", .xScale = -0.9f, .dy = 1.2f, .dz = -18},
+                              {.type = "Cone", .xScale = -0.9f, .xAdd = 2, .dz = -14}},
+                   .z0 = 380,
+                   .step = 46,
+                   .x = 9.5f});
+    rampCrates(t, 134);
     // Planters, benches and bins on the promenade.
-    const char* walk[] = {"Hedge", "Bench", "Mailbox", "Bench", "Hydrant", "Hedge"};
-    for (float z = 140; z < L.northEnd - 10; z += 20) {
-        for (float sx : {-1.0f, 1.0f}) {
-            prop(walk[rng.range(0, 6)],
-                 vec3(sx * (kRoadHalf + 2.0f), walkY, z + rng.uniform(-3, 3)),
-                 sx > 0 ? -90.0f : 90.0f);
-        }
-    }
-    for (int k = 0; k < 10; ++k) {
-        prop(k % 2 ? "Barrel" : "Cone", vec3(rng.uniform(-12, 12), y, rng.uniform(-58, -25)));
-    }
+    furniture(t, rng,
+              {.kinds = {"Hedge", "Bench", "Mailbox", "Bench", "Hydrant", "Hedge"}, .step = 20});
+    landingClutter(t, rng);
     rampFunnel(t);
 }
 
 void trafficAndObjects(TrackDoc& t) {
     const Layout& L = t.layout;
     Rng rng(6603);
-    const char* kinds[] = {"Sedan", "Hatchback", "Compact", "Taxi", "Pickup", "Sedan"};
-    for (float z = 170; z < L.northEnd - 20; z += 19) {
-        for (float sx : {-1.0f, 1.0f}) {
-            if (rng.chance(0.5)) {
-                t.marker(std::string("Traffic_") + kinds[rng.range(0, 6)] + t.serial("Traffic_"),
-                         vec3(sx * 12.25f, L.streetY, z + rng.uniform(-3, 3)),
-                         sx > 0 ? 0.0f : 180.0f);
-            }
-        }
-    }
+    parkedTraffic(
+        t, rng, {.kinds = {"Sedan", "Hatchback", "Compact", "Taxi", "Pickup", "Sedan"}, .z0 = 170});
     // Beach balls blown onto the road, a boom gate at the hotel drive.
     for (vec3 p : {vec3(-4, L.streetY, 330), vec3(6, L.streetY, 250), vec3(-9, L.streetY, 190)}) {
-        t.marker("Object_BeachBall" + t.serial("Object_"), p);
+        object(t, "BeachBall", p);
     }
-    t.marker("Object_BoomGate" + t.serial("Object_"), vec3(kRoadHalf, L.streetY, 220), 180);
-    t.marker("Object_TyreStack" + t.serial("Object_"), vec3(-kRoadHalf + 1, L.streetY, 300));
+    object(t, "BoomGate", vec3(kRoadHalf, L.streetY, 220), 180);
+    object(t, "TyreStack", vec3(-kRoadHalf + 1, L.streetY, 300));
 }
 
 } // namespace
@@ -522,7 +462,8 @@ void generateTrack6(Output& out) {
     bounds(t);
     ramp(t);
     lanes(t);
-    buildings(t, coastBuildings());
+    const std::vector<BuildingPlace> places = coastBuildings(t.layout);
+    buildings(t, places);
     props(t);
     trafficAndObjects(t);
     pickUps(t);
@@ -535,7 +476,7 @@ void generateTrack6(Output& out) {
         {"03", {-160, 9, -48}, {-96, 7, -44}, {0, y + 3, -30}},
         {"04", {-11, 9, 310}, {-8, 12, 370}, {0, y, 410}},
     };
-    cameras(t, intro, coastBuildings());
+    cameras(t, intro, places);
     save(out, t);
 }
 

@@ -3,11 +3,13 @@
 #include "Build.h"
 #include "Cars.h"
 #include "Output.h"
+#include "Rng.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <map>
+#include <stdexcept>
 
 namespace gen::kit {
 
@@ -16,12 +18,7 @@ using B = MeshBuilder::BoxCells;
 const std::vector<int>& hiddenPackagesOf(int track) {
     // Ten in the game, never two with one number.
     static const std::map<int, std::vector<int>> shares = {
-        {1, {1, 2}},
-        {2, {3, 4}},
-        {3, {5, 6}},
-        {4, {7, 8}},
-        {5, {9}},
-        {6, {10}},
+        {1, {1, 2}}, {2, {3, 4}}, {3, {5, 6}}, {4, {7, 8}}, {5, {9}}, {6, {10}},
     };
     static const std::vector<int> none;
     auto it = shares.find(track);
@@ -51,6 +48,54 @@ int TrackDoc::meshNode(const std::string& name, const MeshBuilder& b, bool colli
     if (collider) {
         doc.addComponent(n, "MeshCollider");
     }
+    return n;
+}
+
+namespace {
+
+// The sRGB curves of the shaders.
+float toLinear(float c) {
+    return c <= 0.04045f ? c / 12.92f : std::pow((c + 0.055f) / 1.055f, 2.4f);
+}
+float toDisplay(float c) {
+    c = std::clamp(c, 0.0f, 1.0f);
+    return c <= 0.0031308f ? c * 12.92f : 1.055f * std::pow(c, 1 / 2.4f) - 0.055f;
+}
+vec3 toLinear(vec3 c) {
+    return vec3(toLinear(c.x), toLinear(c.y), toLinear(c.z));
+}
+
+} // namespace
+
+int TrackDoc::unlit(int material) {
+    for (auto [lit, copy] : pUnlit) {
+        if (lit == material) {
+            return copy;
+        }
+    }
+    GltfMaterial m = doc.materials[static_cast<size_t>(material)];
+    m.name = "Unlit" + m.name;
+    m.extras["shader"] = "Unlit";
+    const int copy = doc.addMaterial(m);
+    pUnlit.emplace_back(material, copy);
+    return copy;
+}
+
+int TrackDoc::bakedNode(const std::string& name, const MeshBuilder& b, const Sunlight& light) {
+    MeshData mesh = b.build(name);
+    const float p = glm::radians(light.direction.x), y = glm::radians(light.direction.y);
+    const vec3 toSun = -vec3(std::cos(p) * std::sin(y), -std::sin(p), std::cos(p) * std::cos(y));
+    const vec3 ambient = toLinear(light.ambient), sun = toLinear(light.sun) * light.intensity;
+    for (Primitive& prim : mesh.primitives) {
+        prim.material = unlit(prim.material);
+        for (Vertex& v : prim.vertices) {
+            const float lambert = std::max(glm::dot(glm::normalize(v.normal), toSun), 0.0f);
+            const vec3 lit = toLinear(vec3(v.color)) * (ambient + sun * lambert);
+            v.color = vec4(toDisplay(lit.x), toDisplay(lit.y), toDisplay(lit.z), v.color.w);
+        }
+    }
+    int n = doc.addNode(name, root);
+    doc.setMesh(n, mesh);
     return n;
 }
 
@@ -289,6 +334,36 @@ void buildings(TrackDoc& t, const std::vector<BuildingPlace>& places) {
     }
 }
 
+BuildingPlace cornerPlace(const Layout& L, const std::string& name, vec2 trigger, bool mirrored) {
+    const float s = L.streetY, y = L.top(), hz = L.highwayZ;
+    const BuildingPlace plots[] = {
+        {"OfficeBuilding", {40, y, 40}, 225, {31.5f, y, 34}, {}, {40, y + 12, 40}, 225},
+        {"CarDealer", {-42, y, 34}, 90, {-34.5f, y, 24}, {}, {-42, y + 4, 34}, 135},
+        {"Crane", {40, y, -40}, -90, {37, y, -37}, {}, {40, y + 20, -40}, 315},
+        {"Bridge", {0, s, hz}, 0, {-17, y, hz + 3.2f}, {}, {0, L.deckY(), hz}, 0},
+        // The whole 31 m shed and what flies off it, seen across its corner.
+        {"Warehouse", {-45, y, -40}, 0, {-34, y, -29.2f}, {}, {-45, y + 5, -40}, 45, 46},
+        {"Kiosk", {24, y, 24}, 225, {22, y, 22}, {}, {24, y + 2, 24}, 225},
+        {"PoliceHangar", {48, y, 95}, -90, {35.2f, y, 100}, {}, {48, y + 6, 95}, 270},
+        {"Parking", {-48, y, 95}, 0, {-32.5f, y, 95}, {}, {-48, y + 6, 95}, 90},
+    };
+    for (BuildingPlace b : plots) {
+        if (b.name != name) {
+            continue;
+        }
+        b.trigger = vec3(trigger.x, s + 1.2f, trigger.y);
+        if (mirrored) {
+            b.pos.x = -b.pos.x;
+            b.charge.x = -b.charge.x;
+            b.viewPivot.x = -b.viewPivot.x;
+            b.yaw = -b.yaw;
+            b.viewYaw = -b.viewYaw;
+        }
+        return b;
+    }
+    throw std::runtime_error("no plot for the building " + name);
+}
+
 void pickUps(TrackDoc& t) {
     const Layout& L = t.layout;
     const float cy = L.streetY + 1.2f;
@@ -376,6 +451,82 @@ void rampFunnel(TrackDoc& t) {
 
 void start(TrackDoc& t) {
     t.marker("StartPos", vec3(0, t.layout.streetY + 0.05f, t.layout.startZ), 180);
+}
+
+void prop(TrackDoc& t, const std::string& type, vec3 p, float yaw) {
+    t.marker("Destructible_" + type + t.serial("Destructible_"), p, yaw);
+}
+
+void object(TrackDoc& t, const std::string& type, vec3 p, float yaw) {
+    t.marker("Object_" + type + t.serial("Object_"), p, yaw);
+}
+
+void propGroups(TrackDoc& t, const PropGroups& g) {
+    const float y = t.layout.streetY;
+    for (int k = 0; k < g.count; ++k) {
+        const float z = g.z0 - k * g.step;
+        const float side = (k % 2 == 0) == g.firstEast ? 1.0f : -1.0f, x = side * g.x;
+        if (g.skip && g.skip(z)) {
+            continue;
+        }
+        for (const PropPiece& p : g.pieces) {
+            prop(t, p.type, vec3(x * p.xScale + p.xAdd - side * p.inward, y + p.dy, z + p.dz));
+        }
+    }
+}
+
+PropGroups roadWorks(float z0, float step, float pallets) {
+    return {.pieces = {{.type = "Barrier"},
+                       {.type = "Cone", .xAdd = -2, .dz = 3},
+                       {.type = "Cone", .xAdd = 2, .dz = 3},
+                       {.type = "Pallet", .xScale = -0.8f, .dz = pallets},
+                       {.type = "Crate", .xScale = -0.8f, .dy = 0.2f, .dz = pallets},
+                       {.type = "Crate", .xScale = -0.8f, .dy = 1.4f, .dz = pallets}},
+            .z0 = z0,
+            .step = step,
+            .x = 10.5f};
+}
+
+void rampCrates(TrackDoc& t, float z0, float x0, float dx) {
+    for (int k = 0; k < 4; ++k) {
+        prop(t, "Crate", vec3(x0 + dx * (k % 2), t.layout.streetY, z0 - k * 2));
+    }
+}
+
+void furniture(TrackDoc& t, Rng& rng, const Furniture& f) {
+    const Layout& L = t.layout;
+    const int n = static_cast<int>(f.kinds.size());
+    for (float z = f.z0; z < L.northEnd - 10; z += f.step) {
+        for (float sx : {-1.0f, 1.0f}) {
+            const float jitter = rng.uniform(-f.jitter, f.jitter);
+            const std::string& kind = f.kinds[static_cast<size_t>(rng.range(0, n))];
+            prop(t, kind, vec3(sx * (kRoadHalf + f.offset), L.top(), z + jitter),
+                 sx > 0 ? -90.0f : 90.0f);
+        }
+    }
+}
+
+void landingClutter(TrackDoc& t, Rng& rng, int count, int coneEvery, float zFar) {
+    for (int k = 0; k < count; ++k) {
+        const float z = rng.uniform(zFar, -25), x = rng.uniform(-12, 12);
+        prop(t, k % coneEvery ? "Barrel" : "Cone", vec3(x, t.layout.streetY, z));
+    }
+}
+
+void parkedTraffic(TrackDoc& t, Rng& rng, const Parked& p) {
+    const Layout& L = t.layout;
+    const int n = static_cast<int>(p.kinds.size());
+    for (float z = p.z0; z < L.northEnd - 20; z += p.step) {
+        for (float sx : {-1.0f, 1.0f}) {
+            if (!rng.chance(p.chance) || (p.skip && p.skip(z))) {
+                continue;
+            }
+            const float jitter = rng.uniform(-3, 3);
+            const std::string& kind = p.kinds[static_cast<size_t>(rng.range(0, n))];
+            t.marker("Traffic_" + kind + t.serial("Traffic_"),
+                     vec3(sx * 12.25f, L.streetY, z + jitter), sx > 0 ? 0.0f : 180.0f);
+        }
+    }
 }
 
 namespace {

@@ -15,12 +15,14 @@
 #include "Image.h"
 #include "Mesh.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
 namespace gen {
 
 class Output;
+class Rng;
 
 namespace kit {
 
@@ -54,6 +56,15 @@ struct Layout {
     float blockEdge() const { return kRoadHalf + kWalk; }
 };
 
+// A track's light as its settings give it ("AL", "SC", "SI", "SD"), to bake
+// into scenery drawn unlit.
+struct Sunlight {
+    vec3 ambient{0.45f, 0.46f, 0.5f};
+    vec3 sun{1, 1, 1};
+    float intensity = 1.8f;  // the scene's sun without "SI"
+    vec2 direction{50, -30}; // degrees down from the horizon, heading
+};
+
 struct BuildingPlace {
     std::string name;
     vec3 pos;
@@ -65,6 +76,12 @@ struct BuildingPlace {
     // How far the view stands back from the pivot, m; 0: by the pivot's height.
     float viewBack = 0;
 };
+
+// A building on its plot at the junction, the same on every track (the
+// Bridge spans the highway), with its trigger on the approach at (x, z);
+// `mirrored`: on the plot across the approach, turned the other way.
+BuildingPlace cornerPlace(const Layout& L, const std::string& name, vec2 trigger,
+                          bool mirrored = false);
 
 // A camera move of the intro: from from0 to from1, looking at `to`.
 struct Shot {
@@ -86,6 +103,13 @@ public:
     // An empty marker node directly under the prefab.
     int marker(const std::string& name, vec3 p, float yaw = 0);
     int meshNode(const std::string& name, const MeshBuilder& b, bool collider = false);
+    // A mesh drawn unlit with `light` baked into its vertex colours, each vertex
+    // shaded by its normal as the lit shader would: for far scenery filling much
+    // of the view. Unlit draws come after the lit ones, so what the near
+    // buildings hide costs little.
+    int bakedNode(const std::string& name, const MeshBuilder& b, const Sunlight& light);
+    // A copy of a material drawn unlit (one per material).
+    int unlit(int material);
     int tiled(const std::string& name, const std::string& texture);
     // A material of one flat colour.
     int flat(const std::string& name, vec4 color, bool unlit = false);
@@ -97,6 +121,7 @@ public:
 
 private:
     std::vector<std::pair<std::string, int>> pSerials;
+    std::vector<std::pair<int, int>> pUnlit;
 };
 
 std::string serial3(int n);
@@ -130,6 +155,51 @@ void cameras(TrackDoc& t, const std::vector<Shot>& intro, const std::vector<Buil
 void rampFunnel(TrackDoc& t);
 // The StartPos marker, facing south.
 void start(TrackDoc& t);
+
+// A breakable prop ("Destructible_<type><serial>").
+void prop(TrackDoc& t, const std::string& type, vec3 p, float yaw = 0);
+
+// One prop of a group: at the group's x scaled and shifted, pushed `inward`
+// towards the road's middle, and dy, dz from the group's place.
+struct PropPiece {
+    std::string type;
+    float xScale = 1, xAdd = 0, inward = 0, dy = 0, dz = 0;
+};
+// Groups of props down the approach (road works, pallets of crates): group k
+// stands at z0 - k * step, on alternate sides at +-x.
+struct PropGroups {
+    std::vector<PropPiece> pieces;
+    int count = 6;
+    float z0 = 380, step = 44, x = 8.75f;
+    bool firstEast = false;                    // group 0 on the east (+x) side
+    std::function<bool(float)> skip = nullptr; // the z of groups left out (a tunnel)
+};
+void propGroups(TrackDoc& t, const PropGroups& g);
+// Road works: a barrier between two cones in an outer lane, every `step` metres
+// on alternate sides, and a pallet with two crates across the road `pallets` metres on.
+PropGroups roadWorks(float z0, float step, float pallets);
+// Four crates beside the line to the ramp, 2 m apart from z0 south, at x0 and x0 + dx.
+void rampCrates(TrackDoc& t, float z0, float x0 = -5.25f, float dx = 10.5f);
+// Street furniture on both sidewalks of the approach: one of `kinds` every
+// `step` metres (jittered) from z0 to the north end, `offset` from the kerb.
+struct Furniture {
+    std::vector<std::string> kinds;
+    float z0 = 140, step = 22, offset = 2.0f, jitter = 3;
+};
+void furniture(TrackDoc& t, Rng& rng, const Furniture& f);
+// Barrels, with a cone every `coneEvery`, strewn over the landing zone beyond the junction.
+void landingClutter(TrackDoc& t, Rng& rng, int count = 10, int coneEvery = 2, float zFar = -58);
+// Cars parked on the kerb lanes of the approach from z0 to 20 m short of its
+// north end, one of `kinds` with the chance `chance` every `step` metres.
+struct Parked {
+    std::vector<std::string> kinds;
+    float z0 = 200, step = 19;
+    double chance = 0.5;
+    std::function<bool(float)> skip = nullptr; // the z of stations left free (a crossing)
+};
+void parkedTraffic(TrackDoc& t, Rng& rng, const Parked& p);
+// A non-breakable object ("Object_<type><serial>").
+void object(TrackDoc& t, const std::string& type, vec3 p, float yaw = 0);
 
 void save(Output& out, TrackDoc& t);
 

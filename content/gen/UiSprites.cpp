@@ -596,8 +596,9 @@ std::vector<Entry> entries() {
         }
     });
     // ---- buildings and their triggers
-    const char* buildings[] = {"OfficeBuilding", "CarDealer", "Crane",        "Bridge",
-                               "Warehouse",      "Kiosk",     "PoliceHangar", "Parking"};
+    const char* buildings[] = {"OfficeBuilding", "CarDealer", "Crane",
+                               "Bridge",         "Warehouse", "Kiosk",
+                               "PoliceHangar",   "Parking",   "WaterTower"};
     for (const char* b : buildings) {
         const std::string name = b;
         auto draw = [name](Image& img) {
@@ -627,6 +628,15 @@ std::vector<Entry> entries() {
             } else if (name == "Warehouse") {
                 building(img, rgb(140, 110, 80), 14, 50, 114, 100);
                 img.polygon({{14, 52}, {64, 30}, {114, 52}}, rgb(110, 80, 60));
+            } else if (name == "WaterTower") {
+                for (float x : {44.0f, 84.0f}) {
+                    img.line(x, 110, x + (x < 64 ? 6.0f : -6.0f), 62, 5, kGrey);
+                }
+                img.line(48, 90, 80, 76, 3, kGrey);
+                img.line(48, 76, 80, 90, 3, kGrey);
+                img.fillRect(34, 34, 94, 64, rgb(150, 100, 60));
+                img.fillRect(34, 44, 94, 52, kRed);
+                img.polygon({{30, 36}, {98, 36}, {64, 14}}, shade(kGrey, 0.8f));
             } else if (name == "CarDealer") {
                 building(img, rgb(80, 150, 190), 16, 46, 112, 100);
                 bold().centred(img, "CARS", 64, 38, 18, kWhite, kBlack);

@@ -239,6 +239,14 @@ void pCheckRaceTables(std::vector<std::string>& aProblems, const EntryDict& aSha
             if (t->contains("SI")) {
                 pCheck(aProblems, path, *t, SchemaKey{"SI", E::FLOAT});
             }
+            // ... and its direction: angle down from the horizon and heading.
+            if (t->contains("SD")) {
+                const DicEntry* d = pCheck(aProblems, path, *t, SchemaKey{"SD", E::LIST, E::FLOAT});
+                if (d != nullptr && d->l().size() != 2) {
+                    aProblems.push_back(path + "/SD: expected 2 numbers, found " +
+                                        std::to_string(d->l().size()));
+                }
+            }
         }
     }
 }
@@ -340,7 +348,7 @@ void pCheckWorldProps(std::vector<std::string>& aProblems, const EntryDict& aSha
     }
     static const char* const kBuildings[] = {"OfficeBuilding", "CarDealer", "Crane",
                                              "Bridge",         "Warehouse", "Kiosk",
-                                             "PoliceHangar",   "Parking"};
+                                             "PoliceHangar",   "Parking",   "WaterTower"};
     for (const char* name : kBuildings) {
         const DicEntry* buildingEntry = aShared.find(name);
         if (buildingEntry == nullptr || buildingEntry->type != E::DICT) {
@@ -842,7 +850,7 @@ std::vector<std::string> DataSchema::CheckShared(const EntryDict& aShared) {
     // The building view places the camera from <building>/CameraOffSets/<vehicle>: three numbers.
     static const char* const kBuildings[] = {"OfficeBuilding", "CarDealer", "Crane",
                                              "Bridge",         "Warehouse", "Kiosk",
-                                             "PoliceHangar",   "Parking"};
+                                             "PoliceHangar",   "Parking",   "WaterTower"};
     for (const char* building : kBuildings) {
         if (!aShared.contains(building)) {
             continue;

@@ -195,6 +195,15 @@ void TrackScript::pApplyTrackSettings() {
     if (const DicEntry* intensity = pTrackSettings.find("SI")) {
         sunIntensity = intensity->f();
     }
+    // A low evening sun or a moon in another quarter: optional "SD", the sun's
+    // angle down from the horizon and its heading, degrees, as the scene's sun is turned.
+    const EntryList* sunDirection = nullptr;
+    if (const DicEntry* direction = pTrackSettings.find("SD")) {
+        sunDirection = &direction->l();
+        if (sunDirection->size() < 2) {
+            throw GameError("TrackSettings: SD needs two values");
+        }
+    }
     if (engine::Object* sun = runtime().find("Directional light")) {
         if (auto* light = sun->get<engine::Light>()) {
             if (sunColour != nullptr) {
@@ -204,6 +213,10 @@ void TrackScript::pApplyTrackSettings() {
             if (sunIntensity >= 0) {
                 light->intensity = sunIntensity;
             }
+        }
+        if (sunDirection != nullptr) {
+            sun->transform().setEulerAngles(
+                engine::Vec3((*sunDirection)[0]->f(), (*sunDirection)[1]->f(), 0.0f));
         }
     }
     if (render == nullptr) {
@@ -666,7 +679,7 @@ void TrackScript::CheatUnlockEverything() {
         Unlocks::UnlockTraffic(traffic);
     }
     for (const char* trigger : {"OfficeBuilding", "CarDealer", "Crane", "Bridge", "Warehouse",
-                                "Kiosk", "PoliceHangar", "Parking"}) {
+                                "Kiosk", "PoliceHangar", "Parking", "WaterTower"}) {
         Unlocks::UnlockTrigger(trigger);
     }
     if (Scripts::medalManager) {

@@ -44,7 +44,7 @@ const std::vector<std::string> kVehicles = {"Mustang",     "ChevyNova", "Schoolb
                                             "WheelLoader", "Tank",      "Boeing"};
 const std::vector<std::string> kBuildings = {"OfficeBuilding", "CarDealer", "Crane",
                                              "Bridge",         "Warehouse", "Kiosk",
-                                             "PoliceHangar",   "Parking"};
+                                             "PoliceHangar",   "Parking",   "WaterTower"};
 
 std::vector<std::string> requiredResources() {
     std::vector<std::string> r = {
@@ -452,9 +452,14 @@ struct TrackCase {
 
 const std::vector<TrackCase>& trackCases() {
     static const std::vector<TrackCase> cases = {
-        {1, kBuildings, true},
+        {1,
+         {"OfficeBuilding", "CarDealer", "Crane", "Bridge", "Warehouse", "Kiosk", "PoliceHangar",
+          "Parking"},
+         true},
         {2, {"Warehouse", "Crane", "Kiosk", "PoliceHangar", "Parking"}, false},
-        {3, {"CarDealer", "Kiosk", "Warehouse", "PoliceHangar", "Parking", "Bridge"}, true},
+        {3,
+         {"CarDealer", "Kiosk", "Warehouse", "PoliceHangar", "Parking", "Bridge", "WaterTower"},
+         true},
         {4, {"OfficeBuilding", "Kiosk", "Warehouse", "PoliceHangar", "Parking"}, false},
         {5, {"OfficeBuilding", "CarDealer", "Crane", "PoliceHangar", "Parking"}, false},
         {6,
@@ -697,8 +702,8 @@ TEST(GeneratedContent, BuildingsBreakIntoPiecesOfChunks) {
 TEST(GeneratedContent, TrianglesFaceTheirNormalsInTheFile) {
     for (const char* res :
          {"Mustang_Prefab", "Prefabs/Traffic/Traffic_Taxi", "Track1_Prefab", "Track2_Prefab",
-          "Track3_Prefab", "Track4_Prefab", "Track5_Prefab", "Track6_Prefab", "OfficeBuilding_Prefab", "PickUp_Coin",
-          "Prefabs/Destructibles/Destructible_Crate"}) {
+          "Track3_Prefab", "Track4_Prefab", "Track5_Prefab", "Track6_Prefab",
+          "OfficeBuilding_Prefab", "PickUp_Coin", "Prefabs/Destructibles/Destructible_Crate"}) {
         Glb g = readGlb(res);
         int checked = 0, wrong = 0;
         for (const auto& mesh : g.doc["meshes"]) {

@@ -1,12 +1,14 @@
 // The generated content as the game puts it together: the Track scene of
 // each track built from its markers, with the player's car and the traffic live.
 #include "engine/anim/Animation.h"
+#include "engine/core/Mesh.h"
 #include "engine/core/Random.h"
 #include "engine/core/Resources.h"
 #include "engine/physics/Layers.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/render/Material.h"
 #include "engine/render/ParticleSystem.h"
+#include "engine/render/Renderer.h"
 #include "engine/render/Texture.h"
 #include "game/core/Data.h"
 #include "game/race/RaceTestSupport.h"
@@ -217,5 +219,59 @@ TEST_F(TrackSceneContentTest, DowntownRainFallsOnTheRoute) {
     // From the start down to the landing zone.
     EXPECT_GT(north, 370.0f);
     EXPECT_LT(south, -20.0f);
+    Data::track = 1;
+}
+
+// Far downtown is drawn unlit with its light baked in: every vertex shows what
+// the lit shader makes of its colour under the track's settings and the sun,
+// so the skyline matches the lit towers in front of it.
+TEST_F(TrackSceneContentTest, FarDowntownIsBakedInTheLightOfItsSettings) {
+    auto linear = [](float c) {
+        return c <= 0.04045f ? c / 12.92f : std::pow((c + 0.055f) / 1.055f, 2.4f);
+    };
+    auto linear3 = [&](engine::Vec3 c) {
+        return engine::Vec3(linear(c.x), linear(c.y), linear(c.z));
+    };
+    Data::track = 5;
+    LoadTrack();
+    const EntryDict& settings = Data::Shared.at("TrackSettings")->d().at("Track5")->d();
+    auto colour = [&](const char* key) {
+        const EntryList& l = settings.at(key)->l();
+        return linear3(engine::Vec3(l[0]->f(), l[1]->f(), l[2]->f()));
+    };
+    const engine::Vec3 ambient = colour("AL"), sun = colour("SC") * settings.at("SI")->f();
+    const engine::Vec3 toSun = -rt->find("Directional light")->transform().forward();
+    int skylines = 0;
+    for (size_t i = 0; i < Flow().track->childCount(); ++i) {
+        engine::Object* o = Flow().track->child(i);
+        if (o->name().rfind("Far_Skyline", 0) != 0) {
+            continue;
+        }
+        SCOPED_TRACE(o->name());
+        auto* r = o->get<engine::MeshRenderer>();
+        ASSERT_NE(r, nullptr);
+        EXPECT_EQ(r->sharedMaterial()->shader, engine::Material::Shader::Unlit);
+        std::shared_ptr<engine::Mesh> mesh = r->mesh();
+        ASSERT_TRUE(mesh && mesh->colors.size() == mesh->normals.size());
+        // One paint for the whole skyline: shown colour over light is the same everywhere.
+        std::optional<engine::Vec3> paint;
+        bool sunny = false, shaded = false;
+        for (size_t v = 0; v < mesh->colors.size(); ++v) {
+            const float lambert = std::max(glm::dot(glm::normalize(mesh->normals[v]), toSun), 0.0f);
+            sunny |= lambert > 0.3f;
+            shaded |= lambert == 0.0f;
+            const engine::Color& c = mesh->colors[v];
+            const engine::Vec3 p = linear3(engine::Vec3(c.r, c.g, c.b)) / (ambient + sun * lambert);
+            if (!paint) {
+                paint = p;
+            }
+            ASSERT_NEAR(p.x, paint->x, 0.01f) << "vertex " << v;
+            ASSERT_NEAR(p.y, paint->y, 0.01f) << "vertex " << v;
+            ASSERT_NEAR(p.z, paint->z, 0.01f) << "vertex " << v;
+        }
+        EXPECT_TRUE(sunny && shaded) << "faces towards the sun and away from it";
+        ++skylines;
+    }
+    EXPECT_EQ(skylines, 2);
     Data::track = 1;
 }

@@ -134,7 +134,7 @@ TEST_F(ProgressionRace, TheUnlockCheatOpensEveryShopItemTrafficTypeAndTrigger) {
     Flow().CheatUnlockEverything();
     EXPECT_EQ(Data::unlockedVehicles.size(), Data::Shared.at("Car")->d().size());
     EXPECT_EQ(Data::unlockedTraffic.size(), Data::Shared.at("Traffic")->d().size());
-    EXPECT_EQ(Data::unlockedTriggers.size(), 8u);
+    EXPECT_EQ(Data::unlockedTriggers.size(), 9u); // every building with a trigger
     EXPECT_TRUE(Scripts::medalManager->isMedalObtained(MedalsManager::SHOPMASTER));
     EXPECT_TRUE(log.contains("Cheat: Unlocked everything"));
 }

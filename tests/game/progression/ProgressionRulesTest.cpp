@@ -403,7 +403,7 @@ TEST_F(ProgressionTest, TheDataUnlocksEveryItemOverPlayAndVehiclesByTheShopsLeve
         EXPECT_TRUE(Has(Data::unlockedTraffic, item)) << item;
     }
     for (const char* building : {"OfficeBuilding", "CarDealer", "Crane", "Bridge", "Warehouse",
-                                 "Kiosk", "PoliceHangar", "Parking"}) {
+                                 "Kiosk", "PoliceHangar", "Parking", "WaterTower"}) {
         EXPECT_TRUE(Has(Data::unlockedTriggers, building)) << building;
     }
     EXPECT_TRUE(medals().isMedalObtained(MedalsManager::SHOPMASTER));

@@ -7,6 +7,7 @@
 #include "game/camera/CameraScript.h"
 #include "game/core/RunConfiguration.h"
 
+#include <cmath>
 #include <set>
 
 namespace racetest {
@@ -167,6 +168,24 @@ TEST_F(RaceFixture, ANightTrackDimsTheSunToItsMoonlight) {
     const EntryList& c = night.at("SC")->l();
     EXPECT_EQ(sun()->color, engine::Color(c[0]->f(), c[1]->f(), c[2]->f(), 1));
     EXPECT_GT(c[2]->f(), c[0]->f()) << "moonlight is bluer than it is red";
+}
+
+// The sunset track lowers the sun to its setting place; the others keep the scene's.
+TEST_F(RaceFixture, ASunsetTrackLowersTheSunWhereItSets) {
+    auto sun = [&] { return rt->find("Directional light"); };
+    auto down = [](float degrees) { return -std::sin(degrees * 3.14159265f / 180.0f); };
+    Data::track = 1;
+    LoadTrack();
+    ASSERT_NE(sun(), nullptr);
+    const engine::Vec3 day = sun()->transform().forward();
+    EXPECT_NEAR(day.y, down(50.0f), 1e-4f);
+    Data::track = 6;
+    LoadTrack();
+    const EntryList& d = Data::Shared.at("TrackSettings")->d().at("Track6")->d().at("SD")->l();
+    const engine::Vec3 low = sun()->transform().forward();
+    EXPECT_NEAR(low.y, down(d[0]->f()), 1e-4f);
+    EXPECT_GT(low.y, -0.35f) << "an evening sun stands low";
+    EXPECT_GT(low.z, 0.8f) << "it sets ahead of the driver, over the sea in the south";
 }
 
 TEST_F(RaceFixture, ATrackThatCannotBeBuiltStopsTheStartAndRunsNoFrame) {
