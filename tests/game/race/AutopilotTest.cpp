@@ -90,6 +90,29 @@ TEST_F(AutopilotFixture, EachRunOfASeriesUsesTheNextSeed) {
         EXPECT_EQ(run.endPhase, "RESULT");
     }
 }
+TEST_F(AutopilotFixture, AFullForceNitroCarriedFromAnEarlierRunStillTakesTheCarOverTheRamp) {
+    // A mission's reward queues the gadget for the next run: the car starts on nitro,
+    // 15 m/s over its top speed. On this seed it used to swing across the avenue into
+    // the kerb before the ramp (steering for a nitro and a trigger's berth at that speed).
+    Data::queuedGadgets.at("FullForceNitro") = 1;
+    Autopilot::Options options;
+    options.seed = 4;
+    options.vehicle = "Mustang";
+    options.quitWhenDone = false;
+    pilot = Autopilot::Create(*rt, options);
+    pilot->BeginRun();
+    for (int i = 0; i < 90 * 120 && !pilot->done(); ++i) {
+        rt->frame(kFrame);
+    }
+    pilot->Finish();
+    ASSERT_EQ(pilot->report().runs().size(), 1u);
+    const RunRecord& run = pilot->report().runs().front();
+    EXPECT_GT(run.facts.maxSpeed, 60.0f); // the nitro was on
+    EXPECT_GT(run.timeToRamp, 0.0);
+    EXPECT_GT(LongestAirTime(run), 1.0f);
+    EXPECT_GT(run.facts.longestChain, 10);
+}
+
 TEST_F(AutopilotFixture, WithEveryTriggerUnlockedATriggerSeedBringsItsBuildingDown) {
     rt->devMode = true;
     const std::vector<std::string> playersTriggers = Data::unlockedTriggers;
