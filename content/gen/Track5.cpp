@@ -395,10 +395,12 @@ void rain(Scenery& s) {
     d.startSpeed = 24;
     d.startLifetime = 0.72f;
     d.startVariation = 0.1f;
-    d.startSize = 1.15f;
-    d.startColor = vec4(0.85f, 0.88f, 0.95f, 0.6f);
-    d.rateOverTime = 675;
-    d.maxParticles = 630;
+    // Fewer, slightly longer and brighter streaks: the same rain for the eye at
+    // about 60 % of the drops to simulate and draw.
+    d.startSize = 1.35f;
+    d.startColor = vec4(0.88f, 0.9f, 0.96f, 0.72f);
+    d.rateOverTime = 400;
+    d.maxParticles = 380;
     int k = 0;
     for (float z : {380.0f, 290.0f, 200.0f, 110.0f, 20.0f, -70.0f}) {
         // +z of the box points down: the streaks fall straight.
