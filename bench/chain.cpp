@@ -5,14 +5,18 @@
 // frame at the peak of the wrecks, the second with the most bodies awake (the
 // same frames in every run). The runs replay the same frames, so each frame
 // counts with its least CPU time over 5 runs (what the machine did besides is
-// left out). The yardstick is the bare solver following the same runs: before
-// each step it takes over the game's solver objects as our layer built them
-// (shapes, margins, centres of mass, sleep thresholds, swept motion, materials;
-// bodies without solids stay out, as in the game) with their poses, velocities
-// and sleep states, and its steps are timed with the same clock and the same
+// left out; game and bare runs alternate, so both meet the same load). The
+// yardstick is the bare solver following the same runs: before each step it
+// takes over the game's solver objects as our layer built them (shapes,
+// margins, centres of mass, sleep thresholds, swept motion, materials; bodies
+// without solids stay out, as in the game) with their poses, velocities and
+// sleep states, and its steps are timed with the same clock and the same
 // least-of-5 per frame, over the same second as the game's.
 // A control: the 40-vehicle world at the start of its peak second, once and ten
 // times side by side 200 m apart, stepped as many steps (least of 5).
+// With a size as argument: one run of it, for a profiler; with a frame after it,
+// a perf control pipe in PERF_CTL_FIFO is told to record only the second from
+// that frame on (perf record --control fifo:PIPE -D -1 ...).
 // Last lines: bare_scaling B (bare 400 / 40), ratio_scaling R (game 400 / 40),
 // scaling_vs_bare S (R / B), ratio_vs_bare_40 X and ratio_vs_bare_400 Y (game / bare).
 #include "bench/support/MirrorWorld.h"
@@ -124,6 +128,23 @@ struct Control {
     double once = 0, tenTimes = 0; // CPU s
 };
 
+// The profiler's window: frames [from, from + 1 s) after the blast.
+struct ProfileWindow {
+    int from = -1;
+    std::ofstream pipe;
+    void at(int aFrame) {
+        if (from < 0 || !pipe) {
+            return;
+        }
+        if (aFrame == from) {
+            pipe << "enable" << std::endl;
+        } else if (aFrame == from + kFramesPerSecond) {
+            pipe << "disable" << std::endl;
+        }
+    }
+};
+ProfileWindow gProfile;
+
 // One run. With aMirror the bare solver follows it and its steps are timed; with
 // aControl, at frame aControlAt the world is stepped once and ten times over.
 Trace Run(int aVehicles, bool aMirror, int aControlAt = -1, int aControlSteps = 0,
@@ -181,6 +202,7 @@ Trace Run(int aVehicles, bool aMirror, int aControlAt = -1, int aControlSteps = 
             aControl->tenTimes = StepCopies(physics, 10, aControlSteps);
             break;
         }
+        gProfile.at(f);
         const double before = CpuSeconds();
         const int steps0 = counter->steps;
         rt.frame(kFrame);
@@ -280,6 +302,12 @@ int main(int argc, char** argv) {
     engine::Prefs::instance().openInMemory();
     if (argc > 1) {
         // One run of the given size, for a profiler.
+        if (argc > 2) {
+            gProfile.from = std::atoi(argv[2]);
+            if (const char* fifo = std::getenv("PERF_CTL_FIFO")) {
+                gProfile.pipe.open(fifo);
+            }
+        }
         const Busiest b = BusiestSecond({Run(std::atoi(argv[1]), false)});
         std::printf("busiest second %.3f ms per frame from frame %d\n", b.ms, b.start);
         return 0;
@@ -294,11 +322,11 @@ int main(int argc, char** argv) {
     };
     Size sizes[2] = {{40, {}, {}}, {400, {}, {}}};
     for (Size& size : sizes) {
+        // Game and bare runs take turns, so both sides meet the same load from
+        // whatever else the machine runs.
         std::vector<Trace> runs, mirrored;
         for (int i = 0; i < kRuns; ++i) {
             runs.push_back(Run(size.vehicles, false));
-        }
-        for (int i = 0; i < kRuns; ++i) {
             mirrored.push_back(Run(size.vehicles, true));
         }
         size.trace = runs.front();

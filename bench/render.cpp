@@ -34,6 +34,7 @@
 #include "game/race/Autopilot.h"
 #include "game/race/TrackManager.h"
 #include "game/race/TrackScript.h"
+#include "support/TestApp.h"
 
 #include <benchmark/benchmark.h>
 
@@ -82,13 +83,7 @@ struct Scene {
     RenderSystem* render = nullptr;
 
     Scene() {
-        AppOptions o;
-        o.mode = AppOptions::Mode::Offscreen;
-        o.width = kWidth;
-        o.height = kHeight;
-        o.audio = "none";
-        app = std::make_unique<App>(o);
-        app->start(rt);
+        app = testsupport::StartOffscreen(rt, kWidth, kHeight);
         render = rt.subsystem<RenderSystem>();
 
         Object* cam = rt.createObject("Main Camera");

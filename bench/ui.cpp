@@ -4,8 +4,10 @@
 // and the chain counter, kept on through the chain), its triangles built every
 // frame as the renderer would take them; and again with the interface switched
 // off once the race starts. Time is this thread's CPU time (a busy machine's
-// other work is left out); the runs replay the same frames and alternate, and
-// each frame counts with its least time over 5 runs of each kind. Over the frames of the chain:
+// other work is left out); the runs replay the same frames (the same chain,
+// frame for frame: checked) and alternate, the pair's order swapping each time
+// so a busy spell of the machine falls on both kinds alike, and each frame
+// counts with its least time over 6 runs of each kind. Over the frames of the chain:
 // CPU ms per frame with and without the display, the display's draw calls per
 // frame (most in any frame), and last "ratio R" (with ÷ without).
 #include "engine/app/App.h"
@@ -35,7 +37,7 @@
 namespace {
 
 constexpr double kFrame = 1.0 / 90.0;
-constexpr int kRuns = 5;
+constexpr int kRuns = 6;
 
 double threadMs() {
     timespec t{};
@@ -119,19 +121,17 @@ Run play(bool aDisplay) {
 
 // Folds a run into the best so far: each frame's least time.
 void fold(Run& out, const Run& r) {
-    {
-        if (out.ms.empty()) {
-            out = r;
-            return;
-        }
-        const size_t n = std::min(out.ms.size(), r.ms.size());
-        out.ms.resize(n);
-        out.chain.resize(n);
-        for (size_t k = 0; k < n; ++k) {
-            out.ms[k] = std::min(out.ms[k], r.ms[k]);
-        }
-        out.maxDrawCalls = std::max(out.maxDrawCalls, r.maxDrawCalls);
+    if (out.ms.empty()) {
+        out = r;
+        return;
     }
+    const size_t n = std::min(out.ms.size(), r.ms.size());
+    out.ms.resize(n);
+    out.chain.resize(n);
+    for (size_t k = 0; k < n; ++k) {
+        out.ms[k] = std::min(out.ms[k], r.ms[k]);
+    }
+    out.maxDrawCalls = std::max(out.maxDrawCalls, r.maxDrawCalls);
 }
 
 } // namespace
@@ -140,13 +140,24 @@ int main() {
     engine::log::setQuiet(true);
     Run with, without;
     for (int i = 0; i < kRuns; ++i) {
-        fold(with, play(true));
-        fold(without, play(false));
+        if (i % 2 == 0) {
+            fold(with, play(true));
+            fold(without, play(false));
+        } else {
+            fold(without, play(false));
+            fold(with, play(true));
+        }
     }
     const size_t n = std::min(with.ms.size(), without.ms.size());
     if (with.ms.size() != without.ms.size()) {
         std::printf("note: the runs differ in length (%zu and %zu frames)\n", with.ms.size(),
                     without.ms.size());
+    }
+    // Both kinds must have played the same race: the display may cost time, never change it.
+    if (!std::equal(with.chain.begin(), with.chain.begin() + static_cast<std::ptrdiff_t>(n),
+                    without.chain.begin())) {
+        std::printf("the runs with and without the display played different chains\n");
+        return 1;
     }
     double a = 0, b = 0;
     int frames = 0;

@@ -42,9 +42,9 @@ int qualityOption = -1; // --quality
 const std::set<std::string> kGameFlags = {"--autopilot", "--unlock-triggers", "--list-resources",
                                           "--touch", "--no-vsync"};
 const std::set<std::string> kGameOptions = {
-    "--track",      "--vehicle", "--runs",      "--report",  "--preview",
-    "--view",       "--stage",   "--record",    "--replay",  "--window-mode",
-    "--resolution", "--quality", "--frame-cap", "--campaign"};
+    "--track",      "--vehicle", "--runs",      "--report",   "--preview",
+    "--view",       "--stage",   "--record",    "--replay",   "--window-mode",
+    "--resolution", "--quality", "--frame-cap", "--campaign", "--render-scale"};
 
 const char* const kGameUsage =
     "game options:\n"
@@ -76,7 +76,8 @@ const char* const kGameUsage =
     "  --resolution WxH       the window's size, or the display mode in fullscreen\n"
     "  --no-vsync             no vertical sync (--vsync turns it on)\n"
     "  --frame-cap N          pictures a second at most: 30, 60, 90, 120, 144 or 0 (no cap)\n"
-    "  --quality LEVEL        low, medium or high\n";
+    "  --quality LEVEL        low, medium or high\n"
+    "  --render-scale S       the 3D drawn at S of the screen's size: 25..100 (%) or 0.25..1\n";
 
 std::optional<int> parseCount(const std::string& aText) {
     int value = 0;
@@ -162,6 +163,27 @@ bool pDisplayOptions(const engine::App& aParsed, std::string& aWhyNot) {
             return false;
         }
         v.frameCap = *n;
+    }
+    if (auto scale = aParsed.extraValue("--render-scale")) {
+        auto percent = parseCount(*scale);
+        if (percent == 1) {
+            percent = 100; // the whole screen, as a share
+        } else if (!percent) {
+            // A share such as 0.75.
+            double share = 0;
+            const char* end = scale->data() + scale->size();
+            auto [ptr, ec] = std::from_chars(scale->data(), end, share);
+            if (ec == std::errc() && ptr == end && share > 0 && share <= 1) {
+                percent = static_cast<int>(std::lround(share * 100));
+            }
+        }
+        if (!percent || *percent < GameSettings::kMinRenderScale || *percent > 100) {
+            aWhyNot = "--render-scale takes a share of the screen, 25 to 100 (%) or 0.25 to 1, "
+                      "not " +
+                      *scale;
+            return false;
+        }
+        v.renderScale = *percent;
     }
     if (auto quality = aParsed.extraValue("--quality")) {
         const std::vector<std::string> names = {"low", "medium", "high"};
@@ -416,6 +438,18 @@ int main(int argc, char** argv) {
         return 0;
     }
 
+    // The controls before anything is recorded: the recording keeps them, and a
+    // replay drives with its own.
+    GameSettings::LoadBindings();
+    if (replay) {
+        GameSettings::KeepInMemory();
+        std::string why;
+        if (!RunRecorder::ApplyControls(runtime, *replay, &why)) {
+            std::cerr << "pileup: cannot play the replay " << replayPath << ": " << why << "\n";
+            app.stop(runtime);
+            return 1;
+        }
+    }
     RunRecorder recorder;
     if (!recordPath.empty()) {
         RunRecorder::Session session;
@@ -444,9 +478,14 @@ int main(int argc, char** argv) {
         engine::Prefs::instance().setInt("QualitySettings", qualityOption);
     }
     GameSettings::app = &app;
+    // A window resized by its edge keeps that size next time.
+    app.onWindowResized = [](int aWidth, int aHeight) {
+        GameSettings::values().width = aWidth;
+        GameSettings::values().height = aHeight;
+        GameSettings::Commit();
+    };
     GameSettings::commandLineCap = std::any_of(
         argv + 1, argv + argc, [](const char* a) { return std::string_view(a) == "--fps"; });
-    GameSettings::LoadBindings();
     GameSettings::ApplyAll();
     Autopilot* driver = nullptr;
     if (autopilot) {
@@ -505,6 +544,7 @@ int main(int argc, char** argv) {
     saveProgressAtQuit();
     engine::Prefs::instance().save();
     GameSettings::Save();
+    app.onWindowResized = nullptr;
     GameSettings::app = nullptr;
     if (driver != nullptr) {
         driver->Finish();

@@ -12,7 +12,7 @@ PILEUP_PACKAGES=(
   libglm-dev
   libtinygltf-dev
   nlohmann-json3-dev
-  libstb-dev
+  libstb-dev libxxhash-dev
   fonts-dejavu-core
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev

@@ -13,6 +13,9 @@ set(cases
   "2|--resolution needs WIDTHxHEIGHT|--headless --resolution 1920by1080"
   "2|--frame-cap takes 30, 60, 90, 120, 144 or 0|--headless --frame-cap 75"
   "2|--quality takes low, medium or high|--headless --quality ultra"
+  "2|--render-scale takes a share of the screen|--headless --render-scale 0.1"
+  "2|--render-scale takes a share of the screen|--headless --render-scale 150"
+  "2|--render-scale takes a share of the screen|--headless --render-scale half"
   "2|--vsync and --no-vsync cannot go together|--headless --vsync --no-vsync")
 foreach(c ${cases})
   string(REPLACE "|" ";" parts "${c}")

@@ -1,6 +1,7 @@
 # A recorded session played back gives the same run: the same report (timings
 # aside) and the same world-state hashes, for several seeds and every vehicle.
-# A bad replay file is refused with its reason and exit code 1.
+# The player's bindings at replay time do not matter. A bad replay file is
+# refused with its reason and exit code 1.
 file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK})
 
@@ -54,6 +55,30 @@ foreach(run IN LISTS RUNS)
     message(FATAL_ERROR "seed ${seed} ${vehicle}: the replay wrote a saved game")
   endif()
 endforeach()
+
+# The recording keeps the controls it was made with: a player who has bound the
+# keys otherwise since (W steers left now, the throttle is on I) replays the same
+# run, and the replay leaves those settings as they were.
+file(MAKE_DIRECTORY ${WORK}/rebound)
+set(rebound "{\"format\": \"pileup-prefs\", \"version\": 1, \"values\": {\"Controls.Keyboard\": {\"s\": \"accelerate=i,k;brake=j,l;left=w,a;right=d,s;drift=up,down\"}}}")
+file(WRITE ${WORK}/rebound/settings.json "${rebound}")
+execute_process(COMMAND ${GAME} --headless --replay ${WORK}/run1.rpl
+                        --data-dir ${WORK}/rebound --report ${WORK}/rebound.json
+  RESULT_VARIABLE rc ERROR_VARIABLE err)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "replaying with other bindings failed (${rc}):\n${err}")
+endif()
+file(READ ${WORK}/recorded1.json a)
+file(READ ${WORK}/rebound.json b)
+untimed("${a}" a)
+untimed("${b}" b)
+if(NOT a STREQUAL b)
+  message(FATAL_ERROR "with other bindings the replay's report differs:\n${a}\n---\n${b}")
+endif()
+file(READ ${WORK}/rebound/settings.json after)
+if(NOT after STREQUAL rebound)
+  message(FATAL_ERROR "the replay changed the player's settings:\n${after}")
+endif()
 
 # Bad files: a reason and exit code 1, never a run.
 file(READ ${WORK}/run1.rpl good HEX)

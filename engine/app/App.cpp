@@ -1,6 +1,7 @@
 #include "engine/app/App.h"
 
 #include "engine/app/FrameBlend.h"
+#include "engine/app/StartupBar.h"
 
 #include "engine/anim/Animation.h"
 #include "engine/assets/GltfLoader.h"
@@ -123,6 +124,22 @@ struct App::Platform : InputSource {
 
     void drawableSize(int& w, int& h) const { SDL_GL_GetDrawableSize(window, &w, &h); }
 
+    // The player dragged the window's edge (or the window manager maximised it):
+    // that is its size from now on.
+    void resized(int w, int h) {
+        if (app == nullptr || app->windowMode() != WindowMode::Windowed || w < 320 || h < 200 ||
+            (w == app->pOptions.width && h == app->pOptions.height)) {
+            return;
+        }
+        windowedWidth = w;
+        windowedHeight = h;
+        app->pOptions.width = w;
+        app->pOptions.height = h;
+        if (app->onWindowResized) {
+            app->onWindowResized(w, h);
+        }
+    }
+
     // Window coordinates to drawable pixels (high-DPI).
     Vec2 toPixels(float x, float y) const {
         int ww = 1, wh = 1, dw = 1, dh = 1;
@@ -175,6 +192,8 @@ struct App::Platform : InputSource {
                            ev.window.event == SDL_WINDOWEVENT_SHOWN ||
                            ev.window.event == SDL_WINDOWEVENT_MAXIMIZED) {
                     minimised = false;
+                } else if (ev.window.event == SDL_WINDOWEVENT_RESIZED) {
+                    resized(ev.window.data1, ev.window.data2);
                 } else if (ev.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
                     focus(false);
                 } else if (ev.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) {
@@ -760,6 +779,36 @@ int App::run(Runtime& runtime) {
     bool firstShown = false;
     FrameBlend blend;
     auto limitReached = [&] { return pOptions.frames >= 0 && frame >= pOptions.frames; };
+    // A window shows the start-up's own bar while the first frame loads the game:
+    // each file loaded moves it on, a few pictures a second.
+    std::unique_ptr<StartupBar> bar;
+    if (pOptions.mode == AppOptions::Mode::Windowed && pPlatform && render &&
+        render->hasContext()) {
+        bar = std::make_unique<StartupBar>(Prefs::defaultDirectory(pOptions.dataDir) +
+                                           "/startup-loads.txt");
+        auto show = [this, render, b = bar.get()] {
+            int w = 0, h = 0;
+            pPlatform->drawableSize(w, h);
+            render->setTargetSize(w, h);
+            render->drawStartupBar(b->fraction());
+            SDL_GL_SwapWindow(pPlatform->window);
+            SDL_PumpEvents(); // the window stays answering while the game loads
+        };
+        show();
+        runtime.resources().setLoadObserver([b = bar.get(), show](const std::string&) {
+            b->loaded();
+            if (b->due(Clock::now())) {
+                show();
+            }
+        });
+    }
+    auto endBar = [&] {
+        if (bar) {
+            runtime.resources().setLoadObserver({});
+            bar->finish();
+            bar.reset();
+        }
+    };
     while (!runtime.quitRequested() && !limitReached()) {
         Clock::time_point begin = Clock::now();
         const int cap = pOptions.targetFps;
@@ -843,6 +892,7 @@ int App::run(Runtime& runtime) {
         }
         if (!firstShown && frame > 0) {
             firstShown = true;
+            endBar();
             runStart = Clock::now(); // the first frame includes loading
             char line[96];
             std::snprintf(
@@ -852,6 +902,9 @@ int App::run(Runtime& runtime) {
         } else if (!fixedStep) {
             frameTimes.push_back(std::chrono::duration<float>(Clock::now() - begin).count());
         }
+    }
+    if (bar) { // quit before the first frame
+        runtime.resources().setLoadObserver({});
     }
     if (!frameTimes.empty()) {
         double seconds = std::chrono::duration<double>(Clock::now() - runStart).count();

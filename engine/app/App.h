@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -100,6 +101,9 @@ public:
     std::pair<int, int> resolution() const;
     // The sizes the display offers (largest first), or common sizes without a display.
     std::vector<std::pair<int, int>> resolutions() const;
+    // Told the new size when the player (or the window manager) resizes the window
+    // itself; the resolution follows it already.
+    std::function<void(int width, int height)> onWindowResized;
     bool vsync() const { return pOptions.vsync; }
     void setVsync(bool on);
     static const char* windowModeName(WindowMode mode);

@@ -8,11 +8,11 @@
 #include "engine/core/Registry.h"
 #include "engine/core/Runtime.h"
 #include "engine/render/Camera.h"
-#include "engine/render/internal/ColorSpace.h"
-#include "engine/render/internal/GltfImages.h"
 #include "engine/render/Material.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/Texture.h"
+#include "engine/render/internal/ColorSpace.h"
+#include "engine/render/internal/GltfImages.h"
 
 #include <glm/gtx/matrix_decompose.hpp>
 #include <stb_image.h>
@@ -52,6 +52,7 @@ struct ReadContext {
     std::vector<fs::path> allowed;
     std::vector<std::string> refused; // why a URI was not read, for the messages
     const tinygltf::Model* model = nullptr;
+    const Resources* resources = nullptr; // where the pictures' raw files are looked up
 
     bool tryTake(uint64_t bytes) {
         if (bytes > budget) {
@@ -541,8 +542,13 @@ struct Builder {
             return out;
         }
         try {
-            // Through the game-wide cache: a picture many templates embed decodes once.
-            out = texture_cache::decode(bytes.data(), bytes.size(), texName);
+            // Through the game-wide cache: a picture many templates embed decodes once,
+            // or not at all when the content build wrote its pixels beside the PNG.
+            std::string raw;
+            if (ctx.resources && Resources::isSafeName(img.name)) {
+                raw = ctx.resources->locate(img.name, {".ktx"}).value_or("");
+            }
+            out = texture_cache::decode(bytes.data(), bytes.size(), texName, raw);
         } catch (const std::exception& e) {
             warn(label + " cannot be decoded (" + e.what() + "); the model is drawn untextured");
         }
@@ -1342,6 +1348,7 @@ std::shared_ptr<Template> loadGltfTemplateFromMemory(Runtime& runtime, const uin
 
     tinygltf::Model model;
     ctx.model = &model;
+    ctx.resources = &runtime.resources();
     tinygltf::TinyGLTF loader;
     loader.SetStoreOriginalJSONForExtrasAndExtensions(true);
     loader.SetFsCallbacks({&fileExists, &expandPath, &readFile, &writeFile, &ctx});

@@ -129,6 +129,9 @@ std::shared_ptr<void> Resources::pLoad(std::type_index type, const std::string& 
                 }
                 if (asset) {
                     pCache[key] = asset;
+                    if (pLoadObserver) {
+                        pLoadObserver(name);
+                    }
                     return asset;
                 }
             }

@@ -71,6 +71,11 @@ public:
     std::vector<std::string> listNames() const;
     // Forgets what was loaded (tests).
     void clearCache() { pCache.clear(); }
+    // Told the name of each file loaded from now on (the start-up's progress bar);
+    // an empty function stops it.
+    void setLoadObserver(std::function<void(const std::string& name)> observer) {
+        pLoadObserver = std::move(observer);
+    }
 
 private:
     struct LoaderEntry {
@@ -83,6 +88,7 @@ private:
     std::map<std::type_index, std::vector<LoaderEntry>> pLoaders;
     std::map<std::pair<std::type_index, std::string>, std::shared_ptr<void>> pCache;
     std::map<std::pair<std::type_index, std::string>, bool> pMissing;
+    std::function<void(const std::string&)> pLoadObserver;
 };
 
 } // namespace engine

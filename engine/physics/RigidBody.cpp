@@ -93,7 +93,7 @@ void RigidBody::setVelocity(Vec3 v) {
     v = masked(v, constraints, freeze::PositionX);
     if (pProxy) {
         pProxy->rb->setLinearVelocity(bt(v));
-        pProxy->rb->activate(true);
+        pProxy->world->wake(*pProxy);
     } else {
         pVelocity = v;
     }
@@ -107,7 +107,7 @@ void RigidBody::setAngularVelocity(Vec3 w) {
     w = clampedAngular(w, *this);
     if (pProxy) {
         pProxy->rb->setAngularVelocity(bt(w));
-        pProxy->rb->activate(true);
+        pProxy->world->wake(*pProxy);
     } else {
         pAngularVelocity = w;
     }
@@ -341,7 +341,7 @@ void RigidBody::sleep() {
 
 void RigidBody::wakeUp() {
     if (pProxy) {
-        pProxy->rb->activate(true);
+        pProxy->world->wake(*pProxy);
     }
 }
 

@@ -248,6 +248,8 @@ struct GpuMesh {
 struct GpuTexture {
     std::weak_ptr<Texture> texture;
     uint64_t version = 0;
+    uint64_t wholeVersion = 0; // the picture's whole change last uploaded
+    int width = 0, height = 0;
     GlTexture tex;
     // Cube targets.
     GlRenderbuffer depth;
@@ -303,6 +305,7 @@ struct RenderSystem::Gl {
     std::unique_ptr<Program> lit, body, unlit;
     std::map<const Mesh*, GpuMesh> meshes;
     std::map<const Texture*, GpuTexture> textures;
+    std::vector<uint8_t> uploadScratch; // rows on their way to the GPU
     std::shared_ptr<Texture> white, clearDamage, particleDot, blackCube;
     std::shared_ptr<Material> defaultMaterial, defaultParticleMaterial;
     GlVertexArray particleVao;
@@ -519,6 +522,23 @@ struct RenderSystem::Gl {
         }
         g.texture = t;
         g.version = t->version();
+        const bool mips = t->mipmaps && mipmapsAllowed;
+        if (t->kind() == Texture::Kind::Image && g.tex.get() &&
+            g.wholeVersion == t->wholeVersion() && g.width == t->width() &&
+            g.height == t->height()) {
+            // Only some rows were edited (glyphs baked into the interface's atlas).
+            auto [first, end] = t->takeChangedRows();
+            glBindTexture(GL_TEXTURE_2D, g.tex.get());
+            uploadRows(0, t->width(), t->height(), t->pixels().data(), first, end);
+            if (mips && first < end) {
+                glGenerateMipmap(GL_TEXTURE_2D);
+            }
+            return &g;
+        }
+        g.wholeVersion = t->wholeVersion();
+        g.width = t->width();
+        g.height = t->height();
+        t->takeChangedRows();
         if (!g.tex.get()) {
             g.tex = make<TextureTag>();
         }
@@ -550,22 +570,25 @@ struct RenderSystem::Gl {
             return &g;
         }
         glBindTexture(GL_TEXTURE_2D, g.tex.get());
-        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-        // Texture coordinates have their origin at the bottom left of the picture, and
-        // pictures are stored top row first: upload the bottom row first.
-        const std::vector<uint8_t>& src = t->pixels();
-        std::vector<uint8_t> rows(src.size());
-        size_t rowBytes = static_cast<size_t>(t->width()) * 4;
-        for (int y = 0; y < t->height(); ++y) {
-            std::copy_n(&src[y * rowBytes], rowBytes, &rows[(t->height() - 1 - y) * rowBytes]);
-        }
         // Pictures hold display colours: sampled as sRGB, they come out linear.
         glTexImage2D(GL_TEXTURE_2D, 0, GL_SRGB8_ALPHA8, t->width(), t->height(), 0, GL_RGBA,
-                     GL_UNSIGNED_BYTE, rows.data());
-        bool mips = t->mipmaps && mipmapsAllowed;
-        if (mips) {
+                     GL_UNSIGNED_BYTE, nullptr);
+        uploadRows(0, t->width(), t->height(), t->pixels().data(), 0, t->height());
+        if (mips && !t->mipLevels().empty()) {
+            // Made ahead by the content build: no mipmaps to work out here.
+            const auto& levels = t->mipLevels();
+            for (size_t i = 0; i < levels.size(); ++i) {
+                const int lw = std::max(1, t->width() >> (i + 1));
+                const int lh = std::max(1, t->height() >> (i + 1));
+                const GLint level = static_cast<GLint>(i + 1);
+                glTexImage2D(GL_TEXTURE_2D, level, GL_SRGB8_ALPHA8, lw, lh, 0, GL_RGBA,
+                             GL_UNSIGNED_BYTE, nullptr);
+                uploadRows(level, lw, lh, levels[i].data(), 0, lh);
+            }
+        } else if (mips) {
             glGenerateMipmap(GL_TEXTURE_2D);
         }
+        t->releaseMipLevels(); // the GPU has them; a later upload makes its own
         GLint mag = t->linearFilter ? GL_LINEAR : GL_NEAREST;
         GLint min =
             mips ? (t->linearFilter ? GL_LINEAR_MIPMAP_LINEAR : GL_NEAREST_MIPMAP_NEAREST) : mag;
@@ -579,6 +602,28 @@ struct RenderSystem::Gl {
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrapMode(t->wrap));
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrapMode(t->wrapV.value_or(t->wrap)));
         return &g;
+    }
+
+    // Texture coordinates have their origin at the bottom left of the picture, and
+    // pictures are stored top row first: rows go up flipped, a slice at a time
+    // through a small buffer, so a big picture needs no second copy of itself.
+    void uploadRows(GLint level, int width, int height, const uint8_t* src, int first, int end) {
+        if (first >= end) {
+            return;
+        }
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        const size_t rowBytes = static_cast<size_t>(width) * 4;
+        const int slice = std::max(1, static_cast<int>((256u << 10) / rowBytes));
+        for (int y0 = first; y0 < end; y0 += slice) {
+            const int y1 = std::min(end, y0 + slice);
+            uploadScratch.resize(rowBytes * static_cast<size_t>(y1 - y0));
+            for (int y = y0; y < y1; ++y) {
+                std::copy_n(&src[static_cast<size_t>(y) * rowBytes], rowBytes,
+                            &uploadScratch[static_cast<size_t>(y1 - 1 - y) * rowBytes]);
+            }
+            glTexSubImage2D(GL_TEXTURE_2D, level, 0, height - y1, width, y1 - y0, GL_RGBA,
+                            GL_UNSIGNED_BYTE, uploadScratch.data());
+        }
     }
 
     void purge() {
@@ -651,6 +696,38 @@ void RenderSystem::endFrame() const {
     if (pGl) {
         glFlush();
     }
+}
+
+void RenderSystem::drawStartupBar(float fraction) const {
+    if (!pGl) {
+        return;
+    }
+    // Plain rectangles by scissored clears: no shader needs compiling before the
+    // first picture. Display colours, as the framebuffer shows them.
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glViewport(0, 0, pWidth, pHeight);
+    glDisable(GL_SCISSOR_TEST);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    auto rect = [](int x, int y, int w, int h, float r, float g, float b) {
+        if (w <= 0 || h <= 0) {
+            return;
+        }
+        glScissor(x, y, w, h);
+        glClearColor(r, g, b, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+    };
+    glClearColor(0.055f, 0.06f, 0.075f, 1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glEnable(GL_SCISSOR_TEST);
+    // A bar across the middle half of the screen, a fifth of the way up.
+    const int w = std::max(8, pWidth / 2), h = std::max(6, pHeight / 48);
+    const int x = (pWidth - w) / 2, y = pHeight / 5;
+    const int edge = std::max(1, h / 6);
+    rect(x - edge, y - edge, w + 2 * edge, h + 2 * edge, 0.55f, 0.57f, 0.6f);
+    rect(x, y, w, h, 0.13f, 0.14f, 0.16f);
+    const float f = std::clamp(fraction, 0.0f, 1.0f);
+    rect(x, y, static_cast<int>(std::lround(w * f)), h, 1.0f, 0.62f, 0.1f);
+    glDisable(GL_SCISSOR_TEST);
 }
 
 std::vector<uint8_t> RenderSystem::readPixels() const {
@@ -1236,6 +1313,14 @@ static void drawView(RenderSystem::Gl& gl, const RenderSystem& rs, const SceneLi
     submit.draw(particles);
 }
 
+void RenderSystem::setRenderScale(float scale) {
+    pRenderScale = std::isfinite(scale) ? std::clamp(scale, 0.25f, 1.0f) : 1.0f;
+}
+
+float RenderSystem::sceneScale() const {
+    return std::clamp(quality().renderScale * pRenderScale, 0.1f, 1.0f);
+}
+
 void RenderSystem::render() {
     if (!pGl || pSuspended || !Runtime::exists()) {
         return;
@@ -1245,9 +1330,10 @@ void RenderSystem::render() {
     int w = pWidth, h = pHeight;
     GLuint target = 0;
     const bool post = postEffects();
-    if (quality().renderScale < 1 || post) {
-        w = std::max(1, static_cast<int>(std::lround(pWidth * quality().renderScale)));
-        h = std::max(1, static_cast<int>(std::lround(pHeight * quality().renderScale)));
+    const float scale = sceneScale();
+    if (scale < 1 || post) {
+        w = std::max(1, static_cast<int>(std::lround(pWidth * scale)));
+        h = std::max(1, static_cast<int>(std::lround(pHeight * scale)));
         target = gl.sceneTarget(w, h);
     }
     glBindFramebuffer(GL_FRAMEBUFFER, target);

@@ -78,6 +78,13 @@ public:
     // The colour grade and vignette over the 3D: the level allows them and the
     // effects switch is on.
     bool postEffects() const { return quality().postEffects && pHighDetails; }
+    // The player's render scale (0.25..1, clamped): the 3D is drawn at this
+    // share of the quality level's own size and scaled up to the screen; the
+    // interface stays sharp. Takes effect with the next picture.
+    void setRenderScale(float scale);
+    float renderScale() const { return pRenderScale; }
+    // The share of the screen's size the 3D is drawn at: the level's and the player's.
+    float sceneScale() const;
 
     // Copies of one mesh in one material are drawn as one call, and particles of
     // one material as one call (on by default; off measures what it saves).
@@ -104,6 +111,10 @@ public:
     // an offscreen surface's swap does nothing, and a driver that is never told
     // the frame is done keeps every frame's commands in memory.
     void endFrame() const;
+
+    // The start-up's own progress picture over the whole screen (before the
+    // first frame, while the game loads): a bar filled to fraction (0..1).
+    void drawStartupBar(float fraction) const;
 
     // The default framebuffer's pixels, rows top to bottom (RGBA8).
     std::vector<uint8_t> readPixels() const;
@@ -136,6 +147,7 @@ private:
     bool pSuspended = false;
     bool pBatching = true;
     bool pHighDetails = true;
+    float pRenderScale = 1;
     std::unique_ptr<Gl> pGl;
 };
 

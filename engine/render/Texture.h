@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace engine {
@@ -30,7 +31,24 @@ public:
     // Writes a pixel; upload happens before the next draw.
     void setPixel(int x, int y, uint8_t r, uint8_t g, uint8_t b, uint8_t a = 255);
     void setPixels(int width, int height, std::vector<uint8_t> rgba);
+    // Mipmap levels below the picture, made ahead (the content build's raw
+    // pictures): the renderer uploads them instead of making its own, then lets
+    // them go. Any change of the pixels drops them.
+    const std::vector<std::vector<uint8_t>>& mipLevels() const { return pMips; }
+    // Taken only as a whole chain down to 1x1; false (and nothing kept) otherwise.
+    bool setMipLevels(std::vector<std::vector<uint8_t>> levels);
+    void releaseMipLevels() { pMips = {}; }
+    // Writers that change parts of a big picture (the interface's atlas) edit the
+    // pixels in place, keeping their size, and then say which rows they changed:
+    // only those rows go to the GPU again.
+    uint8_t* editPixels() { return pPixels.data(); }
+    void markRowsChanged(int firstRow, int endRow);
     uint64_t version() const { return pVersion; }
+    // Counts changes of the whole picture (new pixels, maybe a new size).
+    uint64_t wholeVersion() const { return pWholeVersion; }
+    // For the renderer: rows [first, end) changed by edits since it last asked
+    // (first >= end: none); asking clears them.
+    std::pair<int, int> takeChangedRows();
 
     // PNG (or another common format) from a file or from bytes in memory;
     // throw std::runtime_error when the data cannot be decoded.
@@ -48,7 +66,10 @@ private:
     int pWidth = 0;
     int pHeight = 0;
     std::vector<uint8_t> pPixels;
+    std::vector<std::vector<uint8_t>> pMips;
     uint64_t pVersion = 1;
+    uint64_t pWholeVersion = 1;
+    int pChangedFirst = 0, pChangedEnd = 0;
 };
 
 // Pictures decoded once for the whole game. The same encoded bytes (the world
@@ -62,9 +83,35 @@ std::shared_ptr<Texture> decode(const uint8_t* data, size_t size, const std::str
 // The shared picture with exactly these pixels, made from them when new.
 std::shared_ptr<Texture> share(int width, int height, std::vector<uint8_t> rgba,
                                const std::string& name);
+// The same, taking the pixels from the raw picture file at rawPath (see
+// raw_picture) instead of decoding when that file was made from these bytes.
+std::shared_ptr<Texture> decode(const uint8_t* data, size_t size, const std::string& name,
+                                const std::string& rawPath);
 // Decodes of encoded bytes the cache answered without decoding, since start.
 size_t hits();
+// Pictures whose pixels came from a raw picture file instead of a decode, since start.
+size_t rawReads();
 } // namespace texture_cache
+
+// Raw pictures: the content build writes beside each PNG ("World_Texture.png")
+// its pixels as an uncompressed KTX 1.1 file ("World_Texture.ktx"), so a start
+// reads pixels instead of decoding them. The file records a hash of the PNG it
+// was made from; a PNG that was replaced (a modder's picture) no longer matches
+// and is decoded as usual, so the PNG always decides what is drawn.
+namespace raw_picture {
+// The hash of encoded picture bytes that a raw picture records.
+uint64_t sourceHash(const uint8_t* data, size_t size);
+// The raw picture file's bytes for these pixels (rows top to bottom, RGBA8).
+std::vector<uint8_t> encode(int width, int height, const std::vector<uint8_t>& rgba,
+                            uint64_t source, const std::vector<std::vector<uint8_t>>& mips = {});
+// Reads the raw picture at path when it exists, is one the game reads (RGBA8,
+// one 2D image) and was made from the picture whose hash is source.
+// Its mipmap levels, when it has them, go to mips (empty when it has none).
+bool read(const std::string& path, uint64_t source, int& width, int& height,
+          std::vector<uint8_t>& rgba, std::vector<std::vector<uint8_t>>* mips = nullptr);
+// The raw picture's path beside a picture file ("a/b.png" -> "a/b.ktx").
+std::string besideFile(const std::string& picturePath);
+} // namespace raw_picture
 
 // A picture file the game will soon load decodes on a worker thread meanwhile
 // (the interface's big sprite sheet while the track is set up); the next

@@ -207,29 +207,31 @@ const Font::Glyph& Font::glyph(uint32_t cp, int px, UiAtlas& atlas, int outline)
         std::vector<unsigned char> alpha(static_cast<size_t>(w * h));
         stbtt_MakeCodepointBitmap(&pImpl->info, alpha.data(), w, h, w, s, s, static_cast<int>(cp));
         if (outline > 0) {
-            // Grow the coverage by a disc of the outline's radius (soft at its rim).
+            // Grow the coverage by a disc of the outline's radius (soft at its rim):
+            // each offset of the disc is one pass over whole rows, so a big glyph
+            // baked mid-race (a chain counter's new digit) costs little.
             const int r = outline, W = w + 2 * r, H = h + 2 * r;
-            std::vector<unsigned char> grown(static_cast<size_t>(W * H), 0);
-            for (int y = 0; y < H; ++y) {
-                for (int x = 0; x < W; ++x) {
-                    float best = 0;
-                    for (int dy = -r; dy <= r; ++dy) {
-                        const int sy = y - r + dy;
-                        if (sy < 0 || sy >= h) {
-                            continue;
-                        }
-                        for (int dx = -r; dx <= r; ++dx) {
-                            const int sx = x - r + dx;
-                            if (sx < 0 || sx >= w) {
-                                continue;
-                            }
-                            const float d = std::sqrt(static_cast<float>(dx * dx + dy * dy));
-                            const float rim = std::clamp(r + 0.5f - d, 0.0f, 1.0f);
-                            best = std::max(best, rim * alpha[static_cast<size_t>(sy * w + sx)]);
+            std::vector<float> best(static_cast<size_t>(W * H), 0.0f);
+            for (int dy = -r; dy <= r; ++dy) {
+                for (int dx = -r; dx <= r; ++dx) {
+                    const float d = std::sqrt(static_cast<float>(dx * dx + dy * dy));
+                    const float rim = std::clamp(r + 0.5f - d, 0.0f, 1.0f);
+                    if (rim <= 0) {
+                        continue;
+                    }
+                    // Source pixel (sx, sy) lands on (sx + r - dx, sy + r - dy).
+                    for (int sy = 0; sy < h; ++sy) {
+                        float* out = &best[static_cast<size_t>((sy + r - dy) * W + r - dx)];
+                        const unsigned char* in = &alpha[static_cast<size_t>(sy * w)];
+                        for (int sx = 0; sx < w; ++sx) {
+                            out[sx] = std::max(out[sx], rim * static_cast<float>(in[sx]));
                         }
                     }
-                    grown[static_cast<size_t>(y * W + x)] = static_cast<unsigned char>(best);
                 }
+            }
+            std::vector<unsigned char> grown(best.size());
+            for (size_t i = 0; i < best.size(); ++i) {
+                grown[i] = static_cast<unsigned char>(best[i]);
             }
             alpha = std::move(grown);
             w = W;

@@ -14,26 +14,42 @@ constexpr int kWhite = 4; // the white block's size at the top left, pixels
 }
 
 UiAtlas::UiAtlas() {
-    pAllocate(0);
+    // Sizes only: the pixels come with the sprite sheet (or, without one, with the
+    // first glyph or draw), so a start fills tens of megabytes once, not twice.
+    pGlyphTop = kWhite + 2;
+    pHeight = pGlyphTop + kGlyphRows;
+    pShelfY = pGlyphTop;
 }
 
 void UiAtlas::pAllocate(int spriteHeight) {
     pGlyphTop = std::max(spriteHeight, kWhite) + 2;
     pHeight = pGlyphTop + kGlyphRows;
-    pPixels.assign(static_cast<size_t>(kWidth) * pHeight * 4, 0);
-    for (int y = 0; y < kWhite; ++y) {
-        for (int x = 0; x < kWhite; ++x) {
-            std::fill_n(&pPixels[(static_cast<size_t>(y) * kWidth + x) * 4], 4, uint8_t(255));
-        }
-    }
     pShelfX = 0;
     pShelfY = pGlyphTop;
     pShelfH = 0;
-    pTexture = Texture::fromPixels(kWidth, pHeight, pPixels, "UiAtlas");
+    pMakePixels();
+}
+
+void UiAtlas::pMakePixels() const {
+    // The texture holds the only copy of the pixels: edits mark their rows, and
+    // only those go to the GPU again.
+    std::vector<uint8_t> pixels(static_cast<size_t>(kWidth) * pHeight * 4, 0);
+    for (int y = 0; y < kWhite; ++y) {
+        for (int x = 0; x < kWhite; ++x) {
+            std::fill_n(&pixels[(static_cast<size_t>(y) * kWidth + x) * 4], 4, uint8_t(255));
+        }
+    }
+    pTexture = Texture::fromPixels(kWidth, pHeight, std::move(pixels), "UiAtlas");
     pTexture->mipmaps = false;
     pTexture->linearFilter = true;
     pTexture->wrap = Texture::Wrap::Clamp;
-    pDirty = false;
+}
+
+const std::shared_ptr<Texture>& UiAtlas::texture() const {
+    if (!pTexture) {
+        pMakePixels();
+    }
+    return pTexture;
 }
 
 bool UiAtlas::setSprites(int width, int height, const std::vector<uint8_t>& rgba,
@@ -67,16 +83,16 @@ bool UiAtlas::setSprites(int width, int height, const std::vector<uint8_t>& rgba
     // The sheet goes below the white block's rows.
     const int top = kWhite + 2;
     pAllocate(top + height);
+    uint8_t* pixels = pTexture->editPixels();
     for (int y = 0; y < height; ++y) {
         std::copy_n(&rgba[static_cast<size_t>(y) * width * 4], static_cast<size_t>(width) * 4,
-                    &pPixels[(static_cast<size_t>(y + top) * kWidth) * 4]);
+                    &pixels[(static_cast<size_t>(y + top) * kWidth) * 4]);
     }
+    pTexture->markRowsChanged(top, top + height);
     for (auto& [name, s] : sprites) {
         s.y += top;
     }
     pSprites = std::move(sprites);
-    pDirty = true;
-    flush();
     return true;
 }
 
@@ -108,24 +124,22 @@ std::optional<std::pair<int, int>> UiAtlas::addAlpha(int w, int h,
         return std::nullopt;
     }
     const int x0 = pShelfX + 1, y0 = pShelfY + 1;
+    uint8_t* pixels = texture()->editPixels();
     for (int y = 0; y < h; ++y) {
         for (int x = 0; x < w; ++x) {
-            uint8_t* p = &pPixels[(static_cast<size_t>(y0 + y) * kWidth + x0 + x) * 4];
+            uint8_t* p = &pixels[(static_cast<size_t>(y0 + y) * kWidth + x0 + x) * 4];
             p[0] = p[1] = p[2] = 255;
             p[3] = a[static_cast<size_t>(y) * w + x];
         }
     }
+    pTexture->markRowsChanged(y0, y0 + h);
     pShelfX += w + 1;
     pShelfH = std::max(pShelfH, h + 1);
-    pDirty = true;
     return std::make_pair(x0, y0);
 }
 
 void UiAtlas::flush() {
-    if (pDirty) {
-        pTexture->setPixels(kWidth, pHeight, pPixels);
-        pDirty = false;
-    }
+    // Edits go straight into the texture, which marks their rows for upload.
 }
 
 Vec2 UiAtlas::whiteUv() const {

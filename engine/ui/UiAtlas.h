@@ -41,21 +41,20 @@ public:
     // A coverage bitmap as white with that alpha; the place, or none when full.
     std::optional<std::pair<int, int>> addAlpha(int w, int h, const std::vector<unsigned char>& a);
 
-    const std::shared_ptr<Texture>& texture() const { return pTexture; }
+    const std::shared_ptr<Texture>& texture() const;
     // The centre of the white block, as texture coordinates.
     Vec2 whiteUv() const;
     Vec2 uv(float x, float y) const;
 
 private:
     void pAllocate(int spriteHeight);
-    std::shared_ptr<Texture> pTexture;
-    std::vector<uint8_t> pPixels;
+    void pMakePixels() const;
+    mutable std::shared_ptr<Texture> pTexture; // made on first need
     int pHeight = 0;
     int pGlyphTop = 0;
     std::map<std::string, UiSprite> pSprites;
     // Shelf packing for glyphs.
     int pShelfX = 0, pShelfY = 0, pShelfH = 0;
-    bool pDirty = true;
 
 public:
     // Uploads what changed (called once a frame before drawing).

@@ -76,7 +76,7 @@ UiLabel::Align align(const json& j, UiLabel::Align fallback) {
 }
 
 // Anchor presets: where on the parent the element hangs, and its pivot.
-void anchor(const json& j, UiRect& r, bool& stretched) {
+void anchor(const json& j, UiRect::Placement& r, bool& stretched) {
     stretched = false;
     if (j.is_null()) {
         return;
@@ -142,7 +142,12 @@ Object* build(Runtime& rt, const json& j, Object* parent) {
         }
         auto* r = o->add<UiRect>();
         bool stretched = false;
-        anchor(j.value("anchor", json(j.contains("canvas") ? "stretch" : "center")), *r, stretched);
+        UiRect::Placement hang;
+        anchor(j.value("anchor", json(j.contains("canvas") ? "stretch" : "center")), hang,
+               stretched);
+        r->anchorMin = hang.anchorMin;
+        r->anchorMax = hang.anchorMax;
+        r->pivot = hang.pivot;
         if (stretched) {
             r->size = Vec2(0);
         }
@@ -152,6 +157,31 @@ Object* build(Runtime& rt, const json& j, Object* parent) {
         r->scale = vec2(j.value("scale", json()), r->scale);
         r->alpha = j.value("alpha", 1.0f);
         r->safeArea = j.value("safe", false);
+        if (j.contains("portrait")) {
+            // What differs on a screen taller than wide; the rest stays as above.
+            const json& pj = j["portrait"];
+            UiRect::Placement p;
+            p.anchorMin = r->anchorMin;
+            p.anchorMax = r->anchorMax;
+            p.pivot = r->pivot;
+            p.position = r->position;
+            p.size = r->size;
+            if (pj.contains("anchor")) {
+                bool otherStretched = false;
+                anchor(pj["anchor"], p, otherStretched);
+                if (otherStretched) {
+                    p.size = Vec2(0);
+                }
+            }
+            p.pivot = vec2(pj.value("pivot", json()), p.pivot);
+            p.position = vec2(pj.value("pos", json()), p.position);
+            p.size = vec2(pj.value("size", json()), p.size);
+            p.fontSize = pj.value("font", 0.0f);
+            if (pj.contains("scale")) {
+                p.scale = vec2(pj["scale"], Vec2(1));
+            }
+            r->portrait = p;
+        }
         if (j.contains("image")) {
             const json& ij = j["image"];
             auto* img = o->add<UiImage>();
@@ -196,6 +226,9 @@ Object* build(Runtime& rt, const json& j, Object* parent) {
                 ll->key = lj["key"].get<std::string>();
                 ll->prefix = lj.value("prefix", std::string());
                 ll->suffix = lj.value("suffix", std::string());
+                for (const json& a : lj.value("args", json::array())) {
+                    ll->args.push_back(a.is_string() ? a.get<std::string>() : a.dump());
+                }
             }
         }
         if (j.contains("button")) {

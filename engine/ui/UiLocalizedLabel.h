@@ -5,6 +5,7 @@
 #include "engine/core/Component.h"
 
 #include <string>
+#include <vector>
 
 namespace engine {
 
@@ -14,6 +15,10 @@ public:
     std::string key;
     // Text around the localised one ("LV: " + text); rarely needed.
     std::string prefix, suffix;
+    // Fill the text's "{0}", "{1}"... (a number the table's languages place as they need).
+    std::vector<std::string> args;
+    // The key's text with the arguments filled in.
+    static std::string Format(std::string aText, const std::vector<std::string>& anArgs);
     bool isUnique() const override { return true; }
 };
 

@@ -7,6 +7,8 @@
 #include "engine/core/Component.h"
 #include "engine/render/ImmediateGui.h"
 
+#include <optional>
+
 namespace engine {
 
 class UiRect : public Component {
@@ -20,6 +22,17 @@ public:
     Vec2 scale{1};         // about the pivot, children included
     float alpha = 1;       // multiplies the children's
     bool safeArea = false; // the parent's box shrinks by the screen's safe margins first
+
+    // Where the element sits on a screen taller than wide (a phone in portrait),
+    // when its layout says so: the layout swaps it in and out as the screen turns.
+    struct Placement {
+        Vec2 anchorMin{0.5f}, anchorMax{0.5f}, pivot{0.5f}, position{0}, size{100};
+        float fontSize = 0; // the label's reference px there (0: as in landscape)
+        // A scale there (children included); not for an element whose scale a tween drives.
+        std::optional<Vec2> scale;
+    };
+    std::optional<Placement> portrait; // the placement not in use right now
+    bool portraitInUse = false;        // the fields above hold the portrait placement
 
     bool isUnique() const override { return true; }
 

@@ -84,6 +84,17 @@ Color withAlpha(Color c, float a) {
 
 } // namespace
 
+std::string UiLocalizedLabel::Format(std::string aText, const std::vector<std::string>& anArgs) {
+    for (size_t i = 0; i < anArgs.size(); ++i) {
+        const std::string mark = "{" + std::to_string(i) + "}";
+        for (size_t at = aText.find(mark); at != std::string::npos;
+             at = aText.find(mark, at + anArgs[i].size())) {
+            aText.replace(at, mark.size(), anArgs[i]);
+        }
+    }
+    return aText;
+}
+
 UiSystem::UiSystem() : pAtlas(std::make_unique<UiAtlas>()) {}
 UiSystem::~UiSystem() = default;
 
@@ -119,7 +130,16 @@ void UiSystem::setSafeArea(float left, float top, float right, float bottom) {
 }
 
 bool UiSystem::loadSprites(Resources& resources) {
-    auto picture = resources.load<Texture>("UI/Sprites");
+    // The sheet is copied into the atlas: read, not kept in the resource cache
+    // (12 MB that nothing else uses).
+    std::shared_ptr<Texture> picture;
+    if (auto file = resources.locate("UI/Sprites", {".png", ".jpg", ".tga"})) {
+        try {
+            picture = Texture::fromFile(*file, "UI/Sprites");
+        } catch (const std::exception& e) {
+            log::error(std::string("UI sprite sheet cannot be read: ") + e.what());
+        }
+    }
     auto index = resources.load<TextAsset>("UI/Sprites.json");
     if (!picture || !index) {
         log::error("Resource not found: UI/Sprites");
@@ -206,6 +226,24 @@ void UiSystem::layout() {
     }
     const Localization* loc = pLocalization.get();
     const Vec2 screen = screenSize();
+    pLayoutScreen = screen;
+    // When the screen turns, or a new tree comes, hidden elements turn too: the
+    // code that places things inside a screen about to show reads their size.
+    const bool portrait = screen.x < screen.y;
+    if (portrait != pLastPortrait || pCanvases.size() != pTurnedCanvases) {
+        for (auto& h : pCanvases) {
+            h->object().visit(
+                [&](Object& o) {
+                    if (auto* r = o.get<UiRect>()) {
+                        pTurn(*r, o.get<UiLabel>(), portrait);
+                    }
+                    return true;
+                },
+                true);
+        }
+        pLastPortrait = portrait;
+        pTurnedCanvases = pCanvases.size();
+    }
     for (UiCanvas* canvas : canvases) {
         Vec2 ref = canvas->referenceSize;
         // A screen held the other way round than the layout's reference is
@@ -223,6 +261,27 @@ void UiSystem::layout() {
         Rect full{0, 0, screen.x, screen.y};
         pLayoutObject(canvas->object(), full, canvas->scale, 1.0f, loc, canvas->scale);
     }
+}
+
+// The screen turned (or the element is new): the placement for its shape comes in.
+void UiSystem::pTurn(UiRect& r, UiLabel* label, bool portrait) {
+    if (!r.portrait || r.portraitInUse == portrait) {
+        return;
+    }
+    UiRect::Placement& other = *r.portrait;
+    std::swap(r.anchorMin, other.anchorMin);
+    std::swap(r.anchorMax, other.anchorMax);
+    std::swap(r.pivot, other.pivot);
+    std::swap(r.position, other.position);
+    std::swap(r.size, other.size);
+    if (other.scale) {
+        std::swap(r.scale, *other.scale);
+    }
+    if (label && other.fontSize > 0) {
+        std::swap(label->fontSize, other.fontSize);
+        label->minFontSize = std::min(label->minFontSize, label->fontSize);
+    }
+    r.portraitInUse = portrait;
 }
 
 void UiSystem::pLayoutObject(Object& o, const Rect& parent, float parentScale, float parentAlpha,
@@ -265,6 +324,9 @@ void UiSystem::pLayoutObject(Object& o, const Rect& parent, float parentScale, f
     float scale = parentScale;
     float alpha = parentAlpha;
     if (r) {
+        pTurn(*r, label, pLayoutScreen.x < pLayoutScreen.y);
+    }
+    if (r) {
         Rect box = parent;
         if (r->safeArea) {
             box.x += pSafe[0];
@@ -288,7 +350,7 @@ void UiSystem::pLayoutObject(Object& o, const Rect& parent, float parentScale, f
         // portrait) shrinks, with what it holds, to fit inside a small margin.
         if (r->anchorMin.x == r->anchorMax.x && r->anchorMin.y == r->anchorMax.y) {
             const float margin = 8 * canvasScale;
-            const Vec2 screen = screenSize();
+            const Vec2 screen = pLayoutScreen;
             const float fw = r->size.x * parentScale * s.x;
             const float fh = r->size.y * parentScale * s.y;
             float fit = 1;
@@ -315,7 +377,8 @@ void UiSystem::pLayoutObject(Object& o, const Rect& parent, float parentScale, f
     }
     if (ll) {
         if (label && loc && !ll->key.empty()) {
-            std::string text = ll->prefix + loc->Get(ll->key) + ll->suffix;
+            std::string text =
+                ll->prefix + UiLocalizedLabel::Format(loc->Get(ll->key), ll->args) + ll->suffix;
             if (text != label->text) {
                 label->text = std::move(text);
             }
@@ -343,11 +406,15 @@ void UiSystem::pLayoutObject(Object& o, const Rect& parent, float parentScale, f
 }
 
 void UiSystem::pLayoutLabel(UiLabel& label, const Rect& rect, float scale) {
-    UiLabel::CacheKey key{label.text,    rect.width, rect.height, scale,          label.fontSize,
-                          label.outline, label.wrap, label.bold,  pFontGeneration};
-    if (key == label.cacheKey) {
+    // Compared in place first: a copy of the text every frame for every label is not free.
+    const UiLabel::CacheKey& old = label.cacheKey;
+    if (old.text == label.text && old.width == rect.width && old.height == rect.height &&
+        old.scale == scale && old.fontSize == label.fontSize && old.outline == label.outline &&
+        old.wrap == label.wrap && old.bold == label.bold && old.fontGeneration == pFontGeneration) {
         return;
     }
+    UiLabel::CacheKey key{label.text,    rect.width, rect.height, scale,          label.fontSize,
+                          label.outline, label.wrap, label.bold,  pFontGeneration};
     Font* f = font(label.bold);
     if (!f) {
         return;
@@ -527,11 +594,13 @@ void UiSystem::pAddLabel(const Item& item, GuiMesh& m) {
     struct Pass {
         Vec2 offset;
         Color color;
-        int outline; // grown glyphs of this many pixels
+        int outline = 0; // grown glyphs of this many pixels
     };
-    std::vector<Pass> passes;
+    // At most shadow, outline and text: kept on the stack, as every label draws every frame.
+    Pass passes[3];
+    int passCount = 0;
     if (label->shadow.x != 0 || label->shadow.y != 0) {
-        passes.push_back({label->shadow * item.scale, label->shadowColor, 0});
+        passes[passCount++] = {label->shadow * item.scale, label->shadowColor, 0};
     }
     if (label->outline > 0) {
         Color oc = label->outlineColor;
@@ -540,11 +609,12 @@ void UiSystem::pAddLabel(const Item& item, GuiMesh& m) {
                 0.299f * label->color.r + 0.587f * label->color.g + 0.114f * label->color.b;
             oc = lum > 0.45f ? Color(0, 0, 0, 0.85f) : Color(1, 1, 1, 0.9f);
         }
-        passes.push_back({Vec2(0), oc, std::max(1, static_cast<int>(std::lround(pad)))});
+        passes[passCount++] = {Vec2(0), oc, std::max(1, static_cast<int>(std::lround(pad)))};
     }
-    passes.push_back({Vec2(0), label->color, 0});
+    passes[passCount++] = {Vec2(0), label->color, 0};
     const float ascent = f->ascent(px);
-    for (const Pass& pass : passes) {
+    for (int p = 0; p < passCount; ++p) {
+        const Pass& pass = passes[p];
         const Color c = withAlpha(pass.color, item.alpha);
         if (c.a <= 0.001f) {
             continue;

@@ -108,6 +108,7 @@ private:
     void pAddLabel(const Item& item, GuiMesh& mesh);
     void pAddImage(const Item& item, GuiMesh& mesh);
     void pLayoutLabel(UiLabel& label, const Rect& rect, float scale);
+    static void pTurn(UiRect& r, UiLabel* label, bool portrait);
 
     std::unique_ptr<UiAtlas> pAtlas;
     std::shared_ptr<Font> pFonts[2];
@@ -115,6 +116,9 @@ private:
     bool pSpritesPrefetched = false; // its decoding started early (see addCanvas)
     int pFontGeneration = 0;         // counts the fonts' rebuilds
     Vec2 pScreenOverride{0};
+    Vec2 pLayoutScreen{0}; // the screen the running layout measures against
+    bool pLastPortrait = false;
+    size_t pTurnedCanvases = 0; // canvases whose whole trees took the screen's shape
     float pSafe[4] = {0, 0, 0, 0};
     std::vector<Handle<UiCanvas>> pCanvases;
     std::vector<Handle<UiTween>> pTweens;

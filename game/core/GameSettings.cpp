@@ -44,6 +44,12 @@ void GameSettings::OpenInMemory() {
     pRead();
 }
 
+void GameSettings::KeepInMemory() {
+    const std::string text = pStore.text();
+    pStore.openInMemory();
+    pStore.readText(text);
+}
+
 engine::Prefs& GameSettings::Store() {
     return pStore;
 }
@@ -65,6 +71,10 @@ void GameSettings::pRead() {
     if (int cap = s.getInt("Display.FrameCap", v.frameCap); oneOf(cap, kFrameCaps)) {
         v.frameCap = cap;
     }
+    if (int scale = s.getInt("Display.RenderScale", v.renderScale);
+        scale >= kMinRenderScale && scale <= 100) {
+        v.renderScale = scale;
+    }
     v.musicVolume = std::clamp(s.getInt("Sound.MusicVolume", v.musicVolume), 0, 100);
     v.effectsVolume = std::clamp(s.getInt("Sound.EffectsVolume", v.effectsVolume), 0, 100);
     v.rumble = s.getInt("Controls.Rumble", v.rumble ? 1 : 0) == 1;
@@ -85,6 +95,7 @@ void GameSettings::Commit() {
     s.setInt("Display.Height", v.height);
     s.setInt("Display.VSync", v.vsync ? 1 : 0);
     s.setInt("Display.FrameCap", v.frameCap);
+    s.setInt("Display.RenderScale", v.renderScale);
     s.setInt("Sound.MusicVolume", v.musicVolume);
     s.setInt("Sound.EffectsVolume", v.effectsVolume);
     s.setInt("Controls.Rumble", v.rumble ? 1 : 0);
@@ -108,6 +119,7 @@ void GameSettings::ApplyDisplay() {
     }
     engine::Runtime* rt = runtimeIfAny();
     if (auto* render = rt ? rt->subsystem<engine::RenderSystem>() : nullptr) {
+        render->setRenderScale(static_cast<float>(v.renderScale) / 100.0f);
         // A player who never chose a quality keeps the engine's default.
         if (const engine::Prefs& prefs = engine::Prefs::instance();
             prefs.hasKey("QualitySettings")) {

@@ -22,6 +22,10 @@ class GameSettings {
 public:
     // The frame-rate caps the options offer; 0 is no cap.
     static constexpr int kFrameCaps[] = {30, 60, 90, 120, 144, 0};
+    // The render scales the options step through (% of the screen's size the
+    // 3D is drawn at); the file and the command line take any whole % between.
+    static constexpr int kRenderScales[] = {50, 60, 70, 75, 80, 90, 100};
+    static constexpr int kMinRenderScale = 25;
 
     struct Values {
         std::string windowMode = "windowed"; // windowed, borderless, fullscreen
@@ -29,6 +33,7 @@ public:
         int height = 720;
         bool vsync = false;
         int frameCap = 90;     // 0: none
+        int renderScale = 100; // %, of the quality level's own
         int musicVolume = 100; // %
         int effectsVolume = 100;
         bool rumble = true;
@@ -39,6 +44,9 @@ public:
     static void Open(const std::string& aPath);
     // In memory only (tests, tools).
     static void OpenInMemory();
+    // Keeps what was read but writes nowhere from now on (a replay changes
+    // nothing in the player's settings).
+    static void KeepInMemory();
     static engine::Prefs& Store();
     // Writes the file when something changed; false (logged) when it failed.
     static bool Save();

@@ -21,8 +21,8 @@ public:
     static void UnlockUpgrade(const std::string& anUpgrade) { pUnlockUpgrade(anUpgrade); }
     static void UnlockTraffic(const std::string& aTraffic) { pUnlockTraffic(aTraffic); }
     static void UnlockTrigger(const std::string& aTrigger) { pUnlockTrigger(aTrigger); }
-    // A track by name ("Track2"); a track the game does not have yet is kept
-    // in the list and simply not offered.
+    // A track by name ("Track2"); a track the game does not have is kept in
+    // the list and simply not offered.
     static void UnlockTrack(const std::string& aTrack) { pUnlockTrack(aTrack); }
     static bool IsTrackUnlocked(int aTrackNumber);
 

@@ -44,20 +44,29 @@ namespace {
 
 constexpr double kIntroWatch = 2.0;          // s of the fly-over before the driver presses start
 constexpr float kLookAhead = 25.0f;          // m ahead on the line to the ramp
+constexpr float kLookAheadTime = 0.5f;       // s ahead at speeds where that is further
 constexpr float kSteerDeadband = 2.0f;       // degrees of heading error left alone
+constexpr float kFineSteerDeadband = 0.75f;  // ... on the last stretch before the ramp
+constexpr float kFineSteerReach = 90.0f;     // m before the ramp that stretch begins
 constexpr float kNitroReach = 70.0f;         // m ahead within which a nitro is worth a detour
 constexpr float kNitroSideReach = 4.5f;      // m off the line
+constexpr float kNitroSlope = 0.12f;         // m to the side per m ahead a nitro detour may take
 constexpr float kTriggerClearance = 4.0f;    // m kept from an explosion trigger
 constexpr float kTriggerClearanceMax = 6.0f; // ... at most: further out are the crate stacks
 constexpr float kTrafficClearance = 3.0f;    // m kept from traffic on the way to the ramp
 constexpr float kRoadReach = 12.0f;          // m off the line to the ramp the avenue allows
 constexpr float kWideVehicle = 4.0f;         // m of half width beyond which it keeps the middle
 constexpr float kWideSteerLead = 0.2f;       // s of its turn a wide vehicle steers ahead of
+constexpr float kFastSpeed = 50.0f;          // m/s beyond which a car's turn lags behind its keys
+constexpr float kFastSteerLead = 0.5f;       // s of its turn it then steers ahead of (at +10 m/s)
 constexpr float kRampFlightReach = 40.0f;    // m before the ramp a flight may begin
 constexpr float kTruckJumpSpeed = 25.0f;     // m/s the truck's jump throws it up
 constexpr float kTruckArcGravity = 14.0f;    // m/s^2 its arc comes down with (measured ~3.5 s)
 constexpr float kTruckPoundReach = 6.0f;     // m from the landing point a car must stand
 constexpr int kTruckJumpCrowd = 2;           // whole cars there worth the jump
+constexpr float kTankLevel = 0.1f;           // sine of the gun's tilt that still makes a shot
+constexpr float kTankShotSpeed = 20.0f;      // m/s before the tank shoots on its way to the ramp
+constexpr float kTankWayReach = 80.0f;       // m ahead traffic in its way is shot from
 constexpr float kStuckSpeed = 1.5f;          // m/s
 constexpr float kStuckTime = 2.0f;           // s
 constexpr float kLastSeconds = 0.8f;         // s on the clock when the driver detonates
@@ -850,8 +859,13 @@ engine::Vec3 Autopilot::pRampTarget(engine::Vec3 aCarPosition) {
     const float along = engine::dot(car - pLineStart, pLineDir);
     TrackManager& manager = *Scripts::trackScript->trackManager;
     const engine::Vec3 side = engine::Vec3(pLineDir.z, 0.0f, -pLineDir.x);
+    // On nitro the car covers the look-ahead sooner: it looks further, or a bang of
+    // the steering swings it wider at each turn until it ends in the kerb.
+    const CarScript* player = Data::playerCarScript.get();
+    const float lookAhead =
+        std::max(kLookAhead, player ? std::abs(player->GetSpeed()) * kLookAheadTime : 0.0f);
     engine::Vec3 target =
-        pLineStart + pLineDir * (along + kLookAhead) + side * pStyleOffset(along + kLookAhead);
+        pLineStart + pLineDir * (along + lookAhead) + side * pStyleOffset(along + lookAhead);
 
     // The chosen trigger first, until it is taken (gone) or behind the car: the
     // car moves over to its lane early and runs straight through it, since a
@@ -860,11 +874,11 @@ engine::Vec3 Autopilot::pRampTarget(engine::Vec3 aCarPosition) {
         if (engine::Object* trigger = pTrigger.get()) {
             const engine::Vec3 at = pFlat(trigger->transform().position());
             const float ahead = engine::dot(at - car, pLineDir);
-            if (ahead > kLookAhead) {
+            if (ahead > lookAhead) {
                 return target + side * engine::dot(at - target, side);
             }
             if (ahead > 0.0f) {
-                return at + pLineDir * kLookAhead;
+                return at + pLineDir * lookAhead;
             }
         }
         pTriggerAhead = false;
@@ -876,15 +890,43 @@ engine::Vec3 Autopilot::pRampTarget(engine::Vec3 aCarPosition) {
     // straight back at full speed swings the car across the line and over the next
     // trigger.
     if (pMergeOffset != 0.0f) {
-        const float x = std::clamp((along + kLookAhead - pMergeStart) / kMergeLength, 0.0f, 1.0f);
+        const float x = std::clamp((along + lookAhead - pMergeStart) / kMergeLength, 0.0f, 1.0f);
         target += side * (pMergeOffset * (1.0f - x * x * (3.0f - 2.0f * x)));
     }
 
     // A vehicle as wide as the plane neither slips between lanes nor takes detours:
     // it keeps to the middle of the avenue.
     const bool wide = pHalfWidth > kWideVehicle;
-    // A nitro on the way is worth a small detour, as long as it lies before the ramp's end.
+    // Explosion triggers bring a building down: pass them wide, beyond the vehicle's
+    // pick-up reach (the plane's is wider than a car's).
+    // A reach wider than the crate stacks allow (the plane's) still passes beyond it.
+    const float reach = player ? std::sqrt(player->pickUpRangeSqr) : 0.0f;
+    const float clearance =
+        std::max(std::clamp(reach + 1.5f, kTriggerClearance, kTriggerClearanceMax), reach + 1.0f);
+    std::vector<engine::Vec3> triggers;
+    for (const auto& handle : manager.activePickUps()) {
+        engine::Object* p = handle.get();
+        // A locked trigger stays where it is when driven through. Only the plane,
+        // which cannot pass every one beyond its reach, lets locked ones be.
+        if (p != nullptr && p->name().find("Trigger") != std::string::npos &&
+            (!wide || Data::TriggerUnlocked(pTriggerBuilding(p->name())))) {
+            triggers.push_back(pFlat(p->transform().position()));
+        }
+    }
+    // A nitro in a trigger's lane just beyond it cannot be taken: the berth round the
+    // trigger swings the car out, then back across the road.
+    auto inTriggerLane = [&](engine::Vec3 aNitro) {
+        return std::any_of(triggers.begin(), triggers.end(), [&](engine::Vec3 aTrigger) {
+            const float before = engine::dot(aNitro - aTrigger, pLineDir);
+            return before > -clearance && before < 40.0f &&
+                   std::abs(engine::dot(aNitro - aTrigger, side)) < clearance;
+        });
+    };
+    // A nitro on the way is worth a small detour, as long as it lies before the ramp's end,
+    // the car can get over to it without a swerve, and back to its take-off point after it:
+    // a swerve at full speed (on nitro more so) swings the car on into the kerb.
     float nearest = wide ? 0.0f : kNitroReach;
+    const float carOff = engine::dot(car - pLineStart, side);
     for (const auto& handle : manager.activePickUps()) {
         engine::Object* p = handle.get();
         if (p == nullptr || p->name().find("InstantNitro") == std::string::npos) {
@@ -892,9 +934,14 @@ engine::Vec3 Autopilot::pRampTarget(engine::Vec3 aCarPosition) {
         }
         const engine::Vec3 at = pFlat(p->transform().position());
         const float ahead = engine::dot(at - car, pLineDir);
-        const float off = std::abs(engine::dot(at - pLineStart, side));
+        const float signedOff = engine::dot(at - pLineStart, side);
+        const float off = std::abs(signedOff);
         const float pAlong = engine::dot(at - pLineStart, pLineDir);
-        if (ahead > 3.0f && ahead < nearest && off < kNitroSideReach && pAlong < pRampFarEnd) {
+        const bool gentle = std::abs(signedOff - carOff) <= kNitroSlope * ahead &&
+                            (pAlong >= pRampNearEnd || std::abs(signedOff - pStyle.rampOffset) <=
+                                                           kNitroSlope * (pRampNearEnd - pAlong));
+        if (ahead > 3.0f && ahead < nearest && off < kNitroSideReach && pAlong < pRampFarEnd &&
+            gentle && !inTriggerLane(at)) {
             nearest = ahead;
             target = at;
         }
@@ -920,22 +967,7 @@ engine::Vec3 Autopilot::pRampTarget(engine::Vec3 aCarPosition) {
         }
     }
     target += shift;
-    // Explosion triggers bring a building down: pass them wide, beyond the vehicle's
-    // pick-up reach (the plane's is wider than a car's).
-    // A reach wider than the crate stacks allow (the plane's) still passes beyond it.
-    const CarScript* player = Data::playerCarScript.get();
-    const float reach = player ? std::sqrt(player->pickUpRangeSqr) : 0.0f;
-    const float clearance =
-        std::max(std::clamp(reach + 1.5f, kTriggerClearance, kTriggerClearanceMax), reach + 1.0f);
-    for (const auto& handle : manager.activePickUps()) {
-        engine::Object* p = handle.get();
-        // A locked trigger stays where it is when driven through. Only the plane,
-        // which cannot pass every one beyond its reach, lets locked ones be.
-        if (p == nullptr || p->name().find("Trigger") == std::string::npos ||
-            (wide && !Data::TriggerUnlocked(pTriggerBuilding(p->name())))) {
-            continue;
-        }
-        const engine::Vec3 at = pFlat(p->transform().position());
+    for (const engine::Vec3& at : triggers) {
         const float ahead = engine::dot(at - car, pLineDir);
         // A wider berth needs an earlier start.
         if (ahead < -clearance || ahead > 40.0f + 6.0f * (clearance - kTriggerClearance)) {
@@ -973,15 +1005,22 @@ float Autopilot::pSteerTowards(engine::Vec3 aTarget, std::set<std::string>& aKey
         return 0.0f;
     }
     float error = pWrap180(pHeading(to) - pHeading(t.forward()));
-    // A vehicle as wide and heavy as the plane swings on: steer against its turn early.
-    if (pHalfWidth > kWideVehicle) {
+    // A vehicle as wide and heavy as the plane swings on, and so does a car beyond a
+    // normal top speed (on nitro): steer against its turn early.
+    const float fast = std::clamp((std::abs(car->GetSpeed()) - kFastSpeed) / 10.0f, 0.0f, 1.0f);
+    const float lead = pHalfWidth > kWideVehicle ? kWideSteerLead : kFastSteerLead * fast;
+    if (lead > 0) {
         if (const auto* body = car->object().get<engine::RigidBody>()) {
-            error -= body->angularVelocity().y * engine::kRad2Deg * kWideSteerLead;
+            error -= body->angularVelocity().y * engine::kRad2Deg * lead;
         }
     }
-    if (error > kSteerDeadband) {
+    // The last stretch before the ramp runs between single crates: it is driven finely.
+    const float along = engine::dot(pFlat(t.position()) - pLineStart, pLineDir);
+    const bool fine = pLeg == Leg::RAMP && along > pRampNearEnd - kFineSteerReach;
+    const float deadband = fine ? kFineSteerDeadband : kSteerDeadband;
+    if (error > deadband) {
         aKeys.insert("d");
-    } else if (error < -kSteerDeadband) {
+    } else if (error < -deadband) {
         aKeys.insert("a");
     }
     return error;
@@ -1256,7 +1295,15 @@ void Autopilot::pUseAction(CarScript& aCar, const TrackManager& aManager,
         }
     } else if (model == "Tank") {
         // A shot at traffic straight ahead, far enough off that its burst is not the tank's.
+        // Only from the ground with the gun level, and on the way to the ramp only once
+        // it is going: the recoil lifts the tank's nose, and shot after shot from a slow
+        // or tilted tank keeps it bucking on its tail, going nowhere.
+        const bool steady = grounded && std::abs(t.forward().y) < kTankLevel &&
+                            (pLeg != Leg::RAMP || std::abs(aCar.GetSpeed()) > kTankShotSpeed);
         for (const auto& handle : aManager.activeTraffic) {
+            if (!steady) {
+                break;
+            }
             engine::Object* o = handle.get();
             if (!pIsWholeTraffic(o)) {
                 continue;
@@ -1264,9 +1311,11 @@ void Autopilot::pUseAction(CarScript& aCar, const TrackManager& aManager,
             const engine::Vec3 to = o->transform().position() - at;
             const float ahead = engine::dot(pFlat(to), forward);
             const float side = engine::length(pFlat(to) - forward * ahead);
-            // Before the ramp only what stands in the way, not the crowd it will land in.
+            // Before the ramp only what stands in the way, not the crowd it will land in,
+            // and only once it is close: each shot costs the tank speed.
             const bool inTheWay = engine::dot(pFlat(o->transform().position()) - pLineStart,
-                                              pLineDir) < pRampNearEnd - 20.0f;
+                                              pLineDir) < pRampNearEnd - 20.0f &&
+                                  ahead < kTankWayReach;
             if (ahead > 30.0f && ahead < 150.0f && side < 2.5f && std::abs(to.y) < 4.0f &&
                 (pLeg == Leg::TRAFFIC || inTheWay)) {
                 use = true;

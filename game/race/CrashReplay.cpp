@@ -1,11 +1,16 @@
 #include "game/race/CrashReplay.h"
 
+#include "engine/app/App.h"
+#include "engine/audio/AudioSource.h"
 #include "engine/core/Log.h"
 #include "engine/core/Object.h"
+#include "engine/core/Resources.h"
 #include "engine/core/Runtime.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/physics/RigidBody.h"
 #include "engine/render/Camera.h"
+#include "engine/render/ParticleSystem.h"
+#include "engine/render/Renderer.h"
 #include "engine/ui/UiButton.h"
 #include "engine/ui/UiLayout.h"
 #include "game/core/Data.h"
@@ -25,8 +30,21 @@ engine::Handle<CrashReplay> sCurrent;
 constexpr float kSideDistance = 20.0f;
 constexpr float kSideHeight = 8.0f;
 
+// A blast this close to the car shakes the camera by up to this much, m; the
+// shake dies away with this time constant, s of watching.
+constexpr float kShakeNear = 20.0f;
+constexpr float kShakeMost = 0.5f;
+constexpr float kShakeFade = 0.35f;
+constexpr float kLogicFrame = 1.0f / static_cast<float>(engine::App::kLogicRate);
+
 engine::Vec3 pFlat(engine::Vec3 v) {
     return engine::Vec3(v.x, 0.0f, v.z);
+}
+
+// Effects whose start is a blast: the camera shakes with them.
+bool pIsBlast(const std::string& aName) {
+    return aName.find("Explosion") != std::string::npos ||
+           aName.find("Shockwave") != std::string::npos;
 }
 } // namespace
 
@@ -69,11 +87,7 @@ void CrashReplay::lateUpdate() {
         if (Data::raceInProgress && phase == TrackManager::State::DRIVING) {
             pRecordFrame();
             while (pFrames.size() > kLeadIn) {
-                pFrames.pop_front();
-                pCarPath.pop_front();
-                for (Body& b : pBodies) {
-                    b.firstFrame = b.firstFrame > 0 ? b.firstFrame - 1 : 0;
-                }
+                pDropFirstFrame();
             }
         }
         return;
@@ -86,17 +100,91 @@ void CrashReplay::lateUpdate() {
     pRecordFrame();
 }
 
-void CrashReplay::pRecordFrame() {
-    for (engine::Object* o : runtime().allObjects()) {
-        if (o->get<engine::RigidBody>() == nullptr || pBodies.size() >= kMaxBodies) {
-            continue;
+void CrashReplay::pDropFirstFrame() {
+    pFrames.pop_front();
+    pCarPath.pop_front();
+    pFrameTime.pop_front();
+    for (Body& b : pBodies) {
+        b.firstFrame = b.firstFrame > 0 ? b.firstFrame - 1 : 0;
+    }
+    // What started in the dropped frame is before the replay's start.
+    auto shift = [](auto& aList) {
+        std::erase_if(aList, [](const auto& e) { return e.frame == 0; });
+        for (auto& e : aList) {
+            --e.frame;
         }
-        auto it = pIndex.find(o);
-        if (it == pIndex.end() || pBodies[it->second].object.get() != o) {
-            pIndex[o] = pBodies.size();
-            pBodies.push_back({o, pFrames.size()});
+    };
+    shift(pEffects);
+    const size_t before = pSounds.size();
+    shift(pSounds);
+    for (Sound& sound : pSounds) {
+        if (sound.until != kNone) {
+            sound.until = sound.until > 0 ? sound.until - 1 : 0;
         }
     }
+    // The sources still heard now point at the sounds that moved up the list.
+    const size_t dropped = before - pSounds.size();
+    for (auto& [source, index] : pPlaying) {
+        index = index == kNone || index < dropped ? kNone : index - dropped;
+    }
+}
+
+void CrashReplay::pRecordFrame() {
+    std::unordered_map<const engine::AudioSource*, size_t> playing;
+    for (engine::Object* o : runtime().allObjects()) {
+        bool hasSystem = false;
+        for (size_t c = 0; c < o->componentCount(); ++c) {
+            engine::Component* component = o->component(c);
+            if (component->destroyRequested()) {
+                continue;
+            }
+            if (dynamic_cast<engine::RigidBody*>(component) != nullptr) {
+                auto it = pIndex.find(o);
+                if (pBodies.size() < kMaxBodies &&
+                    (it == pIndex.end() || pBodies[it->second].object.get() != o)) {
+                    Body b{o, pFrames.size(), kNone};
+                    // A part that comes off a body now was carried by it until now.
+                    for (engine::Object* up = o->parent(); up && pScannedOnce && b.firstFrame > 0;
+                         up = up->parent()) {
+                        auto at = pIndex.find(up);
+                        if (at != pIndex.end() && pBodies[at->second].object.get() == up) {
+                            b.rodeOn = at->second;
+                            break;
+                        }
+                    }
+                    pIndex[o] = pBodies.size();
+                    pBodies.push_back(b);
+                }
+            } else if (dynamic_cast<engine::ParticleSystem*>(component) != nullptr) {
+                hasSystem = true;
+            } else if (auto* source = dynamic_cast<engine::AudioSource*>(component);
+                       source && source->bus() == engine::AudioBus::Effects &&
+                       source->isPlaying()) {
+                auto heard = pPlaying.find(source);
+                playing[source] = heard != pPlaying.end() ? heard->second
+                                  : pScannedOnce          ? pRecordSound(*source)
+                                                          : kNone;
+            }
+        }
+        if (hasSystem) {
+            auto seen = pSeenSystems.find(o);
+            if (seen == pSeenSystems.end() || seen->second.get() != o) {
+                if (pScannedOnce) {
+                    pRecordEffect(*o);
+                } else {
+                    pSeenSystems[o] = o; // there before: the track's own, not the crash's
+                }
+            }
+        }
+    }
+    // Loops that went quiet stop there in the replay too.
+    for (const auto& [source, index] : pPlaying) {
+        if (index != kNone && index < pSounds.size() && playing.count(source) == 0) {
+            pSounds[index].until = pFrames.size();
+        }
+    }
+    pPlaying.swap(playing);
+    pScannedOnce = true;
     std::vector<Pose> frame(pBodies.size());
     for (size_t i = 0; i < pBodies.size(); ++i) {
         if (engine::Object* o = pBodies[i].object.get()) {
@@ -106,9 +194,92 @@ void CrashReplay::pRecordFrame() {
         }
     }
     pFrames.push_back(std::move(frame));
+    pFrameTime.push_back(runtime().time().deltaTime);
     engine::Object* car = pCar.get();
     pCarPath.push_back(car ? car->transform().position()
                            : (pCarPath.empty() ? engine::Vec3(0) : pCarPath.back()));
+}
+
+std::shared_ptr<engine::Template> CrashReplay::pEffectTemplate(const std::string& anObjectName) {
+    // A copy of a template is named after it, with "(Clone)".
+    static constexpr std::string_view kClone = "(Clone)";
+    std::string_view name = anObjectName;
+    if (name.ends_with(kClone)) {
+        name.remove_suffix(kClone.size());
+    }
+    const std::string aName(name);
+    auto it = pTemplates.find(aName);
+    if (it != pTemplates.end()) {
+        return it->second;
+    }
+    std::shared_ptr<engine::Template> effect = runtime().resources().load<engine::Template>(aName);
+    // Only what is seen and does nothing: particles, no bodies and no behaviours.
+    if (effect && effect->root) {
+        engine::Object& root = *effect->root;
+        if (root.getInSelfAndDescendants<engine::ParticleSystem>(true).empty() ||
+            !root.getInSelfAndDescendants<engine::RigidBody>(true).empty() ||
+            !root.getInSelfAndDescendants<engine::Behaviour>(true).empty()) {
+            effect = nullptr;
+        }
+    } else {
+        effect = nullptr;
+    }
+    pTemplates[aName] = effect;
+    return effect;
+}
+
+void CrashReplay::pRecordEffect(engine::Object& aSystem) {
+    bool alive = false;
+    for (const auto* ps : aSystem.getAll<engine::ParticleSystem>()) {
+        alive = alive || ps->isAlive();
+    }
+    if (!alive) {
+        return; // made but not started: looked at again next frame
+    }
+    pSeenSystems[&aSystem] = &aSystem;
+    // The effect is the outermost object below any body that is an effect of its own.
+    engine::Object* root = nullptr;
+    std::shared_ptr<engine::Template> effect;
+    for (engine::Object* at = &aSystem; at && !at->get<engine::RigidBody>(); at = at->parent()) {
+        if (auto t = pEffectTemplate(at->name())) {
+            root = at;
+            effect = std::move(t);
+        }
+    }
+    if (root == nullptr || pEffects.size() >= kMaxEffects) {
+        return;
+    }
+    for (engine::ParticleSystem* ps : root->getInSelfAndDescendants<engine::ParticleSystem>(true)) {
+        pSeenSystems[&ps->object()] = &ps->object();
+    }
+    Effect e;
+    e.frame = pFrames.size();
+    e.effect = std::move(effect);
+    e.blast = pIsBlast(root->name());
+    engine::Object* parent = root->parent();
+    if (auto it = parent ? pIndex.find(parent) : pIndex.end();
+        it != pIndex.end() && pBodies[it->second].object.get() == parent) {
+        e.body = it->second;
+        e.pose = {root->transform().localPosition(), root->transform().localRotation()};
+    } else {
+        e.pose = {root->transform().position(), root->transform().rotation()};
+    }
+    pEffects.push_back(std::move(e));
+}
+
+size_t CrashReplay::pRecordSound(engine::AudioSource& aSource) {
+    // The interface's jingles and clicks are not the crash's.
+    static const char* const kInterface[] = {
+        "Select_SFX",         "Back_SFX", "MissionCleared_SFX", "ItemUnlocked_SFX", "CannotBuy_SFX",
+        "GetReadyJingle_SFX", "Go_SFX",   "DamageWarning_SFX"};
+    if (!aSource.clip || pSounds.size() >= kMaxSounds ||
+        std::find(std::begin(kInterface), std::end(kInterface), aSource.clip->name) !=
+            std::end(kInterface)) {
+        return kNone;
+    }
+    pSounds.push_back(
+        {pFrames.size(), aSource.clip, aSource.volume(), aSource.pitch(), aSource.loop(), kNone});
+    return pSounds.size() - 1;
 }
 
 CrashReplay::Pose CrashReplay::pPoseAt(size_t aBody, size_t aFrame) const {
@@ -120,12 +291,173 @@ CrashReplay::Pose CrashReplay::pPoseAt(size_t aBody, size_t aFrame) const {
     return pFrames[aFrame][aBody];
 }
 
+bool CrashReplay::pShownPose(size_t aBody, size_t aFrame, Pose& aPose) const {
+    const Body& b = pBodies[aBody];
+    aPose = pPoseAt(aBody, aFrame);
+    if (aFrame >= b.firstFrame) {
+        return true;
+    }
+    if (b.rodeOn == kNone) {
+        return false; // debris that came out of a blast: not there yet
+    }
+    // Carried by the body it came off, as it sat on it when it came off.
+    const Pose then = pPoseAt(b.rodeOn, b.firstFrame);
+    const Pose now = pPoseAt(b.rodeOn, aFrame);
+    const engine::Quat back = engine::inverse(then.rotation);
+    aPose.position = now.position + now.rotation * (back * (aPose.position - then.position));
+    aPose.rotation = now.rotation * back * aPose.rotation;
+    return true;
+}
+
+void CrashReplay::pShowBody(engine::Object& anObject, bool aShown) {
+    if (aShown) {
+        for (auto& [holder, index] : pHiddenRenderers) {
+            engine::Object* o = holder.get();
+            if (o != nullptr && (o == &anObject || o->isChildOf(&anObject)) &&
+                index < o->componentCount()) {
+                o->component(index)->setEnabled(true);
+                holder = {};
+            }
+        }
+        std::erase_if(pHiddenRenderers, [](const auto& h) { return h.first.get() == nullptr; });
+        return;
+    }
+    for (engine::Renderer* r : anObject.getInSelfAndDescendants<engine::Renderer>(true)) {
+        if (!r->enabled()) {
+            continue;
+        }
+        engine::Object& holder = r->object();
+        for (size_t i = 0; i < holder.componentCount(); ++i) {
+            if (holder.component(i) == r) {
+                pHiddenRenderers.emplace_back(&holder, i);
+            }
+        }
+        r->setEnabled(false);
+    }
+}
+
+size_t CrashReplay::effectsShown() const {
+    return static_cast<size_t>(std::count_if(pShown.begin(), pShown.end(),
+                                             [](const auto& h) { return h.get() != nullptr; }));
+}
+
+void CrashReplay::pStartEffects(size_t aFrame) {
+    for (; pNextEffect < pEffects.size() && pEffects[pNextEffect].frame <= aFrame; ++pNextEffect) {
+        const Effect& e = pEffects[pNextEffect];
+        engine::Object* copy = runtime().instantiate(*e.effect->root);
+        engine::Vec3 at = e.pose.position;
+        engine::Object* body = e.body != kNone ? pBodies[e.body].object.get() : nullptr;
+        if (body != nullptr) {
+            copy->setParent(body, false);
+            copy->transform().setLocalPosition(e.pose.position);
+            copy->transform().setLocalRotation(e.pose.rotation);
+            at = copy->transform().position();
+        } else {
+            copy->transform().setPositionAndRotation(e.pose.position, e.pose.rotation);
+        }
+        for (engine::ParticleSystem* ps : copy->getInSelfAndDescendants<engine::ParticleSystem>()) {
+            ps->play(false);
+        }
+        pShown.emplace_back(copy);
+        if (e.blast && aFrame < pCarPath.size()) {
+            const float d = engine::length(at - pCarPath[aFrame]);
+            pShake =
+                std::min(1.5f * kShakeMost, pShake + kShakeMost * kShakeNear / (kShakeNear + d));
+        }
+    }
+    engine::Object* holder = pSoundHolder.get();
+    for (; pNextSound < pSounds.size() && pSounds[pNextSound].frame <= aFrame; ++pNextSound) {
+        const Sound& sound = pSounds[pNextSound];
+        if (holder == nullptr) {
+            continue;
+        }
+        auto* source = holder->add<engine::AudioSource>();
+        source->playOnAwake = false;
+        source->clip = sound.clip;
+        source->setVolume(sound.volume);
+        source->setPitch(sound.pitch);
+        source->setLoop(sound.loop);
+        source->setBus(engine::AudioBus::Effects);
+        source->setMute(!Data::sfx || Data::muteAllSound);
+        source->play();
+        if (sound.loop) {
+            pLoops.emplace_back(pNextSound, source);
+        }
+    }
+    for (auto& [index, handle] : pLoops) {
+        engine::AudioSource* source = handle.get();
+        if (source != nullptr && pSounds[index].until <= aFrame) {
+            source->stop();
+            handle = {};
+        }
+    }
+    std::erase_if(pLoops, [](const auto& l) { return l.second.get() == nullptr; });
+}
+
+void CrashReplay::pStepEffects(float aGameSeconds) {
+    // The scene's time stands still: the copies run on the replay's own clock.
+    for (auto& handle : pShown) {
+        engine::Object* copy = handle.get();
+        if (copy == nullptr) {
+            continue;
+        }
+        bool alive = false;
+        for (engine::ParticleSystem* ps : copy->getInSelfAndDescendants<engine::ParticleSystem>()) {
+            ps->simulate(aGameSeconds);
+            alive = alive || ps->isAlive();
+        }
+        if (!alive) {
+            runtime().destroy(copy);
+            handle = {};
+        }
+    }
+    std::erase_if(pShown, [](const auto& h) { return h.get() == nullptr; });
+    // The holder's finished sources go, so a long watch does not pile them up.
+    if (engine::Object* holder = pSoundHolder.get()) {
+        for (engine::AudioSource* source : holder->getAll<engine::AudioSource>()) {
+            if (!source->isPlaying() && source->time() == 0.0f) {
+                runtime().destroy(source);
+            }
+        }
+    }
+}
+
+void CrashReplay::pStopEffects() {
+    for (auto& handle : pShown) {
+        if (engine::Object* copy = handle.get()) {
+            runtime().destroy(copy);
+        }
+    }
+    pShown.clear();
+    if (engine::Object* holder = pSoundHolder.get()) {
+        for (engine::AudioSource* source : holder->getAll<engine::AudioSource>()) {
+            source->stop();
+        }
+        runtime().destroy(holder);
+    }
+    pSoundHolder = {};
+    pLoops.clear();
+    for (auto& [holder, index] : pHiddenRenderers) {
+        if (engine::Object* o = holder.get(); o && index < o->componentCount()) {
+            o->component(index)->setEnabled(true);
+        }
+    }
+    pHiddenRenderers.clear();
+    pHiddenBodies.clear();
+    pShake = 0;
+}
+
 void CrashReplay::Watch(engine::Object* aScreen) {
     if (!CanWatch()) {
         return;
     }
     pWatching = true;
     pAt = 0;
+    pNextEffect = 0;
+    pNextSound = 0;
+    pShake = 0;
+    pClock = 0;
+    pSoundHolder = runtime().createObject("CrashReplaySounds");
     // The scene holds still while the crash plays over it.
     pTimeScale = runtime().timeScale();
     runtime().setTimeScale(0.0f);
@@ -183,7 +515,11 @@ void CrashReplay::Watch(engine::Object* aScreen) {
         }
     }
     ui::Show(pPanel, true);
-    engine::log::info("Crash replay: " + std::to_string(pFrames.size()) + " frames");
+    pLightPanel();
+    engine::log::info("Crash replay: " + std::to_string(pFrames.size()) + " frames, " +
+                      std::to_string(pEffects.size()) + " effects, " +
+                      std::to_string(pSounds.size()) + " sounds, from logic frame " +
+                      std::to_string(runtime().time().frameCount));
     pShowFrame();
 }
 
@@ -211,6 +547,35 @@ void CrashReplay::pWirePanel() {
     wire("ReplaySkipButton", [](CrashReplay& r) { r.Skip(); });
 }
 
+void CrashReplay::SetAngle(Angle anAngle) {
+    pAngle = anAngle;
+    pLightPanel();
+}
+
+void CrashReplay::SetSlowed(bool aSlowed) {
+    pSlowed = aSlowed;
+    pLightPanel();
+}
+
+void CrashReplay::pLightPanel() {
+    engine::Object* panel = pPanel.get();
+    if (panel == nullptr) {
+        return;
+    }
+    // Lit buttons at full brightness, the others dimmed (a tint would muddy the blue).
+    const engine::Color chosen(1, 1, 1, 1);
+    const engine::Color plain(0.55f, 0.6f, 0.7f, 1.0f);
+    const std::pair<const char*, bool> lit[] = {
+        {"ReplayChaseButton", pAngle == Angle::CHASE},
+        {"ReplaySideButton", pAngle == Angle::SIDE},
+        {"ReplayOverheadButton", pAngle == Angle::OVERHEAD},
+        {"ReplaySlowButton", pSlowed},
+    };
+    for (const auto& [name, on] : lit) {
+        ui::SetImageColor(ui::Find(panel, name), on ? chosen : plain);
+    }
+}
+
 void CrashReplay::pShowFrame() {
     const size_t last = pFrames.size() - 1;
     if (pAt >= static_cast<double>(last)) {
@@ -219,13 +584,26 @@ void CrashReplay::pShowFrame() {
     }
     const size_t f = static_cast<size_t>(pAt);
     const float t = static_cast<float>(pAt - static_cast<double>(f));
+    pStartEffects(f);
     for (size_t i = 0; i < pBodies.size(); ++i) {
         engine::Object* o = pBodies[i].object.get();
         if (o == nullptr) {
             continue;
         }
-        const Pose a = pPoseAt(i, f);
-        const Pose b = pPoseAt(i, f + 1);
+        Pose a, b;
+        const bool seen = pShownPose(i, f, a);
+        const bool hidden = std::find(pHiddenBodies.begin(), pHiddenBodies.end(),
+                                      engine::Handle<engine::Object>(o)) != pHiddenBodies.end();
+        if (!seen && !hidden) {
+            pShowBody(*o, false);
+            pHiddenBodies.emplace_back(o);
+        } else if (seen && hidden) {
+            pShowBody(*o, true);
+            std::erase(pHiddenBodies, engine::Handle<engine::Object>(o));
+        }
+        if (!seen || !pShownPose(i, f + 1, b)) {
+            b = a; // appearing: no blend from where it was not
+        }
         o->transform().setPositionAndRotation(engine::lerp(a.position, b.position, t),
                                               engine::slerp(a.rotation, b.rotation, t));
     }
@@ -233,7 +611,11 @@ void CrashReplay::pShowFrame() {
     const size_t back = f >= 10 ? f - 10 : 0;
     const engine::Vec3 heading = pFlat(pCarPath[f + 1] - pCarPath[back]);
     pPlaceCamera(car, heading);
-    pAt += pSlowed ? 1.0 / kSlowFactor : 1.0;
+    const double share = pSlowed ? 1.0 / kSlowFactor : 1.0;
+    pStepEffects(pFrameTime[f] * static_cast<float>(share));
+    pShake *= std::exp(-kLogicFrame / kShakeFade);
+    pClock += kLogicFrame;
+    pAt += share;
 }
 
 void CrashReplay::pPlaceCamera(engine::Vec3 aCar, engine::Vec3 aHeading) {
@@ -260,6 +642,13 @@ void CrashReplay::pPlaceCamera(engine::Vec3 aCar, engine::Vec3 aHeading) {
         up = dir;
         break;
     }
+    if (pShake > 0.01f) {
+        // The blasts' shake: a quick wobble of the eye, never the same way twice running.
+        const float c = static_cast<float>(pClock);
+        eye += engine::Vec3(std::sin(c * 41.0f), std::sin(c * 53.0f + 1.3f),
+                            std::sin(c * 47.0f + 2.1f)) *
+               pShake;
+    }
     const engine::Vec3 look = aCar + engine::Vec3(0, 1.0f, 0) - eye;
     cam->transform().setPositionAndRotation(eye, engine::lookRotation(look, up));
 }
@@ -269,6 +658,7 @@ void CrashReplay::Skip() {
         return;
     }
     pWatching = false;
+    pStopEffects();
     for (size_t i = 0; i < pBodies.size() && i < pNow.size(); ++i) {
         if (engine::Object* o = pBodies[i].object.get()) {
             // A move (physics takes the body back), then the very same bits as before.

@@ -1,9 +1,11 @@
 #include "game/race/RunRecorder.h"
 
 #include "engine/app/App.h"
+#include "engine/core/Log.h"
 #include "engine/core/Runtime.h"
 #include "engine/input/InputSystem.h"
 #include "engine/render/RenderSystem.h"
+#include "game/core/GameSettings.h"
 
 #include <charconv>
 #include <map>
@@ -69,6 +71,50 @@ private:
     uint64_t pFrame = 0;
     size_t pNext = 0;
 };
+
+// The controls entry's three lines; false when one is missing, twice or unknown.
+bool pParseControls(const std::string& aText, std::map<std::string, std::string>& anOut) {
+    std::istringstream in(aText);
+    std::string line;
+    while (std::getline(in, line)) {
+        const size_t eq = line.find('=');
+        const std::string key = eq == std::string::npos ? line : line.substr(0, eq);
+        if (eq == std::string::npos ||
+            (key != "keyboard" && key != "gamepad" && key != "touchLayout") ||
+            !anOut.emplace(key, line.substr(eq + 1)).second) {
+            return false;
+        }
+    }
+    const auto layout = anOut.find("touchLayout");
+    return anOut.size() == 3 && (layout->second == "left" || layout->second == "right");
+}
+
+// Reads a controls entry into aBindings (defined, set back to the defaults first).
+bool pReadControls(const std::string& aText, engine::InputBindings& aBindings, bool& aLeftHanded,
+                   std::string* aWhyNot) {
+    std::map<std::string, std::string> lines;
+    auto refuse = [&](const std::string& aWhy) {
+        if (aWhyNot) {
+            *aWhyNot = "its controls: " + aWhy;
+        }
+        return false;
+    };
+    if (!pParseControls(aText, lines)) {
+        return refuse("they need one keyboard, gamepad and touchLayout line each");
+    }
+    if (aBindings.actions().empty()) {
+        GameSettings::DefineActions(aBindings);
+    }
+    for (auto [device, key] : {std::pair{engine::BindDevice::Keyboard, "keyboard"},
+                               std::pair{engine::BindDevice::Gamepad, "gamepad"}}) {
+        aBindings.resetToDefaults(device);
+        if (!lines[key].empty() && !aBindings.readText(device, lines[key])) {
+            return refuse(std::string("the ") + key + " bindings cannot be read");
+        }
+    }
+    aLeftHanded = lines["touchLayout"] == "left";
+    return true;
+}
 
 bool pParseInt(const std::string& aText, int& anOut) {
     const char* end = aText.data() + aText.size();
@@ -161,7 +207,8 @@ void RunRecorder::StartRecording(engine::Runtime& aRuntime, const Session& aSess
     const auto [w, h] = pScreen(aRuntime);
     pFile.screenWidth = static_cast<uint32_t>(w);
     pFile.screenHeight = static_cast<uint32_t>(h);
-    pFile.setup = {{"options", aSession.ToText()}, {"save", aSaveText}};
+    pFile.setup = {
+        {"options", aSession.ToText()}, {"save", aSaveText}, {"controls", ControlsText(aRuntime)}};
     auto* input = aRuntime.subsystem<engine::InputSystem>();
     if (input == nullptr) {
         return;
@@ -215,6 +262,13 @@ std::optional<engine::ReplayFile> RunRecorder::Load(const std::string& aPath,
     if (!Session::FromText(*options, aWhyNot)) {
         return std::nullopt;
     }
+    if (const std::string* controls = file->find("controls")) {
+        engine::InputBindings scratch;
+        bool leftHanded = false;
+        if (!pReadControls(*controls, scratch, leftHanded, aWhyNot)) {
+            return std::nullopt;
+        }
+    }
     return file;
 }
 
@@ -230,4 +284,40 @@ void RunRecorder::StartPlayback(engine::Runtime& aRuntime, const engine::ReplayF
     if (auto* input = aRuntime.subsystem<engine::InputSystem>()) {
         input->setPlayback(pPlayback);
     }
+}
+
+std::string RunRecorder::ControlsText(engine::Runtime& aRuntime) {
+    std::string keyboard, gamepad;
+    if (auto* input = aRuntime.subsystem<engine::InputSystem>();
+        input && !input->bindings().actions().empty()) {
+        keyboard = input->bindings().text(engine::BindDevice::Keyboard);
+        gamepad = input->bindings().text(engine::BindDevice::Gamepad);
+    }
+    return "keyboard=" + keyboard + "\ngamepad=" + gamepad +
+           "\ntouchLayout=" + (GameSettings::values().leftHanded ? "left" : "right") + "\n";
+}
+
+bool RunRecorder::ApplyControls(engine::Runtime& aRuntime, const engine::ReplayFile& aFile,
+                                std::string* aWhyNot) {
+    auto* input = aRuntime.subsystem<engine::InputSystem>();
+    if (input == nullptr) {
+        return true;
+    }
+    engine::InputBindings& bindings = input->bindings();
+    bool leftHanded = false;
+    if (const std::string* controls = aFile.find("controls")) {
+        if (!pReadControls(*controls, bindings, leftHanded, aWhyNot)) {
+            return false;
+        }
+    } else {
+        // Recorded before files kept their controls: the keys meant the defaults.
+        if (bindings.actions().empty()) {
+            GameSettings::DefineActions(bindings);
+        }
+        bindings.resetToDefaults(engine::BindDevice::Keyboard);
+        bindings.resetToDefaults(engine::BindDevice::Gamepad);
+        engine::log::info("replay: the file keeps no controls; it plays with the default ones");
+    }
+    GameSettings::values().leftHanded = leftHanded;
+    return true;
 }

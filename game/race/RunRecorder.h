@@ -7,6 +7,9 @@
 // frame's input events as the input step applied them. Playing back feeds
 // those events in place of the live ones and the injected ones, on an
 // in-memory copy of that save: the player's own save is never touched.
+// Events are the raw keys and touches, so the file also keeps the controls
+// they meant (the bindings of both devices and the touch layout): a replay
+// drives with those, whatever the player has bound since.
 #pragma once
 
 #include "engine/core/ReplayFile.h"
@@ -55,6 +58,15 @@ public:
     static Session SessionOf(const engine::ReplayFile& aFile);
     // Plays the file's frames into the input from the next frame on.
     void StartPlayback(engine::Runtime& aRuntime, const engine::ReplayFile& aFile);
+
+    // The controls in force (bindings of both devices, touch layout) as the
+    // recording keeps them: "keyboard=...", "gamepad=...", "touchLayout=left|right".
+    static std::string ControlsText(engine::Runtime& aRuntime);
+    // Puts a file's controls into the input system and the settings in memory
+    // (nothing is stored). A file from before recordings kept them plays with
+    // the default controls. False with the reason when they cannot be read.
+    static bool ApplyControls(engine::Runtime& aRuntime, const engine::ReplayFile& aFile,
+                              std::string* aWhyNot);
 
 private:
     engine::ReplayFile pFile;

@@ -1,6 +1,6 @@
 // RunReport: what the autopilot saw of each run, as the JSON array that
 // `pileup --autopilot` prints or writes with --report. Every figure is taken
-// from the run itself; figures of systems that do not exist yet stay 0.
+// from the run itself; what a run did not do (no jump, no building) stays 0.
 #pragma once
 
 #include "game/progression/ScoreEntry.h"

@@ -727,25 +727,36 @@ void TrackManager::NotifyAirTimeEnd() {
     }
 }
 
-void TrackManager::pMaybeBonus(float aValue, const char* aRequirement, ScoreManager::Bonus aBonus,
-                               const char* aName) {
+namespace {
+// Scores aBonus when aValue beats its "Misc" requirement and the run does not have it yet.
+bool AwardBonus(float aValue, const char* aRequirement, ScoreManager::Bonus aBonus) {
     ScoreManager* score = Scripts::scoreManager.get();
     if (score != nullptr && aValue > pMisc().at(aRequirement)->f() && !score->HasBonus(aBonus)) {
         score->AddBonus(aBonus);
-        pFacts.bonuses.push_back(aName);
-        pDisplay([aName](InterfacePanel& d) { d.ObtainedExtra(aName); });
+        return true;
     }
+    return false;
+}
+} // namespace
+
+void TrackManager::pBonusEarned(const char* aName) {
+    pFacts.bonuses.push_back(aName);
+    pDisplay([aName](InterfacePanel& d) { d.ObtainedExtra(aName); });
 }
 
 void TrackManager::NotifySpeedEnd(float aTime) {
-    pMaybeBonus(aTime, "ReqBonusSpeedTime", ScoreManager::Bonus::SPEED, "BonusSpeed");
+    if (AwardBonus(aTime, "ReqBonusSpeedTime", ScoreManager::Bonus::SPEED)) {
+        pBonusEarned("BonusSpeed");
+    }
 }
 
 void TrackManager::NotifyJumpheightEnd(float aHeight) {
     if (!pFacts.jumps.empty() && pFacts.jumps.back().height < 0) {
         pFacts.jumps.back().height = aHeight;
     }
-    pMaybeBonus(aHeight, "ReqBonusJumpheight", ScoreManager::Bonus::JUMPHEIGHT, "BonusJumpHeight");
+    if (AwardBonus(aHeight, "ReqBonusJumpheight", ScoreManager::Bonus::JUMPHEIGHT)) {
+        pBonusEarned("BonusJumpHeight");
+    }
 }
 
 void TrackManager::NotifyJumpdistanceEnd(float aDistance) {
@@ -754,8 +765,9 @@ void TrackManager::NotifyJumpdistanceEnd(float aDistance) {
     jump.airTime = std::max(0.0f, pLastAirTime);
     pFacts.jumps.push_back(jump);
     pLastAirTime = -1;
-    pMaybeBonus(aDistance, "ReqBonusJumpdistance", ScoreManager::Bonus::JUMPDISTANCE,
-                "BonusJumpDistance");
+    if (AwardBonus(aDistance, "ReqBonusJumpdistance", ScoreManager::Bonus::JUMPDISTANCE)) {
+        pBonusEarned("BonusJumpDistance");
+    }
 }
 
 void TrackManager::NotifyNitroStart(CarScript* aCarScript) {

@@ -12,7 +12,6 @@
 
 #include "engine/core/Handle.h"
 #include "engine/core/Math.h"
-#include "game/progression/ScoreManager.h"
 
 #include <map>
 #include <memory>
@@ -144,8 +143,8 @@ private:
     void pCollectCoin(size_t anIndex);
     void pRemovePickUp(engine::Object* aPickUp);
     void pBuildingFall(const std::string& aBuildingName);
-    void pMaybeBonus(float aValue, const char* aRequirement, ScoreManager::Bonus aBonus,
-                     const char* aName);
+    // A speed, jump-height or jump-distance bonus just scored: the run's facts and the display.
+    void pBonusEarned(const char* aName);
     void pFaceCamera(engine::Object* anObject) const;
     void pAnimateCoins();
     engine::Object* pPlayerCarObject() const;

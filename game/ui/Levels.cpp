@@ -168,7 +168,7 @@ engine::Object* Levels::pAddStar(const ui::Element& aPrefab, const std::string& 
     auto* listRect = list->get<engine::UiRect>();
     auto* r = star->get<engine::UiRect>();
     if (listRect && r) {
-        const float size = std::min(listRect->size.y * 0.8f, 64.0f);
+        const float size = listRect->size.y * 0.64f; // 64 on the landscape meter
         const int slots = std::max(pSlots, aSlot);
         const float step = std::min(size * 1.15f, (listRect->size.x - size) /
                                                       static_cast<float>(std::max(1, slots - 1)));

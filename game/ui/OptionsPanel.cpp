@@ -140,6 +140,10 @@ bool OptionsPanel::WireButton(engine::Object& o, engine::UiButton& b) {
         const int dir = n == "FrameCapUp" ? 1 : -1;
         return on([dir](OptionsPanel& p) { p.stepFrameCap(dir); });
     }
+    if (n == "RenderScaleDown" || n == "RenderScaleUp") {
+        const int dir = n == "RenderScaleUp" ? 1 : -1;
+        return on([dir](OptionsPanel& p) { p.stepRenderScale(dir); });
+    }
     return false;
 }
 
@@ -244,6 +248,9 @@ void OptionsPanel::pRefreshDisplayPage() {
         }
         ui::SetText(label, v.frameCap > 0 ? std::to_string(v.frameCap) + " FPS" : text);
     }
+    if (engine::Object* label = page->findInDescendants("RenderScaleValueLabel")) {
+        ui::SetText(label, std::to_string(v.renderScale) + " %");
+    }
 }
 
 void OptionsPanel::pStore() {
@@ -316,15 +323,38 @@ void OptionsPanel::changeWindowMode(const std::string& aMode) {
     updateSettings();
 }
 
+std::vector<std::pair<int, int>>
+OptionsPanel::ResolutionSteps(std::vector<std::pair<int, int>> aDisplayModes, bool aFullscreen) {
+    static const std::pair<int, int> kWindowSizes[] = {{1024, 768}, {1280, 720},  {1366, 768},
+                                                       {1600, 900}, {1920, 1080}, {2560, 1440}};
+    std::vector<std::pair<int, int>> sizes = std::move(aDisplayModes);
+    if (!aFullscreen && !sizes.empty()) {
+        int widest = 0, tallest = 0;
+        for (const auto& [w, h] : sizes) {
+            widest = std::max(widest, w);
+            tallest = std::max(tallest, h);
+        }
+        for (const auto& size : kWindowSizes) {
+            if (size.first <= widest && size.second <= tallest) {
+                sizes.push_back(size);
+            }
+        }
+    }
+    std::sort(sizes.begin(), sizes.end()); // smallest first
+    sizes.erase(std::unique(sizes.begin(), sizes.end()), sizes.end());
+    return sizes;
+}
+
 void OptionsPanel::stepResolution(int aDirection) {
     GameSettings::Values& v = GameSettings::values();
-    std::vector<std::pair<int, int>> sizes;
+    std::vector<std::pair<int, int>> modes;
     if (GameSettings::app != nullptr) {
-        sizes = GameSettings::app->resolutions();
+        modes = GameSettings::app->resolutions();
     } else {
-        sizes = {{1920, 1080}, {1600, 900}, {1366, 768}, {1280, 720}};
+        modes = {{1920, 1080}, {1600, 900}, {1366, 768}, {1280, 720}};
     }
-    std::reverse(sizes.begin(), sizes.end()); // smallest first
+    const std::vector<std::pair<int, int>> sizes =
+        ResolutionSteps(std::move(modes), v.windowMode == "fullscreen");
     const std::pair<int, int> now{v.width, v.height};
     auto it = std::lower_bound(sizes.begin(), sizes.end(), now);
     size_t i = static_cast<size_t>(std::distance(sizes.begin(), it));
@@ -367,6 +397,27 @@ void OptionsPanel::stepFrameCap(int aDirection) {
     }
     v.frameCap = *it;
     GameSettings::commandLineCap = false; // the player's choice from now on
+    GameSettings::ApplyDisplay();
+    pStore();
+    playSfx("Select_SFX");
+    updateSettings();
+}
+
+void OptionsPanel::stepRenderScale(int aDirection) {
+    GameSettings::Values& v = GameSettings::values();
+    const int* first = std::begin(GameSettings::kRenderScales);
+    const int* last = std::end(GameSettings::kRenderScales);
+    // From a scale between the steps (an edited file) to the next step that way.
+    const int* it = std::lower_bound(first, last, v.renderScale);
+    if (aDirection > 0) {
+        it = (it != last && *it == v.renderScale) ? it + 1 : it;
+    } else {
+        it = it == first ? first : it - 1;
+    }
+    if (it == last) {
+        return;
+    }
+    v.renderScale = *it;
     GameSettings::ApplyDisplay();
     pStore();
     playSfx("Select_SFX");

@@ -1,7 +1,7 @@
 // OptionsPanel: sound effects, music and post-processing on / off with the
 // effects and music volumes beside them, the graphics quality, and (through
 // its LanguageSelector) the language; two pages open from it: the display
-// (window, resolution, vertical sync, frame-rate cap) and the controls
+// (window, resolution, vertical sync, frame-rate cap, render scale) and the controls
 // (ControlsPanel). Each setting lights its indicator in the selected colour,
 // takes effect at once and is stored at once: the Part's options in the
 // preferences, the rest in the settings file. OptionsPanelV2 is the newer
@@ -12,6 +12,7 @@
 #include "game/ui/UiElements.h"
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace engine {
@@ -47,9 +48,16 @@ public:
     void changeWindowMode(const std::string& aMode);
     // Steps through the display's resolutions (+1 larger, -1 smaller).
     void stepResolution(int aDirection);
+    // The sizes the resolution row steps through, smallest first: the display's
+    // modes, and for a window also the usual sizes that fit on the display (a
+    // display with one mode still lets a window go back to a smaller size).
+    static std::vector<std::pair<int, int>>
+    ResolutionSteps(std::vector<std::pair<int, int>> aDisplayModes, bool aFullscreen);
     void changeVsync(bool anOn);
     // Steps through the frame-rate caps (30 ... 144, then none).
     void stepFrameCap(int aDirection);
+    // Steps through the render scales (50 % ... 100 %).
+    void stepRenderScale(int aDirection);
     // "main", "display" or "controls".
     void ShowPage(const std::string& aPage);
     const std::string& page() const { return pPage; }

@@ -1,7 +1,6 @@
 // TrackProgress: one track tile of the menu: its picture, a lock while the
-// track is not playable, and the marks the progression fills in (new, cups,
-// golden wrenches, challenges). Tapping an unlocked tile picks its track and
-// starts it.
+// track is not playable (with the level that opens it), and the marks the progression fills in
+// (new, cups, golden wrenches, challenges). Tapping an unlocked tile picks its track and starts it.
 #pragma once
 
 #include "engine/core/Component.h"
@@ -19,8 +18,8 @@ public:
     std::string track = "None";
     std::string trackInternal = "None";
     bool trackUnlocked = false;
-    ui::Element lockIcon, newIcon, cupBronze, cupSilver, cupGold, hiddenPackage, newChallenge,
-        checkChallenge;
+    ui::Element lockIcon, lockLevel, newIcon, cupBronze, cupSilver, cupGold, hiddenPackage,
+        newChallenge, checkChallenge;
     bool challengeNew = true;
     bool challengeCheck = false;
     int packagesRequiredPerTrack = 3;
@@ -29,6 +28,8 @@ public:
     void awake() override;
     void start() override;
     void update() override;
+    // The player level whose "Levels" rewards hold "Unlock_Track_" + aTrack; 0 when none does.
+    static int UnlockLevel(const std::string& aTrack);
     // "Track1" -> "T5" ... "Track6" -> "T22"; "None" for others.
     static std::string InternalName(const std::string& aTrack);
 };

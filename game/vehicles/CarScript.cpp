@@ -1,23 +1,10 @@
 #include "game/vehicles/CarScript.h"
 
-#include "engine/input/InputSystem.h"
-
-#include "game/world/DestructibleScript.h"
-
-#include "engine/render/Light.h"
-#include "game/world/ExplosionLightScript.h"
-#include "game/world/ExplosionManager.h"
-#include "game/world/ExplosionRateScript.h"
-#include "game/world/ExplosionScript.h"
-#include "game/world/TrafficScript.h"
-
 #include "engine/audio/AudioSource.h"
-#include "engine/core/Log.h"
-#include "engine/core/Mesh.h"
 #include "engine/core/Object.h"
 #include "engine/core/Random.h"
-#include "engine/core/Resources.h"
 #include "engine/core/Runtime.h"
+#include "engine/input/InputSystem.h"
 #include "engine/physics/BoxCollider.h"
 #include "engine/physics/CapsuleCollider.h"
 #include "engine/physics/Layers.h"
@@ -26,7 +13,6 @@
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/physics/RigidBody.h"
 #include "engine/render/Material.h"
-#include "engine/render/ParticleSystem.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/Texture.h"
 #include "game/audio/GlobalAudio.h"
@@ -40,9 +26,10 @@
 #include "game/race/TrackManager.h"
 #include "game/race/TrackScript.h"
 #include "game/vehicles/CarCubeMap.h"
-#include "game/vehicles/FallOffPartScript.h"
 #include "game/vehicles/Skidmarks.h"
 #include "game/vehicles/VehicleResources.h"
+#include "game/world/DestructibleScript.h"
+#include "game/world/ExplosionManager.h"
 
 #include <algorithm>
 #include <cmath>
@@ -51,10 +38,8 @@ using engine::Vec3;
 
 namespace {
 
-constexpr const char* kWheelNames[4] = {"Wheel_LF", "Wheel_RF", "Wheel_LB", "Wheel_RB"};
 constexpr float kFixedStep = engine::Time::kFixedStep;
 const Vec3 kWorldUp(0, 1, 0);
-constexpr float kSkidVolume = 0.75f; // the tyre loop at full squeal
 
 // Suspension rays see what ray casts see by default, except the car's own
 // body and loose parts (the rays start inside them).
@@ -85,6 +70,16 @@ engine::Color ColorFromList(const DicEntry& aList) {
         throw GameError("A colour needs three values");
     }
     return engine::Color(l[0]->f(), l[1]->f(), l[2]->f(), 1.0f);
+}
+
+// The wreck shakes the view for a second, harder for a bigger detonator.
+CameraShake WreckShake(int aDetonatorLevel) {
+    CameraShake shake;
+    shake.duration = 1;
+    shake.fallOff = 0.5f;
+    shake.intensity = static_cast<float>(aDetonatorLevel) + 5;
+    shake.fallOffInv = 2;
+    return shake;
 }
 
 GlobalAudio* Audio() {
@@ -183,7 +178,36 @@ void CarScript::start() {
     engine::Runtime& rt = runtime();
     pTrackManager = Scripts::trackScript ? Scripts::trackScript->trackManager.get() : nullptr;
     pCarBody = &car;
+    engine::RigidBody& rb = pSetUpBody();
+    pTakeSettings();
 
+    const std::string& model = carData->modelName;
+    pWheels = pWheelSet.Find(car, model);
+    carData->wheelRadius = pWheelSet.pWheelLocalPositions[0].y;
+    pWreck.FindSmokeDummy(car, model);
+    pExhausts.SetUp(rt, car, *carData, pExhaustPSList);
+    pWheelSet.ClearContacts();
+    pSetUpMass(rb);
+    pWheelSet.PlaceRays(pCOM, carData->wheelRadius);
+
+    pSounds.SetUp(Audio(), car, carData->carType);
+    pSkidmarks =
+        Scripts::trackScript ? Scripts::trackScript->skidMarks : engine::Handle<Skidmarks>();
+    pWheelSet.SetUpTyreSmoke(rt, car);
+    pSetLayers();
+    pWreck.SetUpHoodSmoke(rt, car);
+
+    RestoreCar(false);
+    LockCarAtStart(true);
+    CarWreck::MarkLooseParts(car, *carData);
+
+    StartSpecific();
+    ShareMaterialsToChildrenGeneric();
+    setOnStartPos();
+}
+
+engine::RigidBody& CarScript::pSetUpBody() {
+    engine::Object& car = object();
     // A body that moves: a convex hull unless the template brings its own collider.
     if (!car.get<engine::MeshCollider>() && !car.get<engine::BoxCollider>() &&
         !car.get<engine::CapsuleCollider>()) {
@@ -196,10 +220,12 @@ void CarScript::start() {
     rb->interpolate = true;
     rb->continuousCollision = true;
     pBody = rb;
-    engine::Collider* collider = pBodyCollider();
-    collider->material = Data::trackPhysicMaterial;
+    pBodyCollider()->material = Data::trackPhysicMaterial;
+    return *rb;
+}
 
-    const std::string& name = car.name();
+void CarScript::pTakeSettings() {
+    const std::string& name = object().name();
     if (name.find("_AI") == std::string::npos && name.find("_Player") == std::string::npos) {
         throw GameError("Model name does not contain AI or Player");
     }
@@ -214,163 +240,28 @@ void CarScript::start() {
         float half = r->bounds().extents.x;
         pickUpRangeSqr = 12.0f * half * half;
     }
+}
 
-    const std::string& model = carData->modelName;
-    pWheels.clear();
-    pWheelLocalPositions.clear();
-    for (const char* wheelName : kWheelNames) {
-        engine::Object* wheel = car.findChild(model + wheelName);
-        if (!wheel) {
-            wheel = car.findInDescendants(model + wheelName);
-        }
-        if (!wheel) {
-            throw GameError("Wheel not found: " + model + wheelName);
-        }
-        wheel->transform().setLocalRotation(engine::euler(0, 180, 0));
-        pWheels.emplace_back(wheel);
-        pWheelLocalPositions.push_back(wheel->transform().localPosition());
-    }
-    carData->wheelRadius = pWheelLocalPositions[0].y;
-
-    pSmokeDummy = car.findInDescendants(model + "Smoke_Dummy");
-    if (!pSmokeDummy) {
-        engine::log::warning("No smoke dummy found with name: " + model + "Smoke_Dummy");
-    }
-
-    pSetUpExhausts();
-
-    pWheelLastSkidMark = {-1, -1, -1, -1};
-    pWheelOnGround = {false, false, false, false};
-    pWheelNormals = {kWorldUp, kWorldUp, kWorldUp, kWorldUp};
-
-    pCOM = rb->centerOfMass();
-    rb->mass = carData->vehicleMass;
-    rb->setCenterOfMass(Vec3(pCOM.x, 0.1f, pCOM.z));
-    rb->angularDrag = carData->vehicleAngularDrag;
-    rb->drag = 0;
-    engine::PhysicsMaterial& own = collider->ownMaterial();
+void CarScript::pSetUpMass(engine::RigidBody& aBody) {
+    pCOM = aBody.centerOfMass();
+    aBody.mass = carData->vehicleMass;
+    aBody.setCenterOfMass(Vec3(pCOM.x, 0.1f, pCOM.z));
+    aBody.angularDrag = carData->vehicleAngularDrag;
+    aBody.drag = 0;
+    engine::PhysicsMaterial& own = pBodyCollider()->ownMaterial();
     own.dynamicFriction = 0.5f;
     own.staticFriction = 0.1f;
     own.bounciness = 0.05f;
+}
 
-    const Vec3 lf = pWheelLocalPositions[0], rf = pWheelLocalPositions[1],
-               rbk = pWheelLocalPositions[3];
-    const float h = std::abs(lf.x - rf.x) * 0.5f;
-    const float b = std::abs(rf.z - rbk.z) * 0.5f;
-    const float r = carData->wheelRadius;
-    pWheelRayPositions = {Vec3(pCOM.x + h, r, pCOM.z - b), Vec3(pCOM.x - h, r, pCOM.z - b),
-                          Vec3(pCOM.x + h, r, pCOM.z + b), Vec3(pCOM.x - h, r, pCOM.z + b)};
-    pWheelOffset.assign(4, 0.0f);
-
-    pSetUpSounds();
-    pSkidmarks =
-        Scripts::trackScript ? Scripts::trackScript->skidMarks : engine::Handle<Skidmarks>();
-    pSetUpTyreSmoke();
-
+void CarScript::pSetLayers() {
+    engine::Object& car = object();
     car.setLayer(engine::layers::Car);
-    if (engine::Object* glass = car.findInDescendants(model + "Glass")) {
+    if (engine::Object* glass = car.findInDescendants(carData->modelName + "Glass")) {
         glass->setLayer(engine::layers::CarPart);
     }
     for (auto& wheel : pWheels) {
         wheel->setLayer(engine::layers::CarPart);
-    }
-
-    Vec3 smokeAt = pSmokeDummy
-                       ? car.transform().inverseTransformPoint(pSmokeDummy->transform().position())
-                       : Vec3(0);
-    engine::Object* hood = vehicleres::SpawnUnder(rt, "DamagedSmoke_PS", car, smokeAt);
-    engine::ParticleSystem& hoodSmoke = vehicleres::ParticlesOf(*hood, "DamagedSmoke_PS");
-    hoodSmoke.stop();
-    pHoodSmoke = &hoodSmoke;
-
-    RestoreCar(false);
-    LockCarAtStart(true);
-
-    for (const DicEntryPtr& part : carData->debrisList) {
-        if (engine::Object* piece = car.findInDescendants(part->s())) {
-            if (!piece->get<FallOffPartScript>()) {
-                piece->add<FallOffPartScript>()->fallOffSpeed = carData->debrisFallOffSpeed;
-            }
-        }
-    }
-
-    StartSpecific();
-    ShareMaterialsToChildrenGeneric();
-    setOnStartPos();
-}
-
-void CarScript::pSetUpExhausts() {
-    engine::Object& car = object();
-    pExhaustPSList.clear();
-    pExhaustNitroPSList.clear();
-    for (int i = 1; i <= 5; ++i) {
-        engine::Object* dummy =
-            car.findInDescendants(carData->modelName + "Exhaust" + std::to_string(i) + "_Dummy");
-        if (!dummy) {
-            break;
-        }
-        Vec3 at = car.transform().inverseTransformPoint(dummy->transform().position());
-        engine::Object* puff = vehicleres::SpawnUnder(runtime(), "ExhaustSmoke_PS", car, at);
-        puff->setName(carData->carName + "ExhaustSmoke_PS" + std::to_string(i));
-        engine::Object* flame = vehicleres::SpawnUnder(runtime(), "Nitro_PS", car, at);
-        flame->setName(carData->carName + "Nitro_PS" + std::to_string(i));
-        engine::ParticleSystem& puffPs = vehicleres::ParticlesOf(*puff, "ExhaustSmoke_PS");
-        engine::ParticleSystem& flamePs = vehicleres::ParticlesOf(*flame, "Nitro_PS");
-        puffPs.stop();
-        flamePs.stop();
-        pExhaustPSList.emplace_back(&puffPs);
-        pExhaustNitroPSList.emplace_back(&flamePs);
-        if (i == 1) {
-            pNitroStartSize = flamePs.startSize;
-            pNitroStartSpeed = flamePs.startSpeed;
-        }
-    }
-}
-
-void CarScript::pSetUpSounds() {
-    GlobalAudio* audio = Audio();
-    if (!audio) {
-        return;
-    }
-    engine::Object* car = &object();
-    auto loop = [&](const std::string& aName, float aVolume) {
-        engine::AudioSource* s = audio->PlaySFX(aName, aVolume, -1, car);
-        if (s) {
-            s->setPriority(3);
-            s->setMinDistance(20);
-        }
-        return s;
-    };
-    if (auto* s = loop(carData->carType + "Stationair_SFX", 0.75f)) {
-        s->setVolume(1);
-        s->setDopplerLevel(0);
-        pEngineStationary = s;
-    }
-    if (auto* s = loop(carData->carType + "Driving_SFX", 0.0f)) {
-        s->setPitch(0.5f);
-        s->setDopplerLevel(0);
-        s->setVolume(0);
-        pEngineTopSpeed = s;
-    }
-    for (auto [field, name, volume] : {std::tuple{&pSkidSound, "Skid_SFX", kSkidVolume},
-                                       std::tuple{&pCarAsphalt, "CarAsphalt_SFX", 0.0f},
-                                       std::tuple{&pCarSlide, "Slide_SFX", 0.0f}}) {
-        if (auto* s = loop(name, volume)) {
-            s->stop();
-            s->setEnabled(false);
-            *field = s;
-        }
-    }
-}
-
-void CarScript::pSetUpTyreSmoke() {
-    for (int i = 2; i < 4; ++i) {
-        engine::Object* smoke =
-            vehicleres::SpawnUnder(runtime(), "WheelSmoke_PS", object(), pWheelLocalPositions[i]);
-        engine::ParticleSystem& ps = vehicleres::ParticlesOf(*smoke, "WheelSmoke_PS");
-        ps.emissionEnabled = false;
-        ps.play();
-        pWheelSmoke_PS[i] = &ps;
     }
 }
 
@@ -429,141 +320,27 @@ void CarScript::fixedUpdate() {
 
 void CarScript::FixedUpdateNormal() {
     engine::RigidBody& rb = *pRigidBody();
-    engine::Transform& tf = object().transform();
     const CarData& cd = *carData;
-    const float m = cd.vehicleMass;
-    const Vec3 v = rb.velocity();
     const Vec3 f = rb.rotation() * Vec3(0, 0, 1);
-    const float s = engine::dot(v, f);
-    const float V = cd.vehicleMaxSpeed;
-    const Vec3 w = rb.angularVelocity();
+    const float s = engine::dot(rb.velocity(), f);
+    const Vec3 w = rb.angularVelocity(); // before this step's forces
 
     pHovering = false;
     pBodyUpVector = rb.rotation() * kWorldUp;
     pBodyDownVector = -pBodyUpVector;
-
-    const float r = cd.wheelRadius;
-    const float o = cd.vehicleHoverOffset;
-    const Vec3 d = pBodyDownVector;
-    float g = 0;
-    engine::PhysicsWorld& world = engine::PhysicsWorld::of(runtime());
-    for (int i = 0; i < 4; ++i) {
-        const Vec3 p = tf.transformPoint(pWheelRayPositions[i]);
-        auto hit = world.raycast(p - d * r, d, 2 * r + o, SuspensionMask());
-        if (hit) {
-            pWheelOffset[i] = 2 * r + o - hit->distance;
-            const Vec3 u = rb.pointVelocity(p);
-            rb.addForceAtPosition(
-                pBodyUpVector * m *
-                    (cd.vehicleStrength * pWheelOffset[i] + cd.vehicleDamping * engine::dot(u, d)),
-                p);
-            pHovering = true;
-            pWheelNormals[i] = hit->normal;
-            g += 0.25f;
-            if (!hit->body && hit->layer != engine::layers::Effects) {
-                pWheelOnGround[i] = true;
-            }
-        } else {
-            pWheelOffset[i] = 0;
-            pWheelOnGround[i] = false;
-        }
-    }
+    const float g =
+        pWheelSet.Suspend(rb, object().transform(), cd, engine::PhysicsWorld::of(runtime()),
+                          pBodyUpVector, pBodyDownVector, SuspensionMask());
+    pHovering = g > 0;
 
     if (pHovering) {
-        // Throttle, and nitro on top of it up to the nitro top speed.
-        if (cd.forwardKey) {
-            rb.addRelativeForce(
-                Vec3(0, 0, cd.accelerationGain * std::clamp((V - s) * 2, 0.0f, 7.0f) * g * m));
-            if (pNitroTimeLeft > 0) {
-                rb.addRelativeForce(Vec3(0, 0,
-                                         cd.accelerationGain *
-                                             std::min((cd.vehicleMaxNitroSpeed - s) * 5, 7.0f) * g *
-                                             m));
-            } else if (s > V + 5) {
-                rb.addRelativeForce(Vec3(0, 0, -m * s * cd.vehicleDrag * 0.5f));
-            }
-        }
-        // The same key brakes and then reverses.
-        if (cd.backwardKey) {
-            const float k = s > 1 ? 10.0f : 5.0f;
-            rb.addRelativeForce(Vec3(0, 0, -cd.decelerationGain * k * g * m));
-        }
-
-        float t = cd.vehicleTurnGain;
-        if (std::abs(s) <= 0.225f * V) {
-            t *= std::abs(s) / (0.225f * V);
-            if (t < 0.05f) {
-                t = 0;
-            }
-        }
-        if (cd.driftKey && cd.currentSpeedPerc > 0) {
-            t *= cd.currentSpeedPerc > 0.6f ? 5.0f : cd.currentSpeedPerc * 1.6667f * 5.0f;
-        }
-        const float reverse = s < 0 ? -1.0f : 1.0f;
-        if (cd.leftKey) {
-            rb.addRelativeTorque(Vec3(0, -t * m * g * reverse, 0));
-        }
-        if (cd.rightKey) {
-            rb.addRelativeTorque(Vec3(0, t * m * g * reverse, 0));
-        }
-
-        if (pSwingModifier > 0.01f) {
-            const float time = static_cast<float>(runtime().time().time);
-            rb.addRelativeTorque(Vec3(0, pSwingModifier * std::sin(10 * time) * m * 4, 0));
-        }
-
-        if (engine::length(w) > 0) {
-            const float q = std::min(1.0f, std::abs(s) / (0.7f * V));
-            const float e = std::min(t, t * q + 0.25f);
-            rb.addRelativeTorque(Vec3(0, -engine::dot(w, pBodyUpVector) * g * e * m, 0));
-        }
-
-        // Grip: drifting lowers it, then it climbs back step by step.
-        if (cd.driftKey) {
-            pVehicleSlip = true;
-            pVehicleAdjGrip = cd.vehicleDriftGrip;
-        }
-        if (pVehicleSlip) {
-            if (pVehicleAdjGrip < cd.vehicleGrip) {
-                pVehicleAdjGrip += 0.1f;
-            }
-            if (pVehicleAdjGrip > cd.vehicleGrip) {
-                pVehicleAdjGrip = cd.vehicleGrip;
-                pVehicleSlip = false;
-            }
-        }
-        const Vec3 right = rb.rotation() * Vec3(1, 0, 0);
-        rb.addRelativeForce(
-            Vec3(-engine::dot(rb.velocity(), right) * m * pVehicleAdjGrip * g, 0, 0));
-
-        if (!cd.forwardKey) {
-            rb.addRelativeForce(Vec3(0, 0, -s * cd.vehicleDrag * m));
-        }
-
-        // Nose up under acceleration, down under braking; nothing for sideways changes.
-        const Vec3 delta = rb.velocity() - pPrevLinearVelocity;
-        if (engine::sqrLength(delta) < 25) {
-            const Vec3 hz(delta.x, 0, delta.z);
-            const Vec3 l = tf.inverseTransformDirection(hz);
-            const float ll = engine::length(l);
-            const float n = ll > 1e-5f ? l.x / ll : 0.0f;
-            const float F =
-                std::clamp((1 - std::abs(n)) * engine::length(hz) * rb.mass * 250, 0.0f, 20000.0f);
-            const Vec3 pos = rb.position();
-            rb.addForceAtPosition(Vec3(0, -F, 0), pos - hz);
-            rb.addForceAtPosition(Vec3(0, F, 0), pos + hz);
-        }
+        pApplyThrottle(rb, s, g);
+        pApplySteering(rb, s, g, w);
+        pApplyGrip(rb, s, g);
+        pApplyPitch(rb);
         pUpsideDownTime = 0;
     } else if (s < 2) {
-        if (engine::dot(pBodyUpVector, kWorldUp) < 0.3f) {
-            pUpsideDownTime += kFixedStep;
-            if (pUpsideDownTime > 2) {
-                ResetCar();
-                pUpsideDownTime = 0;
-            }
-        } else {
-            pUpsideDownTime = 0;
-        }
+        pCheckUpsideDown();
     }
 
     if (cd.resetKey && pResetTime <= 0) {
@@ -576,6 +353,126 @@ void CarScript::FixedUpdateNormal() {
     pColliding = false;
     pPrevLinearVelocity = rb.velocity();
     FixedUpdateSpecific();
+}
+
+void CarScript::pApplyThrottle(engine::RigidBody& aBody, float aSpeed, float aGrounded) {
+    const CarData& cd = *carData;
+    const float m = cd.vehicleMass;
+    const float V = cd.vehicleMaxSpeed;
+    const float s = aSpeed;
+    const float g = aGrounded;
+    // Throttle, and nitro on top of it up to the nitro top speed.
+    if (cd.forwardKey) {
+        aBody.addRelativeForce(
+            Vec3(0, 0, cd.accelerationGain * std::clamp((V - s) * 2, 0.0f, 7.0f) * g * m));
+        if (pNitroTimeLeft > 0) {
+            aBody.addRelativeForce(Vec3(
+                0, 0,
+                cd.accelerationGain * std::min((cd.vehicleMaxNitroSpeed - s) * 5, 7.0f) * g * m));
+        } else if (s > V + 5) {
+            aBody.addRelativeForce(Vec3(0, 0, -m * s * cd.vehicleDrag * 0.5f));
+        }
+    }
+    // The same key brakes and then reverses.
+    if (cd.backwardKey) {
+        const float k = s > 1 ? 10.0f : 5.0f;
+        aBody.addRelativeForce(Vec3(0, 0, -cd.decelerationGain * k * g * m));
+    }
+}
+
+void CarScript::pApplySteering(engine::RigidBody& aBody, float aSpeed, float aGrounded,
+                               engine::Vec3 aSpin) {
+    const CarData& cd = *carData;
+    const float m = cd.vehicleMass;
+    const float V = cd.vehicleMaxSpeed;
+    const float s = aSpeed;
+    const float g = aGrounded;
+    const Vec3 w = aSpin;
+    // Little steering at walking pace, none at a standstill; more while drifting.
+    float t = cd.vehicleTurnGain;
+    if (std::abs(s) <= 0.225f * V) {
+        t *= std::abs(s) / (0.225f * V);
+        if (t < 0.05f) {
+            t = 0;
+        }
+    }
+    if (cd.driftKey && cd.currentSpeedPerc > 0) {
+        t *= cd.currentSpeedPerc > 0.6f ? 5.0f : cd.currentSpeedPerc * 1.6667f * 5.0f;
+    }
+    const float reverse = s < 0 ? -1.0f : 1.0f;
+    if (cd.leftKey) {
+        aBody.addRelativeTorque(Vec3(0, -t * m * g * reverse, 0));
+    }
+    if (cd.rightKey) {
+        aBody.addRelativeTorque(Vec3(0, t * m * g * reverse, 0));
+    }
+
+    if (pSwingModifier > 0.01f) {
+        const float time = static_cast<float>(runtime().time().time);
+        aBody.addRelativeTorque(Vec3(0, pSwingModifier * std::sin(10 * time) * m * 4, 0));
+    }
+
+    // Yaw damping, weaker at speed so that turns carry.
+    if (engine::length(w) > 0) {
+        const float q = std::min(1.0f, std::abs(s) / (0.7f * V));
+        const float e = std::min(t, t * q + 0.25f);
+        aBody.addRelativeTorque(Vec3(0, -engine::dot(w, pBodyUpVector) * g * e * m, 0));
+    }
+}
+
+void CarScript::pApplyGrip(engine::RigidBody& aBody, float aSpeed, float aGrounded) {
+    const CarData& cd = *carData;
+    const float m = cd.vehicleMass;
+    // Grip: drifting lowers it, then it climbs back step by step.
+    if (cd.driftKey) {
+        pVehicleSlip = true;
+        pVehicleAdjGrip = cd.vehicleDriftGrip;
+    }
+    if (pVehicleSlip) {
+        if (pVehicleAdjGrip < cd.vehicleGrip) {
+            pVehicleAdjGrip += 0.1f;
+        }
+        if (pVehicleAdjGrip > cd.vehicleGrip) {
+            pVehicleAdjGrip = cd.vehicleGrip;
+            pVehicleSlip = false;
+        }
+    }
+    const Vec3 right = aBody.rotation() * Vec3(1, 0, 0);
+    aBody.addRelativeForce(
+        Vec3(-engine::dot(aBody.velocity(), right) * m * pVehicleAdjGrip * aGrounded, 0, 0));
+
+    if (!cd.forwardKey) {
+        aBody.addRelativeForce(Vec3(0, 0, -aSpeed * cd.vehicleDrag * m));
+    }
+}
+
+void CarScript::pApplyPitch(engine::RigidBody& aBody) {
+    // Nose up under acceleration, down under braking; nothing for sideways changes.
+    const Vec3 delta = aBody.velocity() - pPrevLinearVelocity;
+    if (engine::sqrLength(delta) < 25) {
+        const Vec3 hz(delta.x, 0, delta.z);
+        const Vec3 l = object().transform().inverseTransformDirection(hz);
+        const float ll = engine::length(l);
+        const float n = ll > 1e-5f ? l.x / ll : 0.0f;
+        const float F =
+            std::clamp((1 - std::abs(n)) * engine::length(hz) * aBody.mass * 250, 0.0f, 20000.0f);
+        const Vec3 pos = aBody.position();
+        aBody.addForceAtPosition(Vec3(0, -F, 0), pos - hz);
+        aBody.addForceAtPosition(Vec3(0, F, 0), pos + hz);
+    }
+}
+
+void CarScript::pCheckUpsideDown() {
+    // Slow, no wheel on the ground and tilted over for 2 s: back on its wheels.
+    if (engine::dot(pBodyUpVector, kWorldUp) < 0.3f) {
+        pUpsideDownTime += kFixedStep;
+        if (pUpsideDownTime > 2) {
+            ResetCar();
+            pUpsideDownTime = 0;
+        }
+    } else {
+        pUpsideDownTime = 0;
+    }
 }
 
 void CarScript::FixedUpdateCrashOrAirTime() {
@@ -612,9 +509,8 @@ void CarScript::update() {
         return;
     }
     CarData& cd = *carData;
-    engine::RigidBody& rb = *pRigidBody();
     const float dt = runtime().deltaTime();
-    const float timeScale = runtime().timeScale();
+    const float timeScale = runtime().timeScale(); // as the frame began, before any wreck
 
     if (!pDestroyed) {
         if (cd.detonateKey && !pLock) {
@@ -628,9 +524,32 @@ void CarScript::update() {
         DetachVehicleParts();
     }
 
-    cd.currentSpeed = engine::dot(rb.velocity(), object().transform().forward());
+    cd.currentSpeed = engine::dot(pRigidBody()->velocity(), object().transform().forward());
     cd.currentSpeedPerc = cd.currentSpeed * cd.vehicleMaxSpeedInv;
 
+    pUpdateSteering(dt);
+    pUpdateNitro(dt);
+    pUpdateHandling(timeScale);
+    pUpdateSounds(dt);
+    if (Scripts::trackScript && Scripts::trackScript->acceptUserInput) {
+        // A wreck, a car on its wheels or one scraping along something is not in the air.
+        const bool grounded = pDestroyed || pHovering || pColliding;
+        const Vec3 position = object().transform().position();
+        pUpdateAirTime(dt, grounded);
+        pUpdateBonuses(dt, grounded, position);
+    }
+    pUpdatePowerUps(dt);
+    pUpdateTimers(dt);
+    pUpdateScraping(dt);
+    cd.prevForwardKey = cd.forwardKey;
+    cd.prevActionKey = cd.actionKey;
+    actionWrecks += pActionBlasts.CountFinished();
+    UpdateSpecific();
+}
+
+void CarScript::pUpdateSteering(float aDeltaTime) {
+    const CarData& cd = *carData;
+    const float dt = aDeltaTime;
     if (!pDestroyed) {
         if (cd.leftKey && pVehicleWheelTurn >= -0.99f) {
             pVehicleWheelTurn += dt * cd.vehicleTurnGain * -0.225f;
@@ -645,26 +564,23 @@ void CarScript::update() {
         pVehicleWheelTurn += pVehicleWheelTurn > 0 ? -3 * dt : 3 * dt;
     }
 
+    // A frozen car's wheels turn on with the speed it was frozen at, while in the air.
     if (pLock) {
         if (!pHovering) {
-            pVehicleWheelSpin +=
-                dt * engine::dot(pRestoreLinVel, object().transform().forward()) * -6;
+            pWheelSet.Spin(dt * engine::dot(pRestoreLinVel, object().transform().forward()) * -6);
         }
     } else {
-        pVehicleWheelSpin += dt * cd.currentSpeed * -60;
+        pWheelSet.Spin(dt * cd.currentSpeed * -60);
     }
-    if (pVehicleWheelSpin > 360) {
-        pVehicleWheelSpin -= 360;
-    }
-    if (pVehicleWheelSpin < -360) {
-        pVehicleWheelSpin += 360;
-    }
+}
 
+void CarScript::pUpdateNitro(float aDeltaTime) {
+    CarData& cd = *carData;
     if (cd.nitroIntensity > 0.01f) {
         cd.nitroIntensity *= 0.95f;
     }
     if (pNitroTimeLeft >= 0) {
-        pNitroTimeLeft -= dt;
+        pNitroTimeLeft -= aDeltaTime;
         if (pNitroTimeLeft >= 0.5f && cd.forwardKey) {
             cd.nitroIntensity += 0.05f;
         }
@@ -675,9 +591,16 @@ void CarScript::update() {
             updateExhaustNitroParticles();
         }
     }
+}
 
+void CarScript::pUpdateHandling(float aTimeScale) {
+    const CarData& cd = *carData;
+    const float timeScale = aTimeScale;
     if (!pDestroyed) {
-        pUpdateWheels();
+        pWheelSet.Update(pWheels, cd, pVehicleWheelTurn,
+                         engine::length(pRigidBody()->angularVelocity()), pSkidmarks.get(),
+                         pDriveOnGround == pGroundType::ASPHALT);
+        // A slow launch on full throttle sways the car from side to side.
         const bool sway = (cd.forwardKey || cd.backwardKey) && !cd.leftKey && !cd.rightKey &&
                           cd.currentSpeedPerc > 0.01f && cd.currentSpeedPerc < 0.5f &&
                           cd.accelerationGain > 1.5f;
@@ -690,26 +613,27 @@ void CarScript::update() {
     if (!cd.driftKey) {
         pDriftModifier -= 0.05f * timeScale;
     }
+}
 
+void CarScript::pUpdateSounds(float aDeltaTime) {
+    const CarData& cd = *carData;
     if (!pDestroyed) {
-        pUpdateEngineSound();
+        pSounds.UpdateEngine(std::abs(cd.currentSpeedPerc));
     }
     if (cd.currentSpeedPerc < 0.35f && cd.forwardKey && !cd.prevForwardKey && !pDestroyed &&
-        pPlayAccelSound <= 0) {
+        pSounds.AccelerationDue()) {
         doExhaustParticles();
         if (pHovering) {
             playCarAcceleration();
         }
     }
-    if (pPlayAccelSound >= 0) {
-        pPlayAccelSound -= dt;
-    }
-    pUpdateLoops();
+    pSounds.CountDown(aDeltaTime);
+    pSounds.UpdateTyres(cd, pWheelSet.pTyreSkid, pDestroyed, pHovering,
+                        pDriveOnGround == pGroundType::ASPHALT);
+}
 
-    if (Scripts::trackScript && Scripts::trackScript->acceptUserInput) {
-        pUpdateAirTimeAndBonuses(dt);
-    }
-    pUpdatePowerUps(dt);
+void CarScript::pUpdateTimers(float aDeltaTime) {
+    const float dt = aDeltaTime;
     if (pImmuneTime > 0) {
         pImmuneTime -= dt;
     }
@@ -731,205 +655,13 @@ void CarScript::update() {
             pTimeTillNextPulse = SharedFloat({"Gadgets", "PulseBursts", "PulseInterval"});
         }
     }
-    pUpdateScraping(dt);
-    cd.prevForwardKey = cd.forwardKey;
-    cd.prevActionKey = cd.actionKey;
-    pCountActionBlasts();
-    UpdateSpecific();
 }
 
 void CarScript::TrackActionBlast(ExplosionScript* aBlast) {
     if (aBlast == nullptr || !pTrackManager) {
         return;
     }
-    pActionBlast entry;
-    entry.blast = aBlast;
-    const Vec3 at = aBlast->transform().position();
-    // What stands within the blast's full reach now (it grows to twice its radius).
-    const float reach = 2.0f * aBlast->finalRadius();
-    for (const auto& handle : pTrackManager->activeTraffic) {
-        engine::Object* o = handle.get();
-        auto* traffic = o ? o->get<TrafficScript>() : nullptr;
-        if (traffic && !traffic->isDestroyed() &&
-            engine::sqrLength(o->transform().position() - at) < reach * reach) {
-            entry.traffic.push_back(o);
-        }
-    }
-    for (const auto& handle : pTrackManager->destructibles) {
-        engine::Object* o = handle.get();
-        auto* prop = o ? o->get<DestructibleScript>() : nullptr;
-        if (prop && !prop->isBroken() &&
-            engine::sqrLength(o->transform().position() - at) < reach * reach) {
-            entry.props.push_back(o);
-        }
-    }
-    pActionBlasts.push_back(std::move(entry));
-}
-
-void CarScript::pCountActionBlasts() {
-    for (size_t i = pActionBlasts.size(); i-- > 0;) {
-        pActionBlast& entry = pActionBlasts[i];
-        ExplosionScript* blast = entry.blast.get();
-        if (blast != nullptr && blast->progress() < 1.0f) {
-            continue;
-        }
-        for (const auto& handle : entry.traffic) {
-            engine::Object* o = handle.get();
-            auto* traffic = o ? o->get<TrafficScript>() : nullptr;
-            if (o == nullptr || (traffic && traffic->isDestroyed())) {
-                ++actionWrecks;
-            }
-        }
-        for (const auto& handle : entry.props) {
-            engine::Object* o = handle.get();
-            auto* prop = o ? o->get<DestructibleScript>() : nullptr;
-            if (o == nullptr || (prop && prop->isBroken())) {
-                ++actionWrecks;
-            }
-        }
-        pActionBlasts.erase(pActionBlasts.begin() + static_cast<std::ptrdiff_t>(i));
-    }
-}
-
-void CarScript::pUpdateWheels() {
-    const CarData& cd = *carData;
-    const float cs = cd.currentSpeed;
-    float A = -1;
-    if (cs > 0.1f && cs < 20 && cd.forwardKey && cd.accelerationGain > 1.5f) {
-        A = 1 - std::min(cs * 0.025f, 1.0f);
-    }
-    float D = -1;
-    if (std::abs(cs) > 2.5f && cd.driftKey) {
-        D = std::min(engine::length(pRigidBody()->angularVelocity()) * 0.75f, 1.0f);
-    }
-    const float R = std::clamp(std::clamp(A, 0.0f, 1.0f) + std::max(D, 0.0f), 0.0f, 1.0f);
-    const bool skidding = !(D < 0.01f && A < 0.01f);
-    Skidmarks* marks = pSkidmarks.get();
-    pTyreSkid = 0;
-
-    for (int i = 0; i < 4; ++i) {
-        engine::Object* wheel = pWheels[i].get();
-        if (!wheel) {
-            continue;
-        }
-        engine::Transform& wt = wheel->transform();
-        const float yaw = i < 2 ? pVehicleWheelTurn * cd.vehicleMaxWheelTurn + 180 : 180;
-        wt.setLocalRotation(engine::euler(pVehicleWheelSpin, yaw, 0));
-        Vec3 lp = wt.localPosition();
-        lp.y = cd.wheelRadius + std::min(pWheelOffset[i] * 0.5f, cd.maximumWheelOffset);
-        wt.setLocalPosition(lp);
-
-        engine::ParticleSystem* smoke = pWheelSmoke_PS[i].get();
-        if (pWheelOnGround[i]) {
-            const Vec3 c = wt.position() - Vec3(0, cd.wheelRadius, 0);
-            auto mark = [&](float anIntensity) {
-                if (marks) {
-                    marks->markWidth = cd.wheelWidth;
-                    pWheelLastSkidMark[i] =
-                        marks->AddSkidMark(c, pWheelNormals[i], anIntensity, pWheelLastSkidMark[i]);
-                } else {
-                    pWheelLastSkidMark[i] = -1;
-                }
-            };
-            if (i < 2) {
-                if (D > -0.01f) {
-                    mark(D);
-                } else {
-                    pWheelLastSkidMark[i] = -1;
-                }
-            } else if (!skidding) {
-                pWheelLastSkidMark[i] = -1;
-                if (smoke) {
-                    smoke->emissionEnabled = false;
-                }
-            } else {
-                if (smoke) {
-                    smoke->emissionEnabled = pDriveOnGround == pGroundType::ASPHALT;
-                    if (smoke->emissionEnabled) {
-                        smoke->rateOverTime = std::clamp(cs, 25.0f, 100.0f);
-                        smoke->startSize = std::clamp(cs * 0.25f, 7.0f, 10.0f);
-                    }
-                }
-                mark(R);
-                pTyreSkid = std::max(pTyreSkid, R);
-            }
-        } else {
-            pWheelLastSkidMark[i] = -1;
-            if (i >= 2 && smoke) {
-                smoke->emissionEnabled = false;
-            }
-        }
-    }
-}
-
-void CarScript::pUpdateEngineSound() {
-    const float p = std::abs(carData->currentSpeedPerc);
-    if (auto* idle = pEngineStationary.get()) {
-        idle->setVolume(std::clamp(1 - p, 0.0f, 1.0f) * 0.75f);
-    }
-    engine::AudioSource* driving = pEngineTopSpeed.get();
-    if (!driving) {
-        return;
-    }
-    driving->setVolume(std::min(p, 1.0f) * 0.75f);
-    if (p <= 0.8f) {
-        driving->setPitch(std::max(p, 0.5f));
-    } else {
-        pTopSpeedFluctuation += pTopSpeedFluctuation < pTopSpeedFluctuationGoal ? 0.009f : -0.009f;
-        if (std::abs(pTopSpeedFluctuation - pTopSpeedFluctuationGoal) < 0.01f) {
-            pTopSpeedFluctuationGoal = engine::Random::global().range(-0.05f, 0.05f);
-        }
-        driving->setPitch(0.8f + (p - 0.8f) * 2 + pTopSpeedFluctuation);
-    }
-}
-
-namespace {
-void StartLoop(engine::AudioSource* aSource) {
-    if (aSource && !aSource->enabled()) {
-        aSource->setEnabled(true); // a looping source starts as it comes alive
-        if (!aSource->isPlaying()) {
-            aSource->play();
-        }
-    }
-}
-void StopLoop(engine::AudioSource* aSource) {
-    if (aSource && aSource->enabled()) {
-        aSource->setEnabled(false);
-        aSource->stop();
-    }
-}
-} // namespace
-
-void CarScript::pUpdateLoops() {
-    const CarData& cd = *carData;
-    const float p = std::abs(cd.currentSpeedPerc);
-    const bool keys = (cd.driftKey || (cd.currentSpeedPerc > 0.05f && cd.backwardKey) ||
-                       (cd.currentSpeedPerc < -0.05f && cd.forwardKey)) &&
-                      p > 0.05f;
-    // The tyres squeal too whenever they lay marks (a wheel-spinning launch), as
-    // loud as the marks are dark.
-    const bool marks = pTyreSkid > 0.05f;
-    const bool skid = (keys || marks) && !pDestroyed && pHovering;
-    if (skid) {
-        StartLoop(pSkidSound.get());
-        if (engine::AudioSource* s = pSkidSound.get()) {
-            s->setVolume(keys ? kSkidVolume : kSkidVolume * std::clamp(pTyreSkid, 0.4f, 1.0f));
-        }
-    } else {
-        StopLoop(pSkidSound.get());
-    }
-    if (engine::AudioSource* rolling = pCarAsphalt.get()) {
-        if (pHovering && pDriveOnGround == pGroundType::ASPHALT) {
-            if (!rolling->isPlaying()) {
-                rolling->setEnabled(true);
-                rolling->play();
-            }
-            rolling->setVolume(std::min(2 * p, 1.0f));
-        } else if (!pHovering && rolling->isPlaying()) {
-            rolling->setEnabled(false);
-            rolling->stop();
-        }
-    }
+    pActionBlasts.Track(*aBlast, pTrackManager->activeTraffic, pTrackManager->destructibles);
 }
 
 void CarScript::pUpdateScraping(float aDeltaTime) {
@@ -939,39 +671,14 @@ void CarScript::pUpdateScraping(float aDeltaTime) {
         engine::RigidBody* rb = pRigidBody();
         p = rb ? engine::length(rb->velocity()) * carData->vehicleMaxSpeedInv : 0.0f;
     }
-    const bool scraping = pColliding && (!pDestroyed || p > 0.05f);
-    pSlidingTime += scraping ? aDeltaTime : -aDeltaTime;
-    engine::AudioSource* slide = pCarSlide.get();
-    if (pSlidingTime < 0) {
-        pSlidingTime = 0;
-        StopLoop(slide);
-    }
-    if (pSlidingTime > 0.3f) {
-        StartLoop(slide);
-        pSlidingTime = 0.3f;
-    }
-    if (pSlidingTime < 0.1f) {
-        StopLoop(slide);
-    }
-    if (slide && slide->enabled()) {
-        slide->setVolume(std::min(3 * p, 1.0f));
-    }
+    pSounds.UpdateScraping(aDeltaTime, p, pColliding && (!pDestroyed || p > 0.05f));
 }
 
-void CarScript::pUpdateAirTimeAndBonuses(float aDeltaTime) {
-    const bool grounded = pDestroyed || pHovering || pColliding;
-    const Vec3 position = object().transform().position();
-
-    if (grounded) {
+void CarScript::pUpdateAirTime(float aDeltaTime, bool aGrounded) {
+    if (aGrounded) {
         if (pAirTime >= 0) {
             if (pAirTime >= 1) {
-                for (auto* loop :
-                     {pEngineStationary.get(), pEngineTopSpeed.get(), pCarAsphalt.get()}) {
-                    if (loop) {
-                        loop->setEnabled(true);
-                        loop->play();
-                    }
-                }
+                pSounds.SetDriveLoops(true);
                 if (pTrackManager) {
                     pTrackManager->NotifyAirTimeEnd();
                 }
@@ -991,22 +698,20 @@ void CarScript::pUpdateAirTimeAndBonuses(float aDeltaTime) {
             if (pTrackManager) {
                 pTrackManager->NotifyAirTimeStart();
             }
-            for (auto* loop : {pEngineStationary.get(), pEngineTopSpeed.get(), pCarAsphalt.get()}) {
-                if (loop) {
-                    loop->setEnabled(false);
-                    loop->stop();
-                }
-            }
+            pSounds.SetDriveLoops(false);
         }
     }
+}
 
-    if (grounded && pJumpdistanceBonusPos.y >= -999) {
+void CarScript::pUpdateBonuses(float aDeltaTime, bool aGrounded, engine::Vec3 aPosition) {
+    const Vec3 position = aPosition;
+    if (aGrounded && pJumpdistanceBonusPos.y >= -999) {
         const float distance = engine::distance(pJumpdistanceBonusPos, position);
         pJumpdistanceBonusPos = Vec3(-1000);
         if (pTrackManager) {
             pTrackManager->NotifyJumpdistanceEnd(distance);
         }
-    } else if (!grounded && pJumpdistanceBonusPos.y < -999) {
+    } else if (!aGrounded && pJumpdistanceBonusPos.y < -999) {
         pJumpdistanceBonusPos = position;
     }
 
@@ -1133,8 +838,8 @@ void CarScript::onContactBegin(const engine::Contact& aContact) {
             shake.intensity = 0.75f;
         }
         pAddCameraShake(shake);
-        if (damage > 0.75f && pHoodSmoke) {
-            pHoodSmoke->play();
+        if (damage > 0.75f) {
+            pWreck.HoodSmoke(true);
         }
         if (damage >= 1) {
             ExplodeCar();
@@ -1173,35 +878,7 @@ void CarScript::onContactPersist(const engine::Contact& aContact) {
 }
 
 void CarScript::updateCarDamageVisuals() {
-    const int stage = damage < 0.4f ? 0 : damage < 0.6f ? 1 : damage < 0.8f ? 2 : 3;
-    if (engine::Material* own = pBodyOwnMaterial()) {
-        own->setTexture("_Damage", vehicleres::LoadTexture(
-                                       runtime(), "_BaseMap" + std::to_string(stage) + "_Texture"));
-    }
-    if (stage == 0 || !carData) {
-        return;
-    }
-    const DicEntryPtr& list = carData->damageDebrisDict.at("DamageDebris" + std::to_string(stage));
-    engine::RigidBody* rb = pRigidBody();
-    engine::Random& random = engine::Random::global();
-    for (const DicEntryPtr& name : list->l()) {
-        for (FallOffPartScript* part : object().getInSelfAndDescendants<FallOffPartScript>(true)) {
-            if (part->object().name() != name->s() || part->tHit) {
-                continue;
-            }
-            if (name->s().find("Glass") != std::string::npos) {
-                runtime().destroy(&part->object());
-                continue;
-            }
-            engine::Object& piece = part->object();
-            part->DisconnectFromVehicle(true);
-            if (auto* body = piece.get<engine::RigidBody>()) {
-                body->setVelocity((rb ? rb->velocity() : Vec3(0)) + Vec3(0, 15, 0) +
-                                  random.insideUnitSphere() * 15.0f);
-                body->setAngularVelocity(random.insideUnitSphere() * 5.0f);
-            }
-        }
-    }
+    pWreck.ShowDamage(runtime(), object(), pBodyOwnMaterial(), damage, carData.get(), pRigidBody());
 }
 
 void CarScript::ExplodeCar() {
@@ -1224,24 +901,7 @@ void CarScript::ExplodeCar() {
     }
     const Vec3 position = car.transform().position();
     const float crashTime = SharedFloat({"Misc", "CrashTimeDuration"});
-    engine::Object* blast =
-        vehicleres::Spawn(rt, "CarExplosionDetonator" + std::to_string(detonatorLevel));
-    blast->transform().setPosition(position + Vec3(0, halfHeight, 0));
-    // The bursts burn as hard as the wreck flies.
-    for (size_t i = 0; i < blast->childCount(); ++i) {
-        engine::Object* child = blast->child(i);
-        if (child->name().find("Burst") != std::string::npos) {
-            auto* rate = child->add<ExplosionRateScript>();
-            rate->attachedObject = &car;
-            rate->duration = crashTime;
-        }
-    }
-    blast->setParent(&car);
-    for (auto* ps : blast->getInSelfAndDescendants<engine::ParticleSystem>(true)) {
-        if (!ps->isPlaying()) {
-            ps->play(false);
-        }
-    }
+    CarWreck::SetOffBlast(rt, car, detonatorLevel, position + Vec3(0, halfHeight, 0), crashTime);
 
     if (rb) {
         rb->addForce(Vec3(0, 1125 * rb->mass, 0));
@@ -1254,21 +914,12 @@ void CarScript::ExplodeCar() {
         pTrackManager->explosionManager->AddExplosionNoShockwave(
             position + Vec3(0, 0.1f, 0), pDetonatorRange * carData->explosionRange);
     }
-
-    for (auto* loop : {pEngineStationary.get(), pEngineTopSpeed.get()}) {
-        if (loop) {
-            loop->setVolume(0);
-        }
-    }
-    pSlidingTime = 0;
-    StopLoop(pCarSlide.get());
+    pSounds.Silence();
 
     if (auto* cube = car.get<CarCubeMap>()) {
         cube->setEnabled(false);
     }
-    if (pHoodSmoke) {
-        pHoodSmoke->stop();
-    }
+    pWreck.HoodSmoke(false);
     pNitroTimeLeft = -1;
     doExhaustNitroParticles(false);
     pInvincibilityTime = -1;
@@ -1278,18 +929,9 @@ void CarScript::ExplodeCar() {
         car.broadcast("ChangeMaterial", r->ownMaterial());
     }
     pDetachParts = true;
-    engine::Object* light = rt.createObject("Light");
-    light->transform().setPosition(position);
-    light->add<ExplosionLightScript>()->Init(&car, crashTime + 1.5f,
-                                             static_cast<float>(detonatorLevel) * 5 + 20);
+    CarWreck::LightUp(rt, car, position, crashTime, detonatorLevel);
     ExplodeCarSpecific();
-
-    CameraShake shake;
-    shake.duration = 1;
-    shake.fallOff = 0.5f;
-    shake.intensity = static_cast<float>(detonatorLevel) + 5;
-    shake.fallOffInv = 2;
-    pAddCameraShake(shake);
+    pAddCameraShake(WreckShake(detonatorLevel));
     if (pTrackManager) {
         pTrackManager->NotifyCarExploded(this);
     }
@@ -1307,62 +949,11 @@ void CarScript::DetachVehicleParts() {
     if (engine::Material* shared = pBodySharedMaterial()) {
         wreckTexture = shared->texture("_BaseMap");
     }
-
+    // The tank's wheels sit inside its tracks: they stay on.
     if (carData && carData->carName != "Tank") {
-        for (size_t i = 0; i < pWheels.size(); ++i) {
-            engine::Object* wheel = pWheels[i].get();
-            if (!wheel || !wheel->parent()) {
-                continue;
-            }
-            wheel->setParent(nullptr);
-            auto* mc = wheel->add<engine::MeshCollider>();
-            mc->convex = true;
-            auto material = std::make_shared<engine::PhysicsMaterial>();
-            material->staticFriction = 1;
-            material->dynamicFriction = 1;
-            material->bounciness = 0.8f;
-            material->frictionCombine = engine::CombineMode::Maximum;
-            material->bounceCombine = engine::CombineMode::Maximum;
-            mc->material = material;
-            auto* body = wheel->add<engine::RigidBody>();
-            body->interpolate = true;
-            body->continuousCollision = true;
-            body->mass = 20;
-            body->setVelocity(carVelocity * 0.75f + Vec3(0, 20, 0) +
-                              random.insideUnitSphere() * 15.0f);
-            body->addTorque(random.onUnitSphere() * 5000.0f, engine::ForceMode::Impulse);
-            if (engine::Renderer* r = wheel->get<engine::Renderer>()) {
-                if (auto m = r->sharedMaterial()) {
-                    m->setTexture("_BaseMap", wreckTexture);
-                }
-            }
-            if (i >= 2) {
-                if (engine::ParticleSystem* smoke = pWheelSmoke_PS[i].get()) {
-                    smoke->emissionEnabled = false;
-                }
-            }
-        }
+        pWheelSet.KnockOff(pWheels, carVelocity, wreckTexture, random);
     }
-
-    for (FallOffPartScript* part : object().getInSelfAndDescendants<FallOffPartScript>(true)) {
-        if (part->tHit) {
-            continue;
-        }
-        engine::Object& piece = part->object();
-        part->DisconnectFromVehicle(true);
-        if (auto* body = piece.get<engine::RigidBody>()) {
-            body->setVelocity(carVelocity + random.insideUnitSphere() * 15.0f);
-            body->setAngularVelocity(random.insideUnitSphere() * 5.0f);
-        }
-        Vec3 centre = piece.transform().position();
-        if (engine::Renderer* r = piece.get<engine::Renderer>()) {
-            centre = r->bounds().center;
-        }
-        engine::Object* fire = vehicleres::Spawn(rt, "CarDebrisExplosion_PS");
-        fire->transform().setPosition(centre);
-        fire->setParent(&piece);
-        vehicleres::ParticlesOf(*fire, "CarDebrisExplosion_PS").play();
-    }
+    CarWreck::DropParts(rt, object(), carVelocity, random);
 }
 
 void CarScript::EndBonuses() {
@@ -1397,25 +988,7 @@ void CarScript::RestoreCar(bool aResetOnTrack) {
     if (engine::Material* shared = pBodySharedMaterial()) {
         shared->setTexture("_BaseMap", skin);
     }
-    for (size_t i = 0; i < pWheels.size(); ++i) {
-        engine::Object* wheel = pWheels[i].get();
-        if (!wheel) {
-            continue;
-        }
-        if (auto* mc = wheel->get<engine::MeshCollider>()) {
-            runtime().destroy(mc);
-        }
-        if (auto* body = wheel->get<engine::RigidBody>()) {
-            runtime().destroy(body);
-        }
-        wheel->setParent(&object(), false);
-        wheel->transform().setLocalPosition(pWheelLocalPositions[i]);
-        if (engine::Renderer* r = wheel->get<engine::Renderer>()) {
-            if (auto m = r->sharedMaterial()) {
-                m->setTexture("_BaseMap", skin);
-            }
-        }
-    }
+    pWheelSet.PutBack(pWheels, object(), runtime(), skin);
     pDestroyed = false;
     if (aResetOnTrack) {
         ResetCar();
@@ -1428,9 +1001,7 @@ void CarScript::RepairCar() {
     }
     damage = 0;
     updateCarDamageVisuals();
-    if (pHoodSmoke) {
-        pHoodSmoke->stop();
-    }
+    pWreck.HoodSmoke(false);
 }
 
 void CarScript::ShareMaterialsToChildrenGeneric() {
@@ -1591,64 +1162,20 @@ std::shared_ptr<engine::Texture> CarScript::getCarTexture() const {
                                                   "_Texture");
 }
 
-// ---------------------------------------------------------------- exhausts
+// ---------------------------------------------------------------- exhausts and sounds
 
 void CarScript::doExhaustNitroParticles(bool aStart) {
-    if (pExhaustNitroPSList.empty()) {
-        return;
-    }
-    if (aStart) {
-        for (auto& flame : pExhaustNitroPSList) {
-            if (flame) {
-                flame->play();
-            }
-        }
-    } else if (pExhaustNitroPSList.front() && pExhaustNitroPSList.front()->isPlaying()) {
-        for (auto& flame : pExhaustNitroPSList) {
-            if (flame) {
-                flame->stop();
-            }
-        }
-    }
+    pExhausts.Nitro(aStart);
 }
 
 void CarScript::updateExhaustNitroParticles() {
-    if (pExhaustNitroPSList.empty() || !pExhaustNitroPSList.front() ||
-        !pExhaustNitroPSList.front()->isPlaying()) {
-        return;
-    }
-    for (auto& flame : pExhaustNitroPSList) {
-        if (flame) {
-            flame->startSpeed = pNitroStartSpeed + carData->nitroIntensity;
-            flame->startSize = 0.2f;
-        }
-    }
+    pExhausts.UpdateNitro(carData->nitroIntensity);
 }
 
 void CarScript::doExhaustParticles() {
-    if (pExhaustPSList.empty()) {
-        return;
-    }
-    if (!pExhaustNitroPSList.empty() && pExhaustNitroPSList.front() &&
-        pExhaustNitroPSList.front()->isPlaying()) {
-        return;
-    }
-    for (auto& puff : pExhaustPSList) {
-        if (puff) {
-            puff->play();
-        }
-    }
+    pExhausts.Puff(pExhaustPSList);
 }
 
 void CarScript::playCarAcceleration() {
-    GlobalAudio* audio = Audio();
-    if (!audio) {
-        return;
-    }
-    const std::string name = carData->carType == "Tank" ? std::string("TruckStartAccelerate_SFX")
-                                                        : carData->carType + "StartAccelerate_SFX";
-    if (engine::AudioSource* s = audio->PlaySFX(name)) {
-        pPlayAccelSound = s->clip ? s->clip->length() * 0.5f : 0.0f;
-        s->setMinDistance(20);
-    }
+    pSounds.PlayAcceleration(Audio(), carData->carType);
 }

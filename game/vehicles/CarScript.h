@@ -3,8 +3,11 @@
 // pushes the body for throttle, brake, steering, grip, drag and drift (the
 // wheels are only drawn). In air time and crash time the keys bend the car's
 // horizontal velocity towards a camera-relative direction instead. It also
-// carries damage and the wreck, the power-ups and gadgets, nitro, the wheel
-// visuals, skid marks, tyre smoke, exhausts and the car's sounds.
+// carries damage and the wreck, the power-ups and gadgets and nitro. It owns
+// the helpers that do the rest: the wheels (suspension rays, wheel models,
+// skid marks, tyre smoke: CarWheels), the exhausts (CarExhausts), the car's
+// loops (CarSounds), what damage does to the model (CarWreck) and the count
+// of what its action's blasts wreck (ActionBlastTally).
 // The vehicle types (MustangScript, ...) derive from it and fill the virtual
 // hooks. Not the input (InputMnager writes the key flags in carData) and not
 // the run's phases (TrackManager).
@@ -14,6 +17,11 @@
 #include "engine/core/Contact.h"
 #include "engine/core/Handle.h"
 #include "engine/core/Math.h"
+#include "game/vehicles/ActionBlastTally.h"
+#include "game/vehicles/CarExhausts.h"
+#include "game/vehicles/CarSounds.h"
+#include "game/vehicles/CarWheels.h"
+#include "game/vehicles/CarWreck.h"
 
 #include <array>
 #include <memory>
@@ -153,14 +161,10 @@ protected:
     engine::Handle<engine::Object> pCarBody;
     engine::Handle<Skidmarks> pSkidmarks;
 
-    // Wheels: 0 left-front, 1 right-front, 2 left-back, 3 right-back.
+    // Wheels: 0 left-front, 1 right-front, 2 left-back, 3 right-back; their
+    // rays, places and marks are pWheelSet's.
     std::vector<engine::Handle<engine::Object>> pWheels;
-    std::vector<engine::Vec3> pWheelLocalPositions;
-    std::vector<engine::Vec3> pWheelRayPositions; // body-local ray points
-    std::vector<float> pWheelOffset;              // m of spring compression, 0 on a miss
-    std::array<bool, 4> pWheelOnGround{};         // touching static ground
-    std::array<engine::Vec3, 4> pWheelNormals{engine::Vec3(0, 1, 0), engine::Vec3(0, 1, 0),
-                                              engine::Vec3(0, 1, 0), engine::Vec3(0, 1, 0)};
+    CarWheels pWheelSet;
 
     // Body frame and handling state.
     engine::Vec3 pBodyUpVector{0};
@@ -191,25 +195,11 @@ protected:
     float pSpeedBonusTime = -1.0f;  // s
     float pJumpheightBonus = -1.0f; // m, highest y of this jump
 
-    // Wheel visuals, skid marks, exhausts and sounds.
-    std::array<int, 4> pWheelLastSkidMark{-1, -1, -1, -1};
-    std::array<engine::Handle<engine::ParticleSystem>, 4> pWheelSmoke_PS{};
+    // Steering, exhausts and sounds.
     float pVehicleWheelTurn = 0.0f;
-    float pVehicleWheelSpin = 0.0f; // degrees
-    float pNitroStartSize = -1.0f;
-    float pNitroStartSpeed = -1.0f;
-    std::vector<engine::Handle<engine::ParticleSystem>> pExhaustPSList;
-    std::vector<engine::Handle<engine::ParticleSystem>> pExhaustNitroPSList;
-    engine::Handle<engine::AudioSource> pEngineStationary;
-    engine::Handle<engine::AudioSource> pEngineTopSpeed;
-    float pTopSpeedFluctuation = 0.0f;
-    float pTopSpeedFluctuationGoal = 0.0f;
-    float pPlayAccelSound = 0.0f; // s
-    engine::Handle<engine::AudioSource> pSkidSound;
-    engine::Handle<engine::AudioSource> pCarAsphalt;
-    engine::Handle<engine::AudioSource> pCarSlide;
-    float pSlidingTime = 0.0f; // s
-    float pTyreSkid = 0.0f;    // strongest mark a rear wheel on the ground lays this frame
+    std::vector<engine::Handle<engine::ParticleSystem>> pExhaustPSList; // the puffs
+    CarExhausts pExhausts;
+    CarSounds pSounds;
 
     // Damage, power-ups and wreck.
     float pImmuneTime = 0.0f; // s
@@ -224,8 +214,7 @@ protected:
     float pDetonatorRange = 0.0f;
     bool pDestroyed = false;
     bool pDetachParts = false;
-    engine::Handle<engine::ParticleSystem> pHoodSmoke;
-    engine::Handle<engine::Object> pSmokeDummy;
+    CarWreck pWreck; // hood smoke, damage stages, loose parts, the blast
     float pSparkPSTime = -0.1f;
     float pPulseBurstsTime = -1.0f;
     float pTimeTillNextPulse = 2.0f;
@@ -236,27 +225,31 @@ protected:
     void FixedUpdateCrashOrAirTime();
 
 private:
-    // What one action blast may wreck: whole traffic and props within its reach when it went off.
-    struct pActionBlast {
-        engine::Handle<ExplosionScript> blast;
-        std::vector<engine::Handle<engine::Object>> traffic;
-        std::vector<engine::Handle<engine::Object>> props;
-    };
-    std::vector<pActionBlast> pActionBlasts;
-    void pCountActionBlasts();
+    ActionBlastTally pActionBlasts; // what the action's blasts wreck, into actionWrecks
 
     void updateCarDamageVisuals();
     void DetachVehicleParts();
 
     // Set-up pieces.
-    void pSetUpExhausts();
-    void pSetUpSounds();
-    void pSetUpTyreSmoke();
+    engine::RigidBody& pSetUpBody();
+    void pTakeSettings();
+    void pSetUpMass(engine::RigidBody& aBody);
+    void pSetLayers();
+    // Physics-step pieces, on the ground.
+    void pApplyThrottle(engine::RigidBody& aBody, float aSpeed, float aGrounded);
+    void pApplySteering(engine::RigidBody& aBody, float aSpeed, float aGrounded,
+                        engine::Vec3 aSpin);
+    void pApplyGrip(engine::RigidBody& aBody, float aSpeed, float aGrounded);
+    void pApplyPitch(engine::RigidBody& aBody);
+    void pCheckUpsideDown();
     // Per-frame pieces.
-    void pUpdateWheels();
-    void pUpdateEngineSound();
-    void pUpdateLoops();
-    void pUpdateAirTimeAndBonuses(float aDeltaTime);
+    void pUpdateSteering(float aDeltaTime);
+    void pUpdateNitro(float aDeltaTime);
+    void pUpdateHandling(float aTimeScale);
+    void pUpdateSounds(float aDeltaTime);
+    void pUpdateAirTime(float aDeltaTime, bool aGrounded);
+    void pUpdateBonuses(float aDeltaTime, bool aGrounded, engine::Vec3 aPosition);
+    void pUpdateTimers(float aDeltaTime);
     void pUpdatePowerUps(float aDeltaTime);
     void pUpdateScraping(float aDeltaTime);
     void pSetTint(const engine::Color& aColor);

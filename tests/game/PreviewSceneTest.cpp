@@ -9,6 +9,7 @@
 #include "engine/core/Runtime.h"
 #include "engine/render/Camera.h"
 #include "engine/render/RenderSystem.h"
+#include "support/TestApp.h"
 
 #include <gtest/gtest.h>
 
@@ -53,13 +54,7 @@ TEST(PreviewScene, FramesTheModelsBoundsAndPlaysItsAnimation) {
     for (auto [name, edge] : {std::pair{"Tiny", 0.05f}, std::pair{"Huge", 400.0f}}) {
         SCOPED_TRACE(name);
         Runtime rt;
-        AppOptions o;
-        o.mode = AppOptions::Mode::Offscreen;
-        o.width = kW;
-        o.height = kH;
-        o.audio = "none";
-        App app(o);
-        app.start(rt);
+        auto app = testsupport::StartOffscreen(rt, kW, kH);
         writeBox(name, edge);
         rt.resources().addRoot(gltf_fixture::dir("preview"));
         ASSERT_TRUE(RegisterPreviewScene(rt, std::string("Prefabs/") + name, ""));
@@ -85,7 +80,7 @@ TEST(PreviewScene, FramesTheModelsBoundsAndPlaysItsAnimation) {
         Object* marker = rt.find("Marker");
         ASSERT_NE(marker, nullptr);
         EXPECT_GT(marker->transform().localPosition().y, 0.1f); // the clip plays
-        app.stop(rt);
+        app->stop(rt);
     }
 }
 

@@ -14,6 +14,7 @@
 #include <BulletCollision/CollisionDispatch/btManifoldResult.h>
 
 #include <algorithm>
+#include <cstring>
 
 namespace engine::physics {
 
@@ -28,6 +29,54 @@ constexpr float kSleepLinear = 0.1f;
 constexpr float kSleepAngular = 0.1f;
 // Convex hulls keep a thin skin: the solver's default would make bodies float.
 constexpr float kHullMargin = 0.005f;
+
+// The walks over bodies and contacts stall on memory, one record after another:
+// asking for the records a few places ahead lets the loads overlap. Only a hint:
+// it changes no result.
+constexpr size_t kAhead = 8;
+
+void prefetch(const void* p, size_t bytes = 64) {
+    const char* c = static_cast<const char*>(p);
+    for (size_t at = 0; at < bytes; at += 64) {
+        __builtin_prefetch(c + at);
+    }
+}
+
+// A body's records that integration and write-back read.
+void prefetchBody(const BodyProxy* b) {
+    prefetch(b->solver, 320); // pose, activation
+    prefetch(&b->solver->getLinearVelocity(), 128);
+    prefetch(&b->solver->getInvInertiaTensorWorld(), 64);
+}
+
+// Where a solver object keeps its user pointer (found once: the field is private).
+size_t userPointerOffset() {
+    static const size_t offset = [] {
+        btCollisionObject probe;
+        int marker = 0;
+        probe.setUserPointer(&marker);
+        const auto* bytes = reinterpret_cast<const unsigned char*>(&probe);
+        void* value = &marker;
+        for (size_t at = 0; at + sizeof(void*) <= sizeof(probe); at += alignof(void*)) {
+            if (std::memcmp(bytes + at, &value, sizeof(void*)) == 0) {
+                return at;
+            }
+        }
+        return size_t{0};
+    }();
+    return offset;
+}
+
+void prefetchUserPointer(const btCollisionObject* o) {
+    prefetch(reinterpret_cast<const char*>(o) + userPointerOffset());
+}
+
+// Where the manifold keeps its bodies and point count: at its end.
+void prefetchManifold(const btPersistentManifold* m) {
+    const char* end = reinterpret_cast<const char*>(m + 1);
+    prefetch(end - 128, 128);
+    prefetch(m, 192); // the first point
+}
 
 uint64_t pairKey(uint32_t a, uint32_t b) {
     if (a > b) {
@@ -196,17 +245,32 @@ static void limitSpin(btRigidBody& body, float maxAngularVelocity) {
 
 void DynamicsWorld::integrateTransforms(btScalar timeStep) {
     btTransform predicted;
-    for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
+    const int count = m_nonStaticRigidBodies.size();
+    for (int i = 0; i < count; ++i) {
+        // Far ahead: sleeping bodies in the list cost one look each.
+        if (i + 16 < count) {
+            const btRigidBody* ahead = m_nonStaticRigidBodies[i + 16];
+            prefetch(ahead, 320);
+            prefetchUserPointer(ahead);
+            prefetch(&ahead->getAngularVelocity(), 64);
+        }
+        if (i + 8 < count) {
+            if (const ObjectTag* t = tagOf(m_nonStaticRigidBodies[i + 8]); t && t->body) {
+                prefetch(t->body);
+            }
+        }
         btRigidBody* body = m_nonStaticRigidBodies[i];
         body->setHitFraction(1);
         if (!body->isActive() || body->isStaticOrKinematicObject()) {
             continue;
         }
         const ObjectTag* tag = tagOf(body);
-        const BodyProxy* proxy = tag ? tag->body : nullptr;
+        BodyProxy* proxy = tag ? tag->body : nullptr;
         if (proxy) {
             // The angular limit holds after the solver too.
             limitSpin(*body, proxy->spinLimit);
+            // Awake now, perhaps woken by what it touches in this step.
+            pImpl.noteAwake(*proxy);
         }
         body->predictIntegratedTransform(timeStep, predicted);
         btScalar motion = (predicted.getOrigin() - body->getWorldTransform().getOrigin()).length2();
@@ -399,7 +463,12 @@ void WorldImpl::wakeAround(const btVector3& lo, const btVector3& hi) {
         bool process(const btBroadphaseProxy* proxy) override {
             auto* o = static_cast<btCollisionObject*>(proxy->m_clientObject);
             if (btRigidBody* rb = btRigidBody::upcast(o); rb && !rb->isStaticOrKinematicObject()) {
-                rb->activate(true);
+                const ObjectTag* t = tagOf(rb);
+                if (t && t->body) {
+                    t->world->wake(*t->body);
+                } else {
+                    rb->activate(true);
+                }
             }
             return true;
         }
@@ -525,6 +594,8 @@ void WorldImpl::add(RigidBody* b) {
     p->currentRotation = p->previousRotation = t.rotation();
     rb.setWorldTransform(bt(p->currentPosition, p->currentRotation));
     p->lastWriteCount = t.writeCount();
+    pTransformOffset = static_cast<size_t>(reinterpret_cast<const char*>(&b->transform()) -
+                                           reinterpret_cast<const char*>(&b->object()));
     p->seq = pNextSeq++;
     p->forced = true; // forces added before it joined act in its first step
     b->pProxy = p.get();
@@ -534,6 +605,7 @@ void WorldImpl::add(RigidBody* b) {
     bodyList.push_back(p.get());
     queue(*p);
     BodyProxy* added = p.get();
+    noteAwake(*added);
     bodies[b] = std::move(p);
     queueBelow(b->object());
     if (hasBodyBelow(b->object(), added)) {
@@ -971,7 +1043,7 @@ void WorldImpl::pRebuildBody(BodyProxy& b) {
     }
     b.inWorld = true;
     b.compoundDirty = false;
-    rb.activate(true);
+    wake(b);
 }
 
 void WorldImpl::teleport(BodyProxy& b, Vec3 position, const Quat& rotation) {
@@ -990,7 +1062,7 @@ void WorldImpl::teleport(BodyProxy& b, Vec3 position, const Quat& rotation) {
         world->updateSingleAabb(b.rb.get());
     }
     if (b.inWorld) {
-        b.rb->activate(true);
+        wake(b);
     }
     for (ColliderProxy* c : b.members) {
         if (c->objectInWorld) {
@@ -1162,6 +1234,17 @@ void WorldImpl::pClearQueues() {
     pQueuedBodies.clear();
 }
 
+// Parents first: the list is in depth order, a new one goes last of its depth.
+void WorldImpl::pListNested(BodyProxy& b) {
+    if (b.inNested) {
+        return;
+    }
+    b.inNested = true;
+    auto at = std::upper_bound(pNested.begin(), pNested.end(), b.depth,
+                               [](int depth, const BodyProxy* x) { return depth < x->depth; });
+    pNested.insert(at, &b);
+}
+
 void WorldImpl::pPlaceInTree(BodyProxy& b) {
     b.placed = true;
     b.depth = 0;
@@ -1194,6 +1277,16 @@ void WorldImpl::pSortLists() {
         pPlaceInTree(*b);
     }
     std::stable_sort(bodyList.begin(), bodyList.end(), shallower);
+    for (BodyProxy* b : pNested) {
+        b->inNested = false;
+    }
+    pNested.clear();
+    for (BodyProxy* b : bodyList) {
+        if (b->hasBodyAncestor) {
+            b->inNested = true;
+            pNested.push_back(b);
+        }
+    }
     pSortedBodies = bodyList.size();
     listsDirty = false;
 }
@@ -1206,6 +1299,11 @@ void WorldImpl::pPlaceAddedBodies() {
         pPlaceInTree(**it);
     }
     std::stable_sort(middle, bodyList.end(), shallower);
+    for (auto it = middle; it != bodyList.end(); ++it) {
+        if ((*it)->hasBodyAncestor) {
+            pListNested(**it);
+        }
+    }
     std::inplace_merge(bodyList.begin(), middle, bodyList.end(), shallower);
     pSortedBodies = bodyList.size();
 }
@@ -1225,6 +1323,8 @@ void WorldImpl::pForgetDead() {
         pSortedBodies -= deadSorted;
         std::erase_if(bodyList, [](const BodyProxy* b) { return b->dead; });
         std::erase_if(pDraw, [](const BodyProxy* b) { return b->dead; });
+        std::erase_if(pActive, [](const BodyProxy* b) { return b->dead; });
+        std::erase_if(pNested, [](const BodyProxy* b) { return b->dead; });
         pFreeAwake.clear();
     }
     pDeadColliders.clear();
@@ -1258,10 +1358,28 @@ void WorldImpl::sync() {
     } else if (pSortedBodies < bodyList.size()) {
         pPlaceAddedBodies();
     }
-    for (ColliderProxy* c : colliderList) {
-        pSyncCollider(*c);
+    // Every collider and body once: fields the game writes without telling us.
+    for (size_t i = 0; i < colliderList.size(); ++i) {
+        if (i + kAhead < colliderList.size()) {
+            prefetch(colliderList[i + kAhead], 128);
+        }
+        if (i + kAhead / 2 < colliderList.size()) {
+            const Collider* ahead = colliderList[i + kAhead / 2]->collider;
+            prefetch(ahead, 128);
+            prefetch(&ahead->object(), 128);
+        }
+        pSyncCollider(*colliderList[i]);
     }
-    for (BodyProxy* b : bodyList) {
+    for (size_t i = 0; i < bodyList.size(); ++i) {
+        if (i + kAhead < bodyList.size()) {
+            prefetch(bodyList[i + kAhead], 128);
+        }
+        if (i + kAhead / 2 < bodyList.size()) {
+            const BodyProxy* ahead = bodyList[i + kAhead / 2];
+            prefetch(ahead->body, 192);
+            prefetch(ahead->transform, 128);
+        }
+        BodyProxy* b = bodyList[i];
         pSyncBodySettings(*b);
         if (b->compoundDirty) {
             pRebuildBody(*b);
@@ -1279,8 +1397,23 @@ void WorldImpl::sync() {
 void WorldImpl::pIntegrate(float dt) {
     const Vec3 g = owner.gravity();
     pFreeAwake.clear();
-    // One look at every body; only the awake ones and those given forces cost more.
-    for (BodyProxy* b : bodyList) {
+    // Only bodies that may be awake, were given forces or just stopped: the rest
+    // sleep, and sleeping bodies are not integrated.
+    const size_t count = pActive.size();
+    for (size_t i = 0; i < count; ++i) {
+        if (i + 2 * kAhead < count) {
+            prefetch(pActive[i + 2 * kAhead], 128);
+        }
+        if (i + kAhead < count) {
+            const BodyProxy* next = pActive[i + kAhead];
+            prefetchBody(next);
+            prefetch(next->body, 192);
+            prefetch(&next->body->pForce, 128);
+        }
+        BodyProxy* b = pActive[i];
+        if (b->dead) {
+            continue;
+        }
         btRigidBody& rb = *b->solver;
         bool simulated = b->inWorld && !b->appliedKinematic && rb.isActive();
         if (!simulated) {
@@ -1343,7 +1476,12 @@ void WorldImpl::pIntegrate(float dt) {
 // the angular limit, the move, and going to sleep once at rest long enough.
 void WorldImpl::pMoveFreeBodies(float dt) {
     btTransform predicted;
-    for (BodyProxy* b : pFreeAwake) {
+    const size_t count = pFreeAwake.size();
+    for (size_t i = 0; i < count; ++i) {
+        if (i + kAhead < count) {
+            prefetchBody(pFreeAwake[i + kAhead]);
+        }
+        BodyProxy* b = pFreeAwake[i];
         btRigidBody& rb = *b->solver;
         limitSpin(rb, b->spinLimit);
         rb.predictIntegratedTransform(dt, predicted);
@@ -1360,33 +1498,76 @@ void WorldImpl::pMoveFreeBodies(float dt) {
 }
 
 void WorldImpl::pWriteBack() {
-    for (BodyProxy* b : bodyList) {
-        if (!b->inWorld || b->appliedKinematic) {
+    // Root bodies from the awake list (any order: none depends on another), then
+    // those under a body, parents first. The awake list forgets what sleeps.
+    size_t keep = 0;
+    const size_t count = pActive.size();
+    for (size_t i = 0; i < count; ++i) {
+        if (i + kAhead < count) {
+            prefetch(pActive[i + kAhead], 128);
+        }
+        if (i + kAhead / 2 < count) {
+            const BodyProxy* next = pActive[i + kAhead / 2];
+            prefetch(next->solver, 320);
+            pPrefetchPose(*next);
+        }
+        BodyProxy* b = pActive[i];
+        if (b->dead) {
+            b->inActive = false;
             continue;
         }
-        const btRigidBody& rb = *b->solver;
-        if (!rb.isActive() && !b->hasBodyAncestor) {
-            // Asleep: its last two poses become the same once, then nothing to do.
-            if (!b->settled) {
-                b->previousPosition = b->currentPosition;
-                b->previousRotation = b->currentRotation;
-                b->settled = true;
-            }
-            continue;
+        if (!b->hasBodyAncestor) {
+            pWriteBackOne(*b);
         }
-        b->previousPosition = b->currentPosition;
-        b->previousRotation = b->currentRotation;
-        const btTransform& w = rb.getWorldTransform();
-        Quat rot = glm::normalize(toQuat(w.getRotation()) * glm::conjugate(b->principal));
-        Vec3 pos = toVec(w.getOrigin()) - rot * b->centerOfMass;
-        b->currentPosition = pos;
-        b->currentRotation = rot;
-        b->settled = false;
-        pPrepareBlend(*b);
-        b->transform->setWorldPoseFromPhysics(pos, rot);
-        b->showsCurrent = true;
-        pNoteDrawn(*b);
+        if (b->inWorld && (b->appliedKinematic || b->solver->isActive() || b->wasSimulated ||
+                           b->forced || !b->settled)) {
+            pActive[keep++] = b;
+        } else {
+            b->inActive = false;
+        }
     }
+    pActive.resize(keep);
+    for (BodyProxy* b : pNested) {
+        if (!b->dead) {
+            pWriteBackOne(*b);
+        }
+    }
+}
+
+// The body's settings, its object and the transform in it (the object's record,
+// found from where the transform sits in it).
+void WorldImpl::pPrefetchPose(const BodyProxy& b) const {
+    prefetch(b.body, 128);
+    prefetch(reinterpret_cast<const char*>(b.transform) - pTransformOffset, 256);
+}
+
+void WorldImpl::pWriteBackOne(BodyProxy& body) {
+    BodyProxy* b = &body;
+    if (!b->inWorld || b->appliedKinematic) {
+        return;
+    }
+    const btRigidBody& rb = *b->solver;
+    if (!rb.isActive() && !b->hasBodyAncestor) {
+        // Asleep: its last two poses become the same once, then nothing to do.
+        if (!b->settled) {
+            b->previousPosition = b->currentPosition;
+            b->previousRotation = b->currentRotation;
+            b->settled = true;
+        }
+        return;
+    }
+    b->previousPosition = b->currentPosition;
+    b->previousRotation = b->currentRotation;
+    const btTransform& w = rb.getWorldTransform();
+    Quat rot = glm::normalize(toQuat(w.getRotation()) * glm::conjugate(b->principal));
+    Vec3 pos = toVec(w.getOrigin()) - rot * b->centerOfMass;
+    b->currentPosition = pos;
+    b->currentRotation = rot;
+    b->settled = false;
+    pPrepareBlend(*b);
+    b->transform->setWorldPoseFromPhysics(pos, rot);
+    b->showsCurrent = true;
+    pNoteDrawn(*b);
 }
 
 // The parts of the rotation blend that do not depend on the frame's leftover,
@@ -1448,7 +1629,14 @@ void WorldImpl::restorePoses(int steps) {
     }
     // Only a body drawn blended or under a parent shows anything but its current pose.
     pOrderDraw();
-    for (BodyProxy* b : pDraw) {
+    for (size_t i = 0; i < pDraw.size(); ++i) {
+        if (i + kAhead < pDraw.size()) {
+            prefetch(pDraw[i + kAhead], 256);
+        }
+        if (i + kAhead / 2 < pDraw.size()) {
+            pPrefetchPose(*pDraw[i + kAhead / 2]);
+        }
+        BodyProxy* b = pDraw[i];
         if (!b->dead && b->inWorld && b->body->interpolate && !b->appliedKinematic &&
             needsCurrentWritten(*b) && b->transform->writeCount() == b->lastWriteCount) {
             b->transform->setWorldPoseFromPhysics(b->currentPosition, b->currentRotation);
@@ -1461,7 +1649,15 @@ void WorldImpl::drawPoses(float alpha) {
     alpha = std::clamp(alpha, 0.0f, 1.0f);
     pOrderDraw();
     size_t keep = 0;
-    for (BodyProxy* b : pDraw) {
+    const size_t count = pDraw.size();
+    for (size_t i = 0; i < count; ++i) {
+        if (i + kAhead < count) {
+            prefetch(pDraw[i + kAhead], 256);
+        }
+        if (i + kAhead / 2 < count) {
+            pPrefetchPose(*pDraw[i + kAhead / 2]);
+        }
+        BodyProxy* b = pDraw[i];
         if (b->dead) {
             continue;
         }
@@ -1511,12 +1707,33 @@ void WorldImpl::step(float dt) {
 void WorldImpl::pGatherContacts() {
     pSegments.clear();
     pRawPoints.clear();
-    for (int i = 0; i < dispatcher->getNumManifolds(); ++i) {
+    const int manifolds = dispatcher->getNumManifolds();
+    for (int i = 0; i < manifolds; ++i) {
+        // Three hops ahead: the manifold, then its objects, then what they stand for.
+        if (i + 8 < manifolds) {
+            prefetchManifold(dispatcher->getManifoldByIndexInternal(i + 8));
+        }
+        if (i + 5 < manifolds) {
+            const btPersistentManifold* ahead = dispatcher->getManifoldByIndexInternal(i + 5);
+            prefetchUserPointer(ahead->getBody0());
+            prefetchUserPointer(ahead->getBody1());
+        }
+        if (i + 2 < manifolds) {
+            const btPersistentManifold* ahead = dispatcher->getManifoldByIndexInternal(i + 2);
+            for (const btCollisionObject* o : {ahead->getBody0(), ahead->getBody1()}) {
+                if (const ObjectTag* t = tagOf(o); t && t->single) {
+                    prefetch(t->single, 128);
+                }
+            }
+        }
         btPersistentManifold* m = dispatcher->getManifoldByIndexInternal(i);
         int n = m->getNumContacts();
+        if (n == 0) {
+            continue;
+        }
         const ObjectTag* t0 = tagOf(m->getBody0());
         const ObjectTag* t1 = tagOf(m->getBody1());
-        if (n == 0 || !t0 || !t1) {
+        if (!t0 || !t1) {
             continue;
         }
         for (int j = 0; j < n; ++j) {
@@ -1556,7 +1773,17 @@ void WorldImpl::pGatherContacts() {
     pPairs.clear();
     pPoints.clear();
     pPoints.reserve(pRawPoints.size());
-    for (const Segment& seg : pSegments) {
+    for (size_t i = 0; i < pSegments.size(); ++i) {
+        if (i + kAhead / 2 < pSegments.size()) {
+            const Segment& ahead = pSegments[i + kAhead / 2];
+            for (const ColliderProxy* c : {ahead.a, ahead.b}) {
+                if (c->owner) {
+                    prefetch(&c->owner->velocityBefore);
+                    prefetch(c->owner->body, 64);
+                }
+            }
+        }
+        const Segment& seg = pSegments[i];
         if (pPairs.empty() || pPairs.back().key != seg.key) {
             Pair p;
             p.key = seg.key;
@@ -1679,15 +1906,14 @@ void WorldImpl::pDeliver(Event kind, const Pair& pair, bool sideA) {
 }
 
 void WorldImpl::pDeliverContacts() {
-    // Decide every event first: callbacks may add or remove colliders.
-    struct Pending {
-        Event kind;
-        size_t pair; // into pPairs, or into ended for Event::End
-        Known a, b;
-    };
-    std::vector<Pending> events;
-    std::vector<Pair> ended;
-    std::vector<KnownPair> next;
+    // Decide every event first: callbacks may add or remove colliders. The lists
+    // keep their room from step to step.
+    std::vector<Pending>& events = pEvents;
+    std::vector<Pair>& ended = pEnded;
+    std::vector<KnownPair>& next = pNextKnown;
+    events.clear();
+    ended.clear();
+    next.clear();
     next.reserve(pPairs.size());
     size_t i = 0, j = 0;
     auto endOf = [&](const KnownPair& k) {
@@ -1729,9 +1955,36 @@ void WorldImpl::pDeliverContacts() {
             ++j;
         }
     }
-    pKnown = std::move(next);
-    for (const Pending& e : events) {
-        const Pair& p = e.kind == Event::End ? ended[e.pair] : pPairs[e.pair];
+    std::swap(pKnown, next);
+    auto pairOf = [&](const Pending& e) -> const Pair& {
+        return e.kind == Event::End ? ended[e.pair] : pPairs[e.pair];
+    };
+    for (size_t k = 0; k < events.size(); ++k) {
+        // What delivering reads: the colliders and objects, then their receivers.
+        if (k + kAhead < events.size()) {
+            const Pair& ahead = pairOf(events[k + kAhead]);
+            for (const Collider* c : {ahead.a, ahead.b}) {
+                prefetch(c, 128);
+                prefetch(&c->object(), 384);
+            }
+        }
+        if (k + kAhead / 2 < events.size()) {
+            const Pair& ahead = pairOf(events[k + kAhead / 2]);
+            for (const Collider* c : {ahead.a, ahead.b}) {
+                // The last component tells whether the receivers are still right.
+                if (size_t n = c->object().componentCount()) {
+                    prefetch(c->object().component(n - 1), 128);
+                }
+                if (const ColliderProxy* proxy = c->pProxy) {
+                    prefetch(&proxy->receivers);
+                    if (proxy->owner) {
+                        prefetch(&proxy->owner->receivers);
+                    }
+                }
+            }
+        }
+        const Pending& e = events[k];
+        const Pair& p = pairOf(e);
         if (!e.a.get() || !e.b.get()) {
             continue;
         }

@@ -77,6 +77,13 @@ struct ColliderProxy {
     WorldImpl* world = nullptr;
     Collider* collider = nullptr;
     uint32_t id = 0;
+    // What every contact and pair test reads, together at the front.
+    BodyProxy* owner = nullptr; // the body it moves with
+    bool inCompound = false;
+    int childIndex = -1;
+    bool trigger = false;
+    int layer = 0;             // its object's layer, as of the last sync
+    bool dynamicOwner = false; // moves with a body that is not kinematic
     ObjectTag tag;
 
     // Geometry (declared before the shape that points into it).
@@ -101,13 +108,7 @@ struct ColliderProxy {
     std::unique_ptr<btCollisionObject> object;
     bool objectInWorld = false;
 
-    BodyProxy* owner = nullptr; // the body it moves with
-    bool inCompound = false;
-    int childIndex = -1;
-    bool trigger = false;
-    int layer = 0;             // its object's layer, as of the last sync
-    bool dynamicOwner = false; // moves with a body that is not kinematic
-    ScaledPose pose;           // relative to the owner's object, or world when static
+    ScaledPose pose; // relative to the owner's object, or world when static
     // Trigger of a body: its shape's pose in the body's solver frame.
     btTransform inBodyFrame = btTransform::getIdentity();
     bool poseDirty = true;
@@ -123,6 +124,7 @@ struct BodyProxy {
     RigidBody* body = nullptr;
     Transform* transform = nullptr; // of its object
     btRigidBody* solver = nullptr;  // rb, without the indirection
+    float spinLimit = 7;            // rad/s, the body's, as of this step
     bool inWorld = false;           // simulated: a live solver body
     bool inCollision = false;       // in the solver's collision world (it has solid shapes)
     bool appliedKinematic = false;
@@ -132,7 +134,9 @@ struct BodyProxy {
     bool wasSimulated = false;
     // Previous and current pose are the same.
     bool settled = true;
-    bool inDraw = false; // in the world's list of poses to draw
+    bool inDraw = false;   // in the world's list of poses to draw
+    bool inActive = false; // in the world's list of bodies that may be awake
+    bool inNested = false; // in the world's list of bodies under a body
     // Forces were added since the last step.
     bool forced = false;
     // The transform holds the current pivot pose (not a blend of the last two).
@@ -149,7 +153,6 @@ struct BodyProxy {
     Quat principal{1, 0, 0, 0};
     // Velocity after this step's forces, before the solver (for contacts).
     Vec3 velocityBefore{0};
-    float spinLimit = 7; // rad/s, the body's, as of this step
     // The rotation blend between the last two steps (see pPrepareBlend).
     Quat blendTo{1, 0, 0, 0};
     float blendAngle = 0;
@@ -240,6 +243,17 @@ public:
     // Another body of this world at or below o.
     bool hasBodyBelow(const Object& o, const BodyProxy* self) const;
     void step(float dt);
+    // The body may move in the next step: it joins the list the step walks.
+    void noteAwake(BodyProxy& b) {
+        if (!b.inActive) {
+            b.inActive = true;
+            pActive.push_back(&b);
+        }
+    }
+    void wake(BodyProxy& b) {
+        b.rb->activate(true);
+        noteAwake(b);
+    }
     void teleport(BodyProxy& b, Vec3 position, const Quat& rotation);
     void restorePoses(int steps);
     void drawPoses(float alpha);
@@ -311,6 +325,14 @@ private:
         Known a, b;
         bool trigger;
     };
+    struct Pending {
+        Event kind;
+        size_t pair; // into pPairs, or into pEnded for Event::End
+        Known a, b;
+    };
+    std::vector<Pending> pEvents;
+    std::vector<Pair> pEnded;
+    std::vector<KnownPair> pNextKnown;
 
     void pSyncCollider(ColliderProxy& c);
     void pSyncQueued();
@@ -328,6 +350,9 @@ private:
     void pIntegrate(float dt);
     void pMoveFreeBodies(float dt);
     void pWriteBack();
+    void pWriteBackOne(BodyProxy& b);
+    void pPrefetchPose(const BodyProxy& b) const;
+    size_t pTransformOffset = 0; // of the transform in its object
     void pGatherContacts();
     void pDeliverContacts();
     void pDeliver(Event kind, const Pair& pair, bool sideA);
@@ -353,6 +378,14 @@ private:
     std::vector<std::unique_ptr<BodyProxy>> pDeadBodies;
     // Bodies whose drawn pose may still change: moved, blended or under a parent.
     std::vector<BodyProxy*> pDraw;
+    // Bodies that may be awake, kinematic ones, and those that just stopped or
+    // were given forces: all that integration and write-back look at. A body the
+    // solver wakes in a step is added when it moves (see integrateTransforms).
+    std::vector<BodyProxy*> pActive;
+    // Bodies under another body, parents first: written every step, as the one
+    // above may move.
+    std::vector<BodyProxy*> pNested;
+    void pListNested(BodyProxy& b);
     // Bodies simulated outside the collision world this step.
     std::vector<BodyProxy*> pFreeAwake;
     // Triggers that move with a body, in id order.

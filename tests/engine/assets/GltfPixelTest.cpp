@@ -9,6 +9,7 @@
 #include "engine/core/Runtime.h"
 #include "engine/render/Camera.h"
 #include "engine/render/RenderSystem.h"
+#include "support/TestApp.h"
 
 #include <gtest/gtest.h>
 
@@ -63,13 +64,7 @@ std::string writeRig() {
 
 TEST(GltfPixels, AnUnnamedNodeMovesAMirroredNodeShowsItsFrontAndEmissionGlows) {
     Runtime rt;
-    AppOptions o;
-    o.mode = AppOptions::Mode::Offscreen;
-    o.width = kW;
-    o.height = kH;
-    o.audio = "none";
-    App app(o);
-    app.start(rt);
+    auto app = testsupport::StartOffscreen(rt, kW, kH);
     auto* render = rt.subsystem<RenderSystem>();
     ASSERT_TRUE(render && render->hasContext());
     render->settings().fog = false;
@@ -103,7 +98,7 @@ TEST(GltfPixels, AnUnnamedNodeMovesAMirroredNodeShowsItsFrontAndEmissionGlows) {
     EXPECT_EQ(at({2, -1.5f, 0}), (C{255, 255, 0}));  // so did its unnamed sibling
     EXPECT_EQ(at({2, 1.5f, 0}), (C{0, 255, 0}));     // the mirrored quad is drawn
     EXPECT_EQ(at({-2, -1.5f, 0}), (C{0, 255, 255})); // emission lights a black surface
-    app.stop(rt);
+    app->stop(rt);
 }
 
 } // namespace

@@ -228,6 +228,35 @@ TEST_F(PhysicsBody, ACrateFallsAsleepAndWakesWhenItsSupportGoes) {
     EXPECT_FALSE(b->isSleeping());
 }
 
+// The step integrates only bodies it knows to be awake: one the solver wakes by
+// a contact must be integrated from then on, gravity and all.
+TEST_F(PhysicsBody, ASleeperWokenByAHitFallsUnderGravity) {
+    ground();
+    Object* sleeper = boxAt("Sleeper", Vec3(0, 20, 0), Vec3(1), true);
+    auto* a = sleeper->get<RigidBody>();
+    step();
+    a->sleep();
+    float y = sleeper->transform().position().y;
+    step(10);
+    ASSERT_TRUE(a->isSleeping());
+    EXPECT_FLOAT_EQ(sleeper->transform().position().y, y) << "asleep in mid-air";
+
+    Object* dropper = boxAt("Dropper", Vec3(0, 22, 0), Vec3(1), true);
+    int steps = 0;
+    while (a->isSleeping() && steps < 100) {
+        step();
+        ++steps;
+    }
+    ASSERT_FALSE(a->isSleeping()) << "the hit wakes it";
+    // Both fall together now; the sleeper falls by gravity, not only by the push
+    // (without its gravity the pair would gain half as much speed).
+    step(15);
+    float before = a->velocity().y;
+    step(25);
+    EXPECT_NEAR(a->velocity().y - before, -9.81f * 25 * kDt, 0.5f);
+    EXPECT_LT(dropper->transform().position().y, 20.0f);
+}
+
 TEST_F(PhysicsBody, APartWithoutAColliderFliesByTheSameRulesAndLandsOnceItHasOne) {
     ground();
     // A flying part with no solid: it falls, turns within the limit and sleeps when still.

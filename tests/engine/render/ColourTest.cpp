@@ -12,6 +12,7 @@
 #include "engine/render/Renderer.h"
 #include "engine/render/Texture.h"
 #include "engine/render/internal/ColorSpace.h"
+#include "support/TestApp.h"
 
 #include <gtest/gtest.h>
 #include <tiny_gltf.h>
@@ -99,13 +100,7 @@ struct ColourScene : ::testing::Test {
     Camera* cam = nullptr;
 
     void SetUp() override {
-        AppOptions o;
-        o.mode = AppOptions::Mode::Offscreen;
-        o.width = kW;
-        o.height = kH;
-        o.audio = "none";
-        app = std::make_unique<App>(o);
-        app->start(rt);
+        app = testsupport::StartOffscreen(rt, kW, kH);
         render = rt.subsystem<RenderSystem>();
         ASSERT_TRUE(render->hasContext());
         Object* camObj = rt.createObject("Main Camera");

@@ -8,6 +8,7 @@
 #include "engine/input/InputSystem.h"
 #include "engine/render/RenderSystem.h"
 #include "engine/render/Texture.h"
+#include "support/TestApp.h"
 
 #include <gtest/gtest.h>
 
@@ -156,13 +157,7 @@ struct GuiOffscreen : ::testing::Test {
     GuiProbe* probe = nullptr;
 
     void SetUp() override {
-        AppOptions o;
-        o.mode = AppOptions::Mode::Offscreen;
-        o.width = kW;
-        o.height = kH;
-        o.audio = "none";
-        app = std::make_unique<App>(o);
-        app->start(rt);
+        app = testsupport::StartOffscreen(rt, kW, kH);
         render = rt.subsystem<RenderSystem>();
         ASSERT_TRUE(render->hasContext());
         probe = rt.createObject("Probe")->add<GuiProbe>();

@@ -11,6 +11,7 @@
 #include "engine/render/RenderSystem.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/Texture.h"
+#include "support/TestApp.h"
 
 #include <gtest/gtest.h>
 
@@ -47,13 +48,7 @@ struct OffscreenScene : ::testing::Test {
     std::vector<uint8_t> px;
 
     void SetUp() override {
-        AppOptions o;
-        o.mode = AppOptions::Mode::Offscreen;
-        o.width = kW;
-        o.height = kH;
-        o.audio = "none";
-        app = std::make_unique<App>(o);
-        app->start(rt);
+        app = testsupport::StartOffscreen(rt, kW, kH);
         render = rt.subsystem<RenderSystem>();
         ASSERT_TRUE(render->hasContext());
 
@@ -352,4 +347,84 @@ TEST_F(OffscreenScene, PostEffectsFollowTheEffectsSwitchAndTheLevel) {
     EXPECT_GT(cornerOff, 0.3f);
     EXPECT_LT(cornerOn, cornerOff * 0.9f);
     EXPECT_NEAR(middleOn, middleOff, 0.08f);
+}
+
+// Edited rows of a drawn picture reach the screen in their place (pictures go
+// up bottom row first), the rows left alone stay, and a whole new picture of
+// another size replaces it.
+TEST_F(OffscreenScene, EditedRowsOfAPictureShowWhereTheyWereEdited) {
+    Object* sign = rt.createObject("Sign");
+    sign->transform().setPosition({0, 2.6f, -7});
+    sign->add<MeshHolder>()->mesh = Mesh::quad({2, 2});
+    auto mat = std::make_shared<Material>("Sign");
+    mat->shader = Material::Shader::Unlit;
+    // Top row red, bottom row blue, sampled without blending between them.
+    auto pic = Texture::fromPixels(1, 2, {255, 0, 0, 255, 0, 0, 255, 255}, "Sign");
+    pic->linearFilter = false;
+    pic->mipmaps = false;
+    mat->setTexture("_MainTex", pic);
+    sign->add<MeshRenderer>()->materials = {mat};
+    const Vec3 top{0, 3.1f, -7}, bottom{0, 2.1f, -7};
+    auto draw = [&] {
+        rt.runFrames(1);
+        px = render->readPixels();
+    };
+    draw();
+    EXPECT_GT(at(top).r, at(top).b + 0.5f);
+    EXPECT_GT(at(bottom).b, at(bottom).r + 0.5f);
+
+    pic->editPixels()[1] = 255; // the top row turns yellow
+    pic->markRowsChanged(0, 1);
+    draw();
+    EXPECT_GT(at(top).g, 0.5f);
+    EXPECT_GT(at(bottom).b, at(bottom).g + 0.5f);
+    pic->setPixel(0, 1, 0, 255, 0); // the bottom row turns green
+    draw();
+    EXPECT_GT(at(top).r, 0.5f);
+    EXPECT_GT(at(bottom).g, at(bottom).b + 0.5f);
+
+    pic->setPixels(2, 1, {255, 255, 255, 255, 255, 255, 255, 255}); // white, one row
+    draw();
+    EXPECT_GT(at(top).b, 0.7f);
+    EXPECT_GT(at(bottom).b, 0.7f);
+}
+
+// Mipmaps made ahead (the raw pictures') are the ones drawn when a picture is
+// seen small; once its pixels change, the GPU makes them from the new pixels.
+TEST_F(OffscreenScene, MipmapsMadeAheadAreDrawnUntilThePictureChanges) {
+    Object* sign = rt.createObject("FarSign");
+    sign->transform().setPosition({0, 2.6f, -7});
+    sign->add<MeshHolder>()->mesh = Mesh::quad({0.2f, 0.2f});
+    auto mat = std::make_shared<Material>("FarSign");
+    mat->shader = Material::Shader::Unlit;
+    // Red up close, blue in every smaller level: only the levels tell them apart.
+    std::vector<uint8_t> red(64 * 64 * 4);
+    for (size_t i = 0; i < red.size(); i += 4) {
+        red[i] = 255, red[i + 3] = 255;
+    }
+    auto pic = Texture::fromPixels(64, 64, red, "FarSign");
+    std::vector<std::vector<uint8_t>> levels;
+    for (int s = 32; s >= 1; s /= 2) {
+        std::vector<uint8_t> blue(static_cast<size_t>(s) * s * 4);
+        for (size_t i = 0; i < blue.size(); i += 4) {
+            blue[i + 2] = 255, blue[i + 3] = 255;
+        }
+        levels.push_back(blue);
+    }
+    EXPECT_FALSE(pic->setMipLevels({levels.begin(), levels.end() - 1})); // not down to 1x1
+    ASSERT_TRUE(pic->setMipLevels(levels));
+    mat->setTexture("_MainTex", pic);
+    sign->add<MeshRenderer>()->materials = {mat};
+    rt.runFrames(1);
+    px = render->readPixels();
+    Rgb small = at({0, 2.6f, -7});
+    EXPECT_GT(small.b, small.r + 0.5f);
+    EXPECT_TRUE(pic->mipLevels().empty()); // the GPU keeps them
+
+    pic->setPixel(0, 0, 255, 0, 0); // changed: the GPU's own mipmaps, all red
+    EXPECT_TRUE(pic->mipLevels().empty());
+    rt.runFrames(1);
+    px = render->readPixels();
+    small = at({0, 2.6f, -7});
+    EXPECT_GT(small.r, small.b + 0.5f);
 }

@@ -92,3 +92,80 @@ TEST(TexturePrefetch, EarlyDecodesGiveTheSamePicturesAndTheSameErrors) {
     EXPECT_EQ(early->name, "Early");
     EXPECT_THROW(Texture::fromFile(bad, "Bad"), std::runtime_error);
 }
+
+namespace {
+
+std::vector<uint8_t> readAll(const std::string& file) {
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void writeAll(const std::string& file, const std::vector<uint8_t>& bytes) {
+    std::ofstream(file, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
+}
+
+} // namespace
+
+// A raw picture beside a PNG gives its pixels without a decode only while it
+// was made from exactly that PNG: a replaced PNG (a modder's) is decoded, and
+// a damaged or foreign raw file is ignored, never half read.
+TEST(RawPicture, UsedOnlyWhenMadeFromThePngBesideIt) {
+    const std::string dir = std::string(PILEUP_BUILD_DIR) + "/tests/raw";
+    std::filesystem::create_directories(dir);
+    const std::string png = dir + "/Pic.png", raw = raw_picture::besideFile(png);
+    EXPECT_EQ(raw, dir + "/Pic.ktx");
+    std::vector<uint8_t> grey(6 * 3 * 4, 90), marked(6 * 3 * 4, 210);
+    ASSERT_TRUE(writePng(png, 6, 3, grey));
+    const std::vector<uint8_t> bytes = readAll(png);
+    const uint64_t source = raw_picture::sourceHash(bytes.data(), bytes.size());
+    // Other pixels than the PNG's, so the test sees which one was read.
+    const std::vector<uint8_t> file = raw_picture::encode(6, 3, marked, source);
+    writeAll(raw, file);
+
+    int w = 0, h = 0;
+    std::vector<uint8_t> px;
+    ASSERT_TRUE(raw_picture::read(raw, source, w, h, px));
+    EXPECT_EQ(w, 6);
+    EXPECT_EQ(h, 3);
+    EXPECT_EQ(px, marked);
+    EXPECT_EQ(Texture::fromFile(png, "Pic")->pixels(), marked);
+    size_t raws = texture_cache::rawReads();
+    auto shared = texture_cache::decode(bytes.data(), bytes.size(), "Pic", raw);
+    EXPECT_EQ(shared->pixels(), marked);
+    EXPECT_EQ(texture_cache::rawReads(), raws + 1);
+
+    // The PNG replaced: its own pixels, the raw file no longer fits it.
+    ASSERT_TRUE(writePng(png, 6, 3, std::vector<uint8_t>(6 * 3 * 4, 40)));
+    EXPECT_EQ(Texture::fromFile(png, "Pic")->pixels()[0], 40);
+    const std::vector<uint8_t> replaced = readAll(png);
+    EXPECT_EQ(texture_cache::decode(replaced.data(), replaced.size(), "Pic", raw)->pixels()[0], 40);
+
+    // Cut short, or a size that does not match its pixels: not read.
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> bytes;
+    };
+    std::vector<uint8_t> wrongSize = file;
+    wrongSize[12 + 6 * 4] = 7; // the width
+    std::vector<Case> cases = {{"cut short", {file.begin(), file.end() - 1}},
+                               {"header only", {file.begin(), file.begin() + 40}},
+                               {"wrong width", wrongSize},
+                               {"not a raw picture", bytes}};
+    for (const Case& c : cases) {
+        writeAll(raw, c.bytes);
+        EXPECT_FALSE(raw_picture::read(raw, source, w, h, px)) << c.what;
+    }
+    EXPECT_FALSE(raw_picture::read(dir + "/Missing.ktx", source, w, h, px));
+
+    // Mipmaps made ahead come back as a whole chain, down to 1x1.
+    std::vector<std::vector<uint8_t>> chain = {std::vector<uint8_t>(3 * 1 * 4, 1),
+                                               std::vector<uint8_t>(1 * 1 * 4, 2)};
+    writeAll(raw, raw_picture::encode(6, 3, marked, source, chain));
+    std::vector<std::vector<uint8_t>> mips;
+    ASSERT_TRUE(raw_picture::read(raw, source, w, h, px, &mips));
+    EXPECT_EQ(mips, chain);
+    EXPECT_THROW(raw_picture::encode(6, 3, marked, source, {chain[0]}), std::runtime_error);
+    EXPECT_THROW(raw_picture::encode(6, 3, std::vector<uint8_t>(5), source), std::runtime_error);
+}

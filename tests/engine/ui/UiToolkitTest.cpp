@@ -4,6 +4,7 @@
 #include "engine/core/Object.h"
 #include "engine/core/Runtime.h"
 #include "engine/input/InputSystem.h"
+#include "engine/render/Texture.h"
 #include "engine/ui/UiButton.h"
 #include "engine/ui/UiLabel.h"
 #include "engine/ui/UiLayout.h"
@@ -15,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -93,6 +95,38 @@ TEST_F(UiFixture, AnchorsHoldTheCornersAtEveryScreenShape) {
         rt.destroy(root);
         rt.runFrames(1);
     }
+}
+
+// A layout's portrait placement comes in when the screen stands up and goes
+// when it lies down again; what it leaves out stays as in landscape.
+TEST_F(UiFixture, APortraitPlacementFollowsTheScreenAsItTurns) {
+    Object* root = Build(R"({"name": "Root", "canvas": {"reference": [1280, 720]}, "children": [
+        {"name": "Panel", "anchor": "center", "size": [1000, 600],
+         "portrait": {"anchor": "stretch", "size": [-40, -40]},
+         "children": [{"name": "Title", "anchor": "top", "pos": [0, 10], "size": [600, 60], "pivot": [0.5, 0],
+                       "label": {"text": "RESULTS", "size": 40}, "portrait": {"pos": [0, 40], "font": 60}}]},
+        {"name": "Tab", "anchor": "top-left", "size": [100, 50], "pivot": [0, 0], "portrait": {"scale": 1.5}},
+        {"name": "Later", "active": false, "size": [100, 50], "portrait": {"size": [200, 50]}}]})");
+    const Rect wide = RectOf(root, "Panel");
+    ui->setScreenSize(Vec2(720, 1280));
+    rt.runFrames(1);
+    const Rect tall = RectOf(root, "Panel");
+    const float s = 1; // the turned reference, 720 x 1280, fits the screen exactly
+    EXPECT_NEAR(tall.width, 720 - 40 * s, 1);
+    EXPECT_NEAR(tall.height, 1280 - 40 * s, 1);
+    auto* title = root->findInDescendants("Title")->get<UiLabel>();
+    EXPECT_FLOAT_EQ(title->fontSize, 60);
+    EXPECT_NEAR(RectOf(root, "Title").width, 600 * s, 1) << "the size it does not name stays";
+    EXPECT_NEAR(RectOf(root, "Tab").width, 150 * s, 1);
+    // A hidden screen turns too: code placing things in it before it shows reads its size.
+    EXPECT_FLOAT_EQ(root->findInDescendants("Later", true)->get<UiRect>()->size.x, 200);
+    ui->setScreenSize(Vec2(1280, 720));
+    rt.runFrames(1);
+    const Rect back = RectOf(root, "Panel");
+    EXPECT_FLOAT_EQ(back.width, wide.width);
+    EXPECT_FLOAT_EQ(back.height, wide.height);
+    EXPECT_FLOAT_EQ(title->fontSize, 40);
+    EXPECT_FLOAT_EQ(RectOf(root, "Tab").width, 100);
 }
 
 TEST_F(UiFixture, SafeAreaMarginsPushAnElementInward) {
@@ -227,6 +261,35 @@ TEST_F(UiFixture, AScreenOfPicturesAndTextIsOneBatch) {
     ui->buildMesh();
     EXPECT_EQ(ui->drawCalls(), 1);
     EXPECT_GT(ui->lastMesh().indices.size(), 6u * 10);
+}
+
+// A glyph baked mid-race hands the renderer only the rows it went into, never
+// the whole atlas again.
+TEST_F(UiFixture, NewGlyphsChangeOnlyTheirRowsOfTheAtlas) {
+    Object* root = Build(R"({"name": "Root", "canvas": {}, "children": [
+        {"name": "Count", "size": [400, 120], "label": {"text": "1", "size": 84, "outline": 3}}]})");
+    ui->buildMesh();
+    Texture& atlas = *ui->atlas().texture();
+    atlas.takeChangedRows(); // as after the renderer's first upload
+    const uint64_t whole = atlas.wholeVersion();
+    const std::vector<uint8_t> before = atlas.pixels();
+    root->findInDescendants("Count")->get<UiLabel>()->text = "23";
+    rt.runFrames(1);
+    ui->buildMesh();
+    EXPECT_EQ(atlas.wholeVersion(), whole);
+    const auto [first, end] = atlas.takeChangedRows();
+    ASSERT_LT(first, end);
+    EXPECT_LT(end - first, 200); // two big glyphs, not the atlas' 2000-odd rows
+    const size_t rowBytes = static_cast<size_t>(atlas.width()) * 4;
+    for (int y = 0; y < atlas.height(); ++y) {
+        if (y < first || y >= end) {
+            ASSERT_TRUE(std::equal(&before[y * rowBytes], &before[(y + 1) * rowBytes],
+                                   &atlas.pixels()[y * rowBytes]))
+                << "row " << y << " changed outside the span";
+        }
+    }
+    const auto [again, againEnd] = atlas.takeChangedRows();
+    EXPECT_GE(again, againEnd); // forgotten once taken
 }
 
 TEST(UrlOpener, OnlyPlainWebAddressesOpen) {

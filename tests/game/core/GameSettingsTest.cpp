@@ -7,11 +7,13 @@
 #include "engine/core/Prefs.h"
 #include "engine/core/Runtime.h"
 #include "engine/input/InputSystem.h"
+#include "engine/render/RenderSystem.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
+#include <limits>
 
 namespace fs = std::filesystem;
 
@@ -20,6 +22,7 @@ namespace {
 struct SettingsFixture : ::testing::Test {
     engine::Runtime rt;
     engine::InputSystem* input = rt.addSubsystem<engine::InputSystem>();
+    engine::RenderSystem* render = rt.addSubsystem<engine::RenderSystem>();
     fs::path dir = fs::temp_directory_path() / ("pileup-settings-" + std::to_string(::getpid()));
     fs::path file = dir / "settings.json";
 
@@ -46,6 +49,7 @@ TEST_F(SettingsFixture, SettingsAndBindingsPerDeviceSurviveARestartAndANewVersio
     v.width = 1600;
     v.height = 900;
     v.vsync = true;
+    v.renderScale = 75;
     v.musicVolume = 35;
     v.effectsVolume = 70;
     v.rumble = false;
@@ -72,6 +76,7 @@ TEST_F(SettingsFixture, SettingsAndBindingsPerDeviceSurviveARestartAndANewVersio
     EXPECT_EQ(back.width, 1600);
     EXPECT_EQ(back.height, 900);
     EXPECT_TRUE(back.vsync);
+    EXPECT_EQ(back.renderScale, 75);
     EXPECT_EQ(back.musicVolume, 35);
     EXPECT_EQ(back.effectsVolume, 70);
     EXPECT_FALSE(back.rumble);
@@ -99,10 +104,24 @@ TEST_F(SettingsFixture, TheDisplaySettingsApplyAtOnceAndTheCapLeavesTheLogicAlon
         GameSettings::ApplyDisplay();
         EXPECT_EQ(app.frameRateCap(), cap);
         EXPECT_EQ(app.vsync(), cap == 60);
-        EXPECT_EQ(app.windowMode(), cap == 0 ? engine::WindowMode::Fullscreen
-                                              : engine::WindowMode::Windowed);
+        EXPECT_EQ(app.windowMode(),
+                  cap == 0 ? engine::WindowMode::Fullscreen : engine::WindowMode::Windowed);
     }
     EXPECT_EQ(engine::App::kLogicRate, 90);
+    // The render scale is the player's share of the quality level's own size.
+    for (int scale : GameSettings::kRenderScales) {
+        v.renderScale = scale;
+        GameSettings::ApplyDisplay();
+        EXPECT_FLOAT_EQ(render->renderScale(), scale / 100.0f);
+        for (int level = 0; level < 3; ++level) {
+            render->setQualityLevel(level);
+            EXPECT_FLOAT_EQ(render->sceneScale(), render->quality().renderScale * scale / 100.0f);
+        }
+    }
+    render->setRenderScale(0.01f);
+    EXPECT_FLOAT_EQ(render->renderScale(), 0.25f);
+    render->setRenderScale(std::numeric_limits<float>::quiet_NaN());
+    EXPECT_FLOAT_EQ(render->renderScale(), 1.0f);
     GameSettings::commandLineCap = true; // --fps for this run wins over the stored cap
     v.frameCap = 30;
     GameSettings::ApplyDisplay();
@@ -124,6 +143,7 @@ TEST_F(SettingsFixture, ABrokenOrWrongSettingsFileFallsBackToTheDefaults) {
         {R"({"format": "pileup-prefs", "version": 1, "values": {
             "Display.WindowMode": {"s": "huge"}, "Display.Width": {"i": 5},
             "Display.Height": {"i": 99999}, "Display.FrameCap": {"i": 75},
+            "Display.RenderScale": {"i": 10},
 "Sound.MusicVolume": {"i": 500},
             "Sound.EffectsVolume": {"i": -4}, "Controls.Keyboard": {"s": "drift=escape,"}}})",
          false},
@@ -138,6 +158,7 @@ TEST_F(SettingsFixture, ABrokenOrWrongSettingsFileFallsBackToTheDefaults) {
         EXPECT_EQ(v.width, defaults.width);
         EXPECT_EQ(v.height, defaults.height);
         EXPECT_EQ(v.frameCap, defaults.frameCap);
+        EXPECT_EQ(v.renderScale, defaults.renderScale);
         EXPECT_EQ(v.musicVolume, 100);
         EXPECT_EQ(v.effectsVolume, c.movedAside ? 100 : 0); // -4 is held at 0
         EXPECT_TRUE(Bindings().isDefault(engine::BindDevice::Keyboard));

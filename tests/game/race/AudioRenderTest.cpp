@@ -50,12 +50,7 @@ TEST_F(AudioRenderFixture, ARunsSoundKeepsStepWithTheFramesAndCarriesEngineCrash
     ASSERT_TRUE(audio->capturing());
     Autopilot::Options options;
     options.seed = 1;
-    options.quitWhenDone = false;
-    Autopilot* pilot = Autopilot::Create(*rt, options);
-    pilot->BeginRun();
-    for (int i = 0; i < 90 * 120 && !pilot->done(); ++i) {
-        rt->frame(kFrame);
-    }
+    Autopilot* pilot = DriveAutopilot(options);
     pilot->Finish();
     ASSERT_TRUE(pilot->done());
     const long long frames = rt->time().frameCount;

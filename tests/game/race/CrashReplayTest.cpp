@@ -1,6 +1,7 @@
 #include "RaceTestSupport.h"
 
 #include "engine/physics/RigidBody.h"
+#include "engine/render/Renderer.h"
 #include "game/race/Autopilot.h"
 #include "game/race/CrashReplay.h"
 #include "game/race/WorldStateHash.h"
@@ -10,6 +11,17 @@ namespace {
 
 class CrashReplayFixture : public RaceFixture {
 protected:
+    // Sounds are heard (and so recorded) through the loopback device.
+    void Configure(engine::AppOptions& anOptions) override { anOptions.audio = "loopback"; }
+    size_t EnabledRenderers() const {
+        size_t n = 0;
+        for (engine::Object* o : rt->allObjects()) {
+            for (engine::Renderer* r : o->getAll<engine::Renderer>()) {
+                n += r->enabled() ? 1 : 0;
+            }
+        }
+        return n;
+    }
     // One whole run with the driver, up to the results screen.
     void DriveToResults(uint64_t aSeed) {
         Autopilot::Options options;
@@ -50,6 +62,10 @@ TEST_F(CrashReplayFixture, TheCrashPlaysAgainFromEachAngleAndEverythingIsBackAft
     engine::Object* camera = Camera();
     const engine::Vec3 cameraBefore = camera->transform().position();
     engine::Object* parentBefore = camera->parent();
+    const size_t renderersBefore = EnabledRenderers();
+    // The crash's blasts and fire, and the sounds that started with them, are kept.
+    EXPECT_GT(replay->effects(), 0u);
+    EXPECT_GT(replay->sounds(), 0u);
     replay->Watch(nullptr);
     EXPECT_TRUE(replay->watching());
     EXPECT_EQ(rt->timeScale(), 0.0f); // the scene holds still meanwhile
@@ -76,8 +92,28 @@ TEST_F(CrashReplayFixture, TheCrashPlaysAgainFromEachAngleAndEverythingIsBackAft
     rt->frame(kFrame);
     EXPECT_NEAR(replay->shownFrame() - at, 1.0, 1e-9);
 
+    // Played on: the blasts go off again and shake the camera.
+    size_t mostShown = 0;
+    float mostShake = 0;
+    replay->SetSlowed(false);
+    for (int i = 0; i < 90 * 8 && replay->watching(); ++i) {
+        mostShown = std::max(mostShown, replay->effectsShown());
+        mostShake = std::max(mostShake, replay->shake());
+        if (mostShown > 0 && mostShake > 0.05f) {
+            break;
+        }
+        rt->frame(kFrame);
+    }
+    EXPECT_GT(mostShown, 0u);
+    EXPECT_GT(mostShake, 0.05f);
+    ASSERT_TRUE(replay->watching());
+
     replay->Skip();
+    rt->frame(0); // what the skip destroyed goes
     EXPECT_FALSE(replay->watching());
+    EXPECT_EQ(replay->effectsShown(), 0u);
+    EXPECT_EQ(rt->find("CrashReplaySounds"), nullptr);
+    EXPECT_EQ(EnabledRenderers(), renderersBefore); // debris hidden before it flew is back
     EXPECT_EQ(rt->timeScale(), 1.0f);
     EXPECT_EQ(camera->parent(), parentBefore);
     EXPECT_LT(engine::length(camera->transform().position() - cameraBefore), 1e-3f);

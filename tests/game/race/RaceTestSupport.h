@@ -16,10 +16,12 @@
 #include "game/core/Data.h"
 #include "game/core/Scripts.h"
 #include "game/core/StartUpCode.h"
+#include "game/race/Autopilot.h"
 #include "game/race/RaceScenes.h"
 #include "game/race/TrackManager.h"
 #include "game/race/TrackScript.h"
 #include "game/vehicles/CarScript.h"
+#include "support/TestApp.h"
 
 #include <gtest/gtest.h>
 
@@ -43,16 +45,13 @@ protected:
         engine::Prefs::instance().openInMemory();
         StartUpCode::pRanOnce = false;
         StartUpCode::startUpError.clear();
-        engine::AppOptions options;
-        options.mode = engine::AppOptions::Mode::Headless;
-        options.audio = "none";
+        engine::AppOptions options =
+            testsupport::QuietAppOptions(engine::AppOptions::Mode::Headless);
         Configure(options);
         app = std::make_unique<engine::App>(options);
         rt = std::make_unique<engine::Runtime>();
         app->start(*rt);
-        rt->resources().addRoot(PILEUP_BUILD_DIR "/assets");
-        engine::registerCoreLoaders(*rt);
-        RegisterGameBehaviours();
+        testsupport::UseBuiltAssets(*rt);
         RegisterGameScenes(*rt);
         engine::Random::global().setSeed(7);
         rt->loadSceneNow("Boot");
@@ -87,6 +86,16 @@ protected:
     CarScript& Car() { return *Data::playerCarScript.get(); }
     engine::InputSystem& Input() { return *rt->subsystem<engine::InputSystem>(); }
     double Now() const { return rt->time().time; }
+
+    // The driver playing as `pileup --autopilot` does until its runs are done,
+    // at most two minutes of game time a run. Finish() is the caller's.
+    Autopilot* DriveAutopilot(Autopilot::Options anOptions) {
+        anOptions.quitWhenDone = false;
+        Autopilot* pilot = Autopilot::Create(*rt, anOptions);
+        pilot->BeginRun();
+        FramesUntil([&] { return pilot->done(); }, 90 * 120 * anOptions.runs);
+        return pilot;
+    }
 
     // Start, through "Ready" and "Go", into the race.
     void StartAndGo() {

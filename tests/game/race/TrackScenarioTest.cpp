@@ -20,12 +20,7 @@ TEST_P(TrackScenario, ARunReachesTheRampJumpsAndEndsInTheResult) {
     Autopilot::Options options;
     options.seed = 2;
     options.track = GetParam();
-    options.quitWhenDone = false;
-    Autopilot* pilot = Autopilot::Create(*rt, options);
-    pilot->BeginRun();
-    for (int i = 0; i < 90 * 120 && !pilot->done(); ++i) {
-        rt->frame(kFrame);
-    }
+    Autopilot* pilot = DriveAutopilot(options);
     pilot->Finish();
     const RunReport& report = pilot->report();
     ASSERT_EQ(report.runs().size(), 1u);

@@ -124,6 +124,21 @@ struct ContentFixture : ::testing::Test {
         EXPECT_NE(root, nullptr) << aLayout;
         return canvas;
     }
+    // Shows everything below aCanvas, hidden panels and banners too, with the longest texts.
+    static void ShowAllWithLongestTexts(engine::Object& aCanvas) {
+        aCanvas.visit(
+            [&](engine::Object& o) {
+                o.setActive(true);
+                if (auto* l = o.get<engine::UiLabel>()) {
+                    auto it = kLongest.find(o.name());
+                    if (it != kLongest.end()) {
+                        l->text = it->second;
+                    }
+                }
+                return true;
+            },
+            true);
+    }
 };
 
 TEST_F(ContentFixture, EveryKeyAndPictureALayoutNamesExistsInEveryLanguageAndTheSheet) {
@@ -166,20 +181,8 @@ TEST_F(ContentFixture, NoLabelRunsOutOfItsBoxAtAnyReferenceScreenInAnyLanguage) 
     for (const char* layout : kLayouts) {
         canvases.push_back(Build(layout));
     }
-    // Show everything, hidden panels and banners too, with the longest texts.
     for (engine::Object* c : canvases) {
-        c->visit(
-            [&](engine::Object& o) {
-                o.setActive(true);
-                if (auto* l = o.get<engine::UiLabel>()) {
-                    auto it = kLongest.find(o.name());
-                    if (it != kLongest.end()) {
-                        l->text = it->second;
-                    }
-                }
-                return true;
-            },
-            true);
+        ShowAllWithLongestTexts(*c);
     }
     const engine::Vec2 screens[] = {{720, 1280}, {1280, 720}, {2048, 1536}, {1920, 1080}};
     for (const std::string& lang : loc->languages()) {
@@ -233,18 +236,7 @@ bool overlap(const engine::Rect& a, const engine::Rect& b) {
 TEST_F(ContentFixture, NoTextRunsIntoAPictureBesideIt) {
     for (const char* layout : kLayouts) {
         engine::Object* canvas = Build(layout);
-        canvas->visit(
-            [&](engine::Object& o) {
-                o.setActive(true);
-                if (auto* l = o.get<engine::UiLabel>()) {
-                    auto it = kLongest.find(o.name());
-                    if (it != kLongest.end()) {
-                        l->text = it->second;
-                    }
-                }
-                return true;
-            },
-            true);
+        ShowAllWithLongestTexts(*canvas);
         for (engine::Vec2 screen : {engine::Vec2(1280, 720), engine::Vec2(720, 1280)}) {
             ui->setScreenSize(screen);
             ui->layout();

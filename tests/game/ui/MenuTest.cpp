@@ -2,7 +2,9 @@
 // names themself once, picks a picture, taps a track, starts, drives with the
 // on-screen controls, detonates and retries.
 #include "engine/core/Prefs.h"
+#include "engine/ui/Localization.h"
 #include "engine/ui/UiImage.h"
+#include "engine/ui/UiLabel.h"
 #include "engine/ui/UiTextInput.h"
 #include "game/core/Data.h"
 #include "game/ui/GameSprites.h"
@@ -73,6 +75,37 @@ TEST_F(MenuFixture, ATrackPlaysOnceThePlayerHasUnlockedIt) {
     ASSERT_TRUE(TapWhenShown("Track2", 300));
     ASSERT_TRUE(FramesUntil([&] { return Scripts::trackScript != nullptr; }, 60));
     EXPECT_EQ(Data::track, 2);
+}
+
+// A locked tile says, under its padlock and in the player's language, the
+// level whose rewards open it, as the levels table says.
+TEST_F(MenuFixture, ALockedTileShowsTheLevelThatOpensIt) {
+    engine::Prefs::instance().setString("PlayerName", "Ana");
+    Data::unlockedTracks = {"Track1", "Track3"};
+    // The table decides: Track 4 moved from level 7 to level 8.
+    EntryList& seven = Data::Shared.at("Levels")->d().at("Level7")->d().at("Rewards")->l();
+    std::erase_if(seven, [](const DicEntryPtr& r) { return r->s() == "Unlock_Track_Track4"; });
+    Data::Shared.at("Levels")->d().at("Level8")->d().at("Rewards")->l().push_back(
+        std::make_shared<DicEntry>("Unlock_Track_Track4"));
+    LoadMenu();
+    auto* ui = engine::UiSystem::current();
+    ASSERT_TRUE(FramesUntil([&] { return ui->tapPoint(rt->find("Track6")).has_value(); }, 300));
+    auto lockText = [&](int aTrack) -> std::string {
+        engine::Object* tile = rt->find("Track" + std::to_string(aTrack) + "Progress");
+        engine::Object* label = tile ? tile->findInDescendants("lockLevel") : nullptr;
+        if (label == nullptr || !label->activeInHierarchy()) {
+            return "(none)";
+        }
+        return label->get<engine::UiLabel>()->text;
+    };
+    const std::pair<int, const char*> kTiles[] = {{1, "(none)"},  {2, "LEVEL 3"}, {3, "(none)"},
+                                                  {4, "LEVEL 8"}, {5, "LEVEL 9"}, {6, "LEVEL 11"}};
+    for (const auto& [track, text] : kTiles) {
+        EXPECT_EQ(lockText(track), text) << "Track" << track;
+    }
+    rt->find("Localization")->get<engine::Localization>()->setLanguageQuiet("Deutsch");
+    Frames(1);
+    EXPECT_EQ(lockText(2), "STUFE 3");
 }
 
 // Every track has its tile, all six on the screen at once; a lit later track

@@ -2,11 +2,13 @@
 // the pause when the game loses the focus, and the photo mode's camera.
 #include "engine/audio/AudioSystem.h"
 #include "engine/render/Camera.h"
+#include "engine/render/RenderSystem.h"
 #include "engine/ui/UiRect.h"
 #include "game/camera/CameraScript.h"
 #include "game/camera/PhotoCamera.h"
 #include "game/core/GameSettings.h"
 #include "game/ui/ControlsPanel.h"
+#include "game/ui/OptionsPanel.h"
 #include "game/ui/PhotoPanel.h"
 #include "game/vehicles/InputMnager.h"
 #include "tests/game/ui/InterfaceTestSupport.h"
@@ -75,6 +77,36 @@ TEST_F(SettingsPanelsFixture, ARebindingConflictIsRefusedAndAFreeKeyDrivesAtOnce
     ASSERT_TRUE(Tap("ControlsBackButton"));
     EXPECT_FALSE(Shown("ControlsPanel"));
     EXPECT_TRUE(Shown("ExitSettingsButton"));
+}
+
+TEST_F(SettingsPanelsFixture, TheRenderScaleRowStepsAppliesAtOnceAndIsStored) {
+    LoadTrack();
+    auto* render = rt->subsystem<engine::RenderSystem>();
+    ASSERT_TRUE(TapWhenShown("SettingsButton"));
+    ASSERT_TRUE(Tap("DisplayButton"));
+    EXPECT_EQ(Text(rt->find("RenderScaleValueLabel")), "100 %");
+    ASSERT_TRUE(Tap("RenderScaleUp")); // already the whole screen
+    EXPECT_EQ(GameSettings::values().renderScale, 100);
+    ASSERT_TRUE(Tap("RenderScaleDown"));
+    ASSERT_TRUE(Tap("RenderScaleDown"));
+    EXPECT_EQ(Text(rt->find("RenderScaleValueLabel")), "80 %");
+    EXPECT_FLOAT_EQ(render->renderScale(), 0.8f);
+    EXPECT_EQ(GameSettings::Store().getInt("Display.RenderScale"), 80);
+    for (int i = 0; i < 10; ++i) {
+        ASSERT_TRUE(Tap("RenderScaleDown"));
+    }
+    EXPECT_FLOAT_EQ(render->renderScale(), 0.5f); // the smallest step
+}
+
+TEST(ResolutionSteps, AWindowCanGoBackToASmallerSizeOnADisplayWithOneMode) {
+    using Sizes = std::vector<std::pair<int, int>>;
+    // A display that offers its own mode only (a virtual or a fixed panel).
+    EXPECT_EQ(OptionsPanel::ResolutionSteps({{1920, 1080}}, false),
+              (Sizes{{1024, 768}, {1280, 720}, {1366, 768}, {1600, 900}, {1920, 1080}}));
+    EXPECT_EQ(OptionsPanel::ResolutionSteps({{1920, 1080}}, true), (Sizes{{1920, 1080}}));
+    // A window never gets larger than the display; the display's odd modes stay.
+    EXPECT_EQ(OptionsPanel::ResolutionSteps({{1280, 800}, {800, 600}}, false),
+              (Sizes{{800, 600}, {1024, 768}, {1280, 720}, {1280, 800}}));
 }
 
 TEST_F(SettingsPanelsFixture, LosingTheFocusPausesTheRunAndHoldsTheSoundUntilItComesBack) {

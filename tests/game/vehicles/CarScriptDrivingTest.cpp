@@ -21,10 +21,10 @@ TEST_F(CarDriving, SetUpBuildsTheRaysFromTheWheelsAndSettlesOnTheSprings) {
     EXPECT_NEAR(car->body()->mass, 1500, 1e-3f);
     EXPECT_NEAR(car->body()->centerOfMass().y, 0.1f, 1e-6f);
     // Half track 0.8, half wheelbase 1.3 around the collider's centre.
-    EXPECT_NEAR(car->pWheelRayPositions[0].x, 0.8f, 1e-5f);
-    EXPECT_NEAR(car->pWheelRayPositions[0].z, -1.3f, 1e-5f);
-    EXPECT_NEAR(car->pWheelRayPositions[3].x, -0.8f, 1e-5f);
-    EXPECT_NEAR(car->pWheelRayPositions[3].z, 1.3f, 1e-5f);
+    EXPECT_NEAR(car->pWheelSet.pWheelRayPositions[0].x, 0.8f, 1e-5f);
+    EXPECT_NEAR(car->pWheelSet.pWheelRayPositions[0].z, -1.3f, 1e-5f);
+    EXPECT_NEAR(car->pWheelSet.pWheelRayPositions[3].x, -0.8f, 1e-5f);
+    EXPECT_NEAR(car->pWheelSet.pWheelRayPositions[3].z, 1.3f, 1e-5f);
     EXPECT_EQ(car->object().layer(), engine::layers::Car);
     EXPECT_EQ(car->pWheels[0]->layer(), engine::layers::CarPart);
     EXPECT_NEAR(car->pickUpRangeSqr, 12 * 0.9f * 0.9f, 1e-3f);
@@ -33,7 +33,7 @@ TEST_F(CarDriving, SetUpBuildsTheRaysFromTheWheelsAndSettlesOnTheSprings) {
     // At rest the four springs carry the weight: their compressions add up to g / strength.
     const float expected = 9.81f / 80.0f;
     float total = 0;
-    for (float o : car->pWheelOffset) {
+    for (float o : car->pWheelSet.pWheelOffset) {
         total += o;
     }
     EXPECT_NEAR(total, expected, 0.01f);

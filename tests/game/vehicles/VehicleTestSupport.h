@@ -63,11 +63,8 @@ public:
     using CarScript::pVehicleAdjGrip;
     using CarScript::pVehicleSlip;
     using CarScript::pVehicleWheelTurn;
-    using CarScript::pWheelLastSkidMark;
-    using CarScript::pWheelOffset;
-    using CarScript::pWheelOnGround;
-    using CarScript::pWheelRayPositions;
     using CarScript::pWheels;
+    using CarScript::pWheelSet;
     engine::RigidBody* body() const { return pRigidBody(); }
 };
 

@@ -21,6 +21,7 @@
 #include "game/progression/ScoreManager.h"
 #include "game/world/BuildingDestructionScript.h"
 #include "game/world/WorldPropBehaviours.h"
+#include "support/TestApp.h"
 #include "support/TestFiles.h"
 
 #include <gtest/gtest.h>
@@ -49,15 +50,11 @@ protected:
     void SetUp() override {
         Data::ResetToStartValues();
         engine::Prefs::instance().openInMemory();
-        engine::AppOptions options;
-        options.mode = engine::AppOptions::Mode::Headless;
-        options.audio = "none";
-        app = std::make_unique<engine::App>(options);
+        app = std::make_unique<engine::App>(
+            testsupport::QuietAppOptions(engine::AppOptions::Mode::Headless));
         rt = std::make_unique<engine::Runtime>();
         app->start(*rt);
-        rt->resources().addRoot(PILEUP_BUILD_DIR "/assets");
-        engine::registerCoreLoaders(*rt);
-        RegisterGameBehaviours();
+        testsupport::UseBuiltAssets(*rt);
         RegisterPropBehaviours();
         Data::Init(testsupport::ShippedGlobals(), testsupport::ShippedShared());
         Scripts::Init();
