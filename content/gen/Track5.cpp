@@ -10,6 +10,7 @@
 #include "Rng.h"
 #include "TrackKit.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -144,13 +145,28 @@ void streetsAndGround(Scenery& s) {
 }
 
 // Towers standing on a block: merged per facade so the whole grid is a few draws.
+// They go into the meshes from north to south, the way the player drives: the
+// nearer towers are drawn first and hide the faces of the ones behind them.
 struct Towers {
     std::vector<MeshBuilder> facades;
     MeshBuilder roofs;
     Rng& rng;
     float top;
+    struct Plot {
+        vec3 c;
+        float wx, wz, h;
+    };
+    std::vector<Plot> plots = {};
 
-    void add(vec3 c, float wx, float wz, float h) {
+    void add(vec3 c, float wx, float wz, float h) { plots.push_back({c, wx, wz, h}); }
+    void build() {
+        std::stable_sort(plots.begin(), plots.end(),
+                         [](const Plot& a, const Plot& b) { return a.c.z > b.c.z; });
+        for (const Plot& p : plots) {
+            place(p.c, p.wx, p.wz, p.h);
+        }
+    }
+    void place(vec3 c, float wx, float wz, float h) {
         MeshBuilder& m = facades[static_cast<size_t>(rng.range(0, 4))];
         tiledBox(m, vec3(c.x, top + h * 0.5f, c.z), vec3(wx, h, wz), 4.5f, false);
         roofs.box(vec3(c.x, top + h + 0.2f, c.z), vec3(wx, 0.4f, wz), world(wRoof));
@@ -235,6 +251,8 @@ void downtown(Scenery& s) {
         near.add(vec3(x + 12, 0, L.northEnd + 22), 22, 24, s.rng.uniform(30, 45));
         near.add(vec3(x + 12, 0, L.southEnd - 22), 22, 24, s.rng.uniform(40, 90));
     }
+    near.build();
+    farTowers.build();
     for (size_t i = 0; i < near.facades.size(); ++i) {
         t.meshNode("Buildings_Towers" + std::to_string(i + 1), near.facades[i]);
         t.bakedNode("Far_Towers" + std::to_string(i + 1), farTowers.facades[i], kOvercast);
@@ -395,10 +413,12 @@ void rain(Scenery& s) {
     d.startSpeed = 24;
     d.startLifetime = 0.72f;
     d.startVariation = 0.1f;
-    d.startSize = 1.15f;
-    d.startColor = vec4(0.85f, 0.88f, 0.95f, 0.6f);
-    d.rateOverTime = 675;
-    d.maxParticles = 630;
+    // Fewer, slightly longer and brighter streaks: the same rain for the eye at
+    // about 60 % of the drops to simulate and draw.
+    d.startSize = 1.35f;
+    d.startColor = vec4(0.88f, 0.9f, 0.96f, 0.72f);
+    d.rateOverTime = 400;
+    d.maxParticles = 380;
     int k = 0;
     for (float z : {380.0f, 290.0f, 200.0f, 110.0f, 20.0f, -70.0f}) {
         // +z of the box points down: the streaks fall straight.
