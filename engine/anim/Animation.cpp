@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 namespace engine {
 
@@ -234,18 +233,8 @@ void AnimationSystem::animate(float dt) {
     if (!Runtime::exists()) {
         return;
     }
-    // Every component of the scene each frame: the type's name mostly differs at
-    // its first letter, where a cast would walk the class tree (Animation is final).
     for (Object* o : Runtime::current().allObjects()) {
-        for (size_t i = 0; i < o->componentCount(); ++i) {
-            Component* c = o->component(i);
-            const char* type = c->typeName();
-            if (c->destroyRequested() ||
-                (type != Animation::kTypeName &&
-                 (type[0] != 'A' || std::strcmp(type, Animation::kTypeName) != 0))) {
-                continue;
-            }
-            auto* a = static_cast<Animation*>(c);
+        for (Animation* a : o->getAll<Animation>()) {
             if (a->isActiveAndEnabled() && a->isPlaying()) {
                 a->advance(dt);
             }

@@ -7,9 +7,11 @@
 #include "engine/core/Math.h"
 
 #include <any>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <unordered_map>
 
 namespace engine {
@@ -137,5 +139,21 @@ public:
 
     bool started() const;
 };
+
+// The component as a T, or null. A final type that names itself (its own
+// ENGINE_COMPONENT) is told by its type name, which mostly differs at the first
+// letter; a cast walks the class tree, and scene-wide walks do this for every
+// component every frame.
+template <class T> T* componentAs(Component* c) {
+    if constexpr (std::is_final_v<T> &&
+                  std::is_same_v<decltype(&T::typeName), const char* (T::*)() const>) {
+        const char* type = c->typeName();
+        const bool same = type == T::kTypeName ||
+                          (type[0] == T::kTypeName[0] && std::strcmp(type, T::kTypeName) == 0);
+        return same ? static_cast<T*>(c) : nullptr;
+    } else {
+        return dynamic_cast<T*>(c);
+    }
+}
 
 } // namespace engine

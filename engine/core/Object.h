@@ -141,7 +141,7 @@ public:
 
     template <class T> T* get() const {
         for (const auto& c : pComponents) {
-            if (auto* t = dynamic_cast<T*>(c.get()); t && !c->destroyRequested()) {
+            if (auto* t = componentAs<T>(c.get()); t && !c->destroyRequested()) {
                 return t;
             }
         }
@@ -150,7 +150,7 @@ public:
     template <class T> std::vector<T*> getAll() const {
         std::vector<T*> out;
         for (const auto& c : pComponents) {
-            if (auto* t = dynamic_cast<T*>(c.get()); t && !c->destroyRequested()) {
+            if (auto* t = componentAs<T>(c.get()); t && !c->destroyRequested()) {
                 out.push_back(t);
             }
         }

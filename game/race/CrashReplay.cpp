@@ -23,7 +23,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 namespace {
 engine::Handle<CrashReplay> sCurrent;
@@ -152,12 +151,6 @@ void CrashReplay::pNoteBody(engine::Object& anObject) {
     pBodies.push_back(b);
 }
 
-namespace {
-bool isType(const char* aType, const char* aName) {
-    return aType == aName || (aType[0] == aName[0] && std::strcmp(aType, aName) == 0);
-}
-} // namespace
-
 void CrashReplay::pRecordFrame() {
     std::unordered_map<const engine::AudioSource*, size_t> playing;
     for (engine::Object* o : runtime().allObjects()) {
@@ -167,17 +160,11 @@ void CrashReplay::pRecordFrame() {
             if (component->destroyRequested()) {
                 continue;
             }
-            // Every component of the scene, every frame: comparing the type's name
-            // mostly stops at its first letter, where a cast walks the class tree
-            // (the three types are final).
-            const char* type = component->typeName();
-            if (isType(type, engine::RigidBody::kTypeName)) {
+            if (engine::componentAs<engine::RigidBody>(component) != nullptr) {
                 pNoteBody(*o);
-            } else if (isType(type, engine::ParticleSystem::kTypeName)) {
+            } else if (engine::componentAs<engine::ParticleSystem>(component) != nullptr) {
                 hasSystem = true;
-            } else if (auto* source = isType(type, engine::AudioSource::kTypeName)
-                                          ? static_cast<engine::AudioSource*>(component)
-                                          : nullptr;
+            } else if (auto* source = engine::componentAs<engine::AudioSource>(component);
                        source && source->bus() == engine::AudioBus::Effects &&
                        source->isPlaying()) {
                 auto heard = pPlaying.find(source);

@@ -53,6 +53,18 @@ struct Registered {
     }
 } gRegistered;
 
+// Lookups by type: final types are told by their name, the rest by a cast.
+class Sparrow final : public Component {
+    ENGINE_COMPONENT(Sparrow)
+};
+class Swallow final : public Component { // same first letter as Sparrow
+    ENGINE_COMPONENT(Swallow)
+};
+class Bird : public Component {
+    ENGINE_COMPONENT(Bird)
+};
+class Heron final : public Bird {}; // final, but named after its parent
+
 size_t countOf(const std::string& s) {
     return std::count(gCalls.begin(), gCalls.end(), s);
 }
@@ -281,4 +293,19 @@ TEST(Scenes, LoadReplacesObjectsButKeepsSurvivors) {
     EXPECT_EQ(countOf("track.destroy"), 1u);
     EXPECT_NE(rt.find("GameAudio"), nullptr);
     EXPECT_EQ(rt.rootCount(), 2u);
+}
+
+TEST(Lifecycle, LookupsByTypeFindExactlyThatType) {
+    Runtime rt;
+    Object* o = rt.createObject("O");
+    auto* swallow = o->add<Swallow>();
+    auto* bird = o->add<Bird>();
+    auto* heron = o->add<Heron>();
+    EXPECT_EQ(o->get<Sparrow>(), nullptr);
+    EXPECT_EQ(o->get<Swallow>(), swallow);
+    EXPECT_EQ(o->get<Heron>(), heron); // not the plain bird before it
+    EXPECT_EQ(o->getAll<Bird>(), (std::vector<Bird*>{bird, heron}));
+    auto* sparrow = o->add<Sparrow>();
+    EXPECT_EQ(o->get<Sparrow>(), sparrow);
+    EXPECT_EQ(o->getAll<Swallow>().size(), 1u);
 }
