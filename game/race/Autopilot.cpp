@@ -487,20 +487,25 @@ void Autopilot::pEndRun(bool aFinished) {
         pRecord.finished = aFinished;
         pCaptureRun();
     }
+    pFileRecord(true);
+}
+
+void Autopilot::pFileRecord(bool aLoadTrack) {
     pRecord.warnings = engine::log::warningCount() - pWarningsAtStart;
     pRecord.errors = engine::log::errorCount() - pErrorsAtStart;
     pRecord.firstErrors = pErrorLinesSince(pOptions.logFile, pLogOffset, 5);
     pReport.Add(pRecord);
     pRunActive = false;
     pCaptured = false;
-
-    if (pRunIndex + 1 < pOptions.runs) {
-        BeginRun();
-    } else {
+    if (pRunIndex + 1 >= pOptions.runs) {
         pDone = true;
         if (pOptions.quitWhenDone) {
             runtime().requestQuit();
         }
+    } else if (aLoadTrack) {
+        BeginRun();
+    } else {
+        pPrepareRun();
     }
 }
 
@@ -758,20 +763,8 @@ void Autopilot::pCampaignClose() {
     pRecord.progression = p;
     // The run's gains are in the save: a restarted campaign goes on after it.
     engine::Prefs::instance().setInt(kCampaignRunsKey, pRunIndex + 1);
-    pRecord.warnings = engine::log::warningCount() - pWarningsAtStart;
-    pRecord.errors = engine::log::errorCount() - pErrorsAtStart;
-    pRecord.firstErrors = pErrorLinesSince(pOptions.logFile, pLogOffset, 5);
-    pReport.Add(pRecord);
-    pRunActive = false;
-    pCaptured = false;
-    if (pRunIndex + 1 < pOptions.runs) {
-        pPrepareRun();
-    } else {
-        pDone = true;
-        if (pOptions.quitWhenDone) {
-            runtime().requestQuit();
-        }
-    }
+    // The game restarts the track itself after its screens.
+    pFileRecord(false);
 }
 
 // ---------------------------------------------------------------- the driver

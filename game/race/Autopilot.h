@@ -143,6 +143,9 @@ private:
     void pWatch();
     void pDrive();
     void pEndRun(bool aFinished);
+    // Files the run's record and starts the next run (loading the track when
+    // asked) or ends the series.
+    void pFileRecord(bool aLoadTrack);
     void pFindLandmarks();
     void pHold(const std::set<std::string>& aKeys);
     int pTrafficUnderJump(CarScript& aCar, const TrackManager& aManager) const;
